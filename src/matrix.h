@@ -1,0 +1,64 @@
+// The integer matrix record, the program-wide table of named matrices, the
+// reader of definition lines (A=[1 2; 3 4]) and the out-of-memory report.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "input.h"
+
+// One matrix, row-major: element (r, c) is data[r * cols + c]. The record
+// owns its array. An empty matrix has 0 rows and 0 columns.
+struct mat_t {
+  int32_t* data;
+  int32_t cols;
+  int32_t rows;
+  char name;  // set in table entries only
+};
+
+// The table: entries in input order, a name may occur more than once.
+extern mat_t* mat;
+extern int32_t mat_size;
+extern int32_t mat_alloc;
+
+// Reads the rest of a definition line whose first character is c (already
+// read) through its newline and appends the matrix to the table.
+// Returns 0, or -1 when the line is not acceptable (nothing is appended).
+int read_definition(input_t& in, int c);
+
+// Reads a matrix body after "X=[" through the newline after "]" and appends
+// it under `name`. Returns 0 or -1, as read_definition.
+int matLoadAdd(input_t& in, char name);
+
+// The first table entry named c, or nullptr (also for IN_EOF).
+const mat_t* matFind(int c);
+
+// Fills m with the given sizes and an array of rows * cols elements, unset.
+void matInit(int32_t rows, int32_t cols, mat_t& m);
+
+// Fills m with a copy of src's sizes and elements.
+void matCopy(const mat_t& src, mat_t& m);
+
+// Releases one matrix's elements (a null array is fine).
+void matFree(mat_t& m);
+
+// Releases every table entry and the table itself; the table is empty after.
+void matFreeAll();
+
+// Writes "ERROR: malloc fail: <op>() line <line> in tamrilo8-hw12k-genref"
+// on standard error and ends the process with status 255.
+[[noreturn]] void mat_out_of_memory(const char* op, int line);
+
+// The three places where exhausted memory is reported, with their lines.
+constexpr int OOM_LINE_MATCOPY = 163;
+constexpr int OOM_LINE_MATINIT = 172;
+constexpr int OOM_LINE_MATLOADADD = 257;
+
+// The allocator behind every matrix array and the table, replaceable so
+// that tests can make allocations fail.
+struct mat_allocator_t {
+  void* (*alloc)(size_t bytes);
+  void* (*grow)(void* p, size_t bytes);
+  void (*release)(void* p);
+};
+extern mat_allocator_t mat_allocator;

@@ -1,0 +1,102 @@
+#include "output.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kStdoutBuffer = 1 << 18;
+char g_stdout_buf[kStdoutBuffer];
+
+// "00" to "99": two digits per table lookup halve the divisions.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline int digit_count(uint32_t v) {
+  int n = 1;
+  for (;;) {
+    if (v < 10) return n;
+    if (v < 100) return n + 1;
+    if (v < 1000) return n + 2;
+    if (v < 10000) return n + 3;
+    v /= 10000;
+    n += 4;
+  }
+}
+
+}  // namespace
+
+bool write_stdout(void*, const char* data, size_t len) {
+  while (len > 0) {
+    ssize_t n = write(1, data, len);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    len -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+output_t& out_stdout() {
+  // Constant-initialised: nothing runs before main.
+  static output_t out = {write_stdout, nullptr, g_stdout_buf, kStdoutBuffer, 0, false};
+  return out;
+}
+
+void out_open(output_t& out, write_fn write, void* ctx, char* buf, size_t cap) {
+  out.write = write;
+  out.ctx = ctx;
+  out.buf = buf;
+  out.cap = cap;
+  out.len = 0;
+  out.failed = false;
+}
+
+void out_flush(output_t& out) {
+  if (out.len > 0 && !out.failed && !out.write(out.ctx, out.buf, out.len)) out.failed = true;
+  out.len = 0;
+}
+
+bool out_finish(output_t& out) {
+  out_flush(out);
+  return !out.failed;
+}
+
+void out_bytes(output_t& out, const char* data, size_t len) {
+  while (len > 0) {
+    if (out.len == out.cap) out_flush(out);
+    size_t n = out.cap - out.len < len ? out.cap - out.len : len;
+    memcpy(out.buf + out.len, data, n);
+    out.len += n;
+    data += n;
+    len -= n;
+  }
+}
+
+char* format_int(char* p, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  if (v < 0) {
+    *p++ = '-';
+    u = 0u - u;  // the magnitude, also for the most negative value
+  }
+  int n = digit_count(u);
+  char* end = p + n;
+  char* q = end;
+  while (u >= 100) {
+    unsigned pair = (u % 100) * 2;
+    u /= 100;
+    *--q = kPairs[pair + 1];
+    *--q = kPairs[pair];
+  }
+  if (u >= 10) {
+    *--q = kPairs[u * 2 + 1];
+    *--q = kPairs[u * 2];
+  } else {
+    *--q = static_cast<char>('0' + u);
+  }
+  return end;
+}

@@ -1,0 +1,215 @@
+// The built program, end to end: standard input, program name and arguments
+// in; standard output, standard error and exit status compared exactly.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace {
+
+const char kError[] = "Error: Chybny vstup!\n";
+
+struct solution_case {
+  const char* input;
+  const char* output;  // nullptr: unacceptable input (status 100)
+};
+
+const char kDefs[] =
+    "A=[1 2; 3 4]\n"
+    "B=[5 6; 7 8]\n"
+    "C=[1 0; 0 -1]\n";
+
+std::string with_defs(const char* expr) { return std::string(kDefs) + "\n" + expr; }
+
+TEST(Program, SolutionCases) {
+  const struct {
+    std::string input;
+    const char* output;
+  } cases[] = {
+      {"A=[1 2; 3 4]\nB=[5 6; 7 8]\n\nA*B - A\n", "[18 20; 40 46]\n"},
+      {with_defs("A"), "[1 2; 3 4]\n"},
+      {with_defs("A\n+B"), "[6 8; 10 12]\n"},
+      {with_defs("A+\nB"), nullptr},
+      {with_defs(" \tA \t+\t B\t*C  \n\n\t \n"), "[6 -4; 10 -4]\n"},
+      {with_defs("A+B*C"), "[6 -4; 10 -4]\n"},
+      {with_defs("A-B-C"), "[-5 -4; -4 -3]\n"},
+      {with_defs("A-B*C"), "[-4 8; -4 12]\n"},
+      {with_defs("A*B*C+C*C-A"), "[19 -24; 40 -53]\n"},
+      {with_defs("A\n\n\t+ \tB"), "[6 8; 10 12]\n"},
+      {with_defs("A\n\n\t+\n B"), nullptr},
+      {std::string(kDefs) + " \t \n" + "A", "[1 2; 3 4]\n"},
+      {std::string(kDefs) + "\n\nA", nullptr},
+      {std::string(kDefs) + "\n", nullptr},
+      {std::string(kDefs) + "\n  \n", nullptr},
+      {with_defs("-A"), nullptr},
+      {with_defs("+A"), nullptr},
+      {with_defs("A--B"), nullptr},
+      {with_defs("A**B"), nullptr},
+      {with_defs("AB"), nullptr},
+      {with_defs("a"), nullptr},
+      {with_defs("A*2"), nullptr},
+      {with_defs("(A)"), nullptr},
+      {with_defs("A+D"), nullptr},
+      {with_defs("A\nB"), nullptr},
+      {with_defs("A\r\n"), nullptr},
+      {with_defs("A+"), nullptr},
+      {with_defs("A+ \n"), nullptr},
+      {with_defs("A=B"), nullptr},
+      {"", nullptr},
+      {"\n", nullptr},
+      {"\nA", nullptr},
+      {"A=[1]\n", nullptr},
+      {"A=[1]\nA", nullptr},
+      {"A=[1]\r\n\nA", nullptr},
+      {" \tA=[1 2 3]\n\nA", "[1 2 3]\n"},
+      {"A=[1; 2; 3]\n\nA", "[1; 2; 3]\n"},
+      {"A=[-7]\n\nA", "[-7]\n"},
+      {"Z=[1 2\n3 4]\n\nZ", "[1 2 3 4]\n"},
+      {"A=[1 2\n;3 4]\n\nA", "[1 2; 3 4]\n"},
+      {"A=[1 2 3; 4 5 6]\nB=[1 2; 3 4; 5 6]\n\nA*B", "[22 28; 49 64]\n"},
+      {"A=[1 2 3; 4 5 6]\nB=[1 2; 3 4; 5 6]\n\nB*A", "[9 12 15; 19 26 33; 29 40 51]\n"},
+      {"A=[1 2 3; 4 5 6]\nB=[1 2; 3 4; 5 6]\n\nA+B", nullptr},
+      {"A=[1 2 3; 4 5 6]\nB=[1 2; 3 4; 5 6]\n\nA*A", nullptr},
+      {"A=[1 2]\nB=[1 2 3; 4 5 6]\nC=[1; 1; 1]\n\nA*B*C", "[36]\n"},
+      {"A=[2147483647]\nB=[1]\n\nA+B", "[-2147483648]\n"},
+      {"A=[65536]\n\nA*A", "[0]\n"},
+      {"A=[0]\nB=[-2147483648]\n\nA-B", "[-2147483648]\n"},
+      {"E=[]\n\nE", "[]\n"},
+      {"E=[]\n\nE+E", "[]\n"},
+      {"E=[;;]\n\nE-E", "[]\n"},
+      {"E=[ ]\n\nE*E", "[]\n"},
+      {"E=[]\nA=[1]\n\nE*A", nullptr},
+      {"E=[]\nA=[1]\n\nA*E", nullptr},
+      {"E=[]\nA=[1]\n\nE+A", nullptr},
+      {"A=[1]\nA=[2]\n\nA", "[1]\n"},
+      {"A=[1 2]\nB=[1]\n\nA+B+A*B", nullptr},
+      {"A=[1 2]\nB=[1]\n\nA+B\nx", nullptr},
+      {"A=[1 2 -]\n\nA", "[1 2]\n"},
+      {"A=[1 -x]\n\nA", nullptr},
+      {"A=[+7 -3 007]\n\nA", "[7 -3 7]\n"},
+      {"A=[99999999999999999999 -99999999999999999999 4294967298]\n\nA", "[-1 0 2]\n"},
+      {std::string("A=[1]\n\nA\0", 9), nullptr},
+      {std::string("A=[1\0 2]\n\nA", 11), nullptr},
+      {"\x80=[1]\n\n\x80", nullptr},
+  };
+  for (const auto& c : cases) {
+    run_result r = run_solution(c.input);
+    EXPECT_EQ(r.out, c.output ? c.output : "") << c.input;
+    EXPECT_EQ(r.err, c.output ? "" : kError) << c.input;
+    EXPECT_EQ(r.status, c.output ? 0 : 100) << c.input;
+  }
+}
+
+std::string help_text(const std::string& program) {
+  const std::string id = "$Id: tamrilo8-hw12k-genref 793 2022-02-12 11:43:31Z rk $";
+  return "Generator and reference solution of the HW12k\n" + id + "\nUsage:\n" + program +
+         " [-generate] [-h]\n"
+         "Generator is enabled by -generate argument and produce a random instance of the HW12k\n"
+         "Generator is also invoked if the program binary contains \"gener\" string, e.g., using "
+         "symbolic link such as generate\n"
+         "Otherwise a reference solution expects the input and produces the output as it is "
+         "required in the assigment of the 12k\n"
+         "-h prints this help message\n"
+         "\nIn a case of any troubles report them to the teachers together with the '" +
+         id + "'\n";
+}
+
+const char kBanner[] = "Generate a random instance for HW12k\n";
+
+// An instance: definition lines, one empty line, an expression line.
+bool looks_like_instance(const std::string& s) {
+  size_t blank = s.find("\n\n");
+  return blank != std::string::npos && s.size() > blank + 3 && s.back() == '\n' &&
+         s.find('\n', blank + 2) == s.size() - 1 && s.compare(1, 2, "=[") == 0;
+}
+
+TEST(Program, ModeSelection) {
+  const std::string prog = program_path();
+  const std::string input = "A=[1 2]\n\nA+A";
+  const struct {
+    std::string argv0;
+    std::vector<std::string> args;
+    const char* mode;  // "help", "generate" or "solve"
+  } cases[] = {
+      {prog, {"-h"}, "help"},
+      {"./some/dir/name-as-typed", {"-h"}, "help"},
+      {prog, {"-h", "-generate"}, "help"},
+      {prog, {"-generate", "-h"}, "help"},
+      {"generate", {"-h"}, "help"},
+      {prog, {"x", "-h", "", "-h"}, "help"},
+      {prog, {"-generate"}, "generate"},
+      {prog, {"-generate", "-generate", "foo"}, "generate"},
+      {"generate", {}, "generate"},
+      {"regenerate", {"-generate"}, "generate"},
+      {"./generator", {}, "generate"},
+      {"/opt/generators/prog", {}, "generate"},
+      {prog, {}, "solve"},
+      {prog, {"-x", "foo"}, "solve"},
+      {prog, {"-gen", "--generate", "-help", "--help", "-H", "", "-h "}, "solve"},
+      {"Generate", {}, "solve"},
+      {"/opt/GENERATE/prog", {}, "solve"},
+  };
+  for (const auto& c : cases) {
+    run_result r = run_program(prog, c.argv0, c.args, input);
+    std::string what = c.argv0 + " " + (c.args.empty() ? "" : c.args[0]);
+    EXPECT_EQ(r.status, 0) << what;
+    if (std::string(c.mode) == "help") {
+      EXPECT_EQ(r.err, help_text(c.argv0)) << what;
+      EXPECT_EQ(r.out, "") << what;
+    } else if (std::string(c.mode) == "generate") {
+      EXPECT_EQ(r.err, kBanner) << what;
+      EXPECT_TRUE(looks_like_instance(r.out)) << what << "\n" << r.out;
+    } else {
+      EXPECT_EQ(r.err, "") << what;
+      EXPECT_EQ(r.out, "[2 4]\n") << what;
+    }
+  }
+}
+
+TEST(Program, GeneratorThroughASymbolicLink) {
+  char dir[] = "/tmp/genref-link-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string link = std::string(dir) + "/tamrilo8-hw12k-generate";
+  ASSERT_EQ(symlink(program_path().c_str(), link.c_str()), 0);
+  run_result r = run_program(link, link, {}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, kBanner);
+  EXPECT_TRUE(looks_like_instance(r.out)) << r.out;
+  // The instance is read back by the solution mode.
+  run_result back = run_solution(r.out);
+  EXPECT_TRUE(back.status == 0 || back.status == 100);
+  unlink(link.c_str());
+  rmdir(dir);
+}
+
+TEST(Program, StandardInputClosedOrADirectoryIsTheEndOfInput) {
+  for (stdin_mode mode : {stdin_mode::closed, stdin_mode::directory}) {
+    run_result r = run_program(program_path(), program_path(), {}, "", mode);
+    EXPECT_EQ(r.status, 100);
+    EXPECT_EQ(r.err, kError);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(Program, OutputThatCannotBeWrittenIsNotSuccess) {
+  const char kWriteFail[] = "ERROR: write fail: standard output\n";
+  run_result r = run_program(program_path(), program_path(), {}, "A=[1]\n\nA",
+                             stdin_mode::text, "/dev/full");
+  EXPECT_EQ(r.status, 74);
+  EXPECT_EQ(r.err, kWriteFail);
+  r = run_program(program_path(), program_path(), {"-generate"}, "", stdin_mode::text,
+                  "/dev/full");
+  EXPECT_EQ(r.status, 74);
+  EXPECT_EQ(r.err, std::string(kBanner) + kWriteFail);
+  // Unacceptable input writes nothing, so its status stays 100.
+  r = run_program(program_path(), program_path(), {}, "A", stdin_mode::text, "/dev/full");
+  EXPECT_EQ(r.status, 100);
+  EXPECT_EQ(r.err, kError);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "test_util.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+string_input::string_input(std::string text, size_t chunk, size_t buffer)
+    : text_(std::move(text)), chunk_(chunk), buf_(buffer + 1) {
+  in_open(in, read, this, buf_.data(), buffer);
+}
+
+long string_input::read(void* ctx, unsigned char* buf, size_t cap) {
+  auto* self = static_cast<string_input*>(ctx);
+  size_t n = std::min({cap, self->chunk_, self->text_.size() - self->pos_});
+  memcpy(buf, self->text_.data() + self->pos_, n);
+  self->pos_ += n;
+  return static_cast<long>(n);
+}
+
+string_output::string_output(size_t buffer, size_t fail_after)
+    : fail_after_(fail_after), buf_(buffer) {
+  out_open(out, write, this, buf_.data(), buffer);
+}
+
+bool string_output::write(void* ctx, const char* data, size_t len) {
+  auto* self = static_cast<string_output*>(ctx);
+  if (self->text.size() + len > self->fail_after_) return false;
+  self->text.append(data, len);
+  return true;
+}
+
+namespace {
+
+std::string temp_file(const std::string& content) {
+  char name[] = "/tmp/genref-test-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) throw std::runtime_error("mkstemp");
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n <= 0) throw std::runtime_error("write");
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return name;
+}
+
+std::string slurp(const std::string& path) {
+  std::string s;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return s;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  fclose(f);
+  return s;
+}
+
+}  // namespace
+
+run_result run_program(const std::string& program, const std::string& argv0,
+                       const std::vector<std::string>& args, const std::string& input,
+                       stdin_mode mode, const std::string& stdout_path) {
+  std::string in_path = temp_file(input);
+  std::string out_path = stdout_path.empty() ? temp_file("") : stdout_path;
+  std::string err_path = temp_file("");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    int in_fd = -1;
+    if (mode == stdin_mode::text) in_fd = open(in_path.c_str(), O_RDONLY);
+    if (mode == stdin_mode::directory) in_fd = open("/", O_RDONLY | O_DIRECTORY);
+    if (in_fd >= 0) dup2(in_fd, 0);
+    else close(0);
+    int out_fd = open(out_path.c_str(), O_WRONLY);
+    int err_fd = open(err_path.c_str(), O_WRONLY);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(argv0.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  run_result r;
+  if (stdout_path.empty()) r.out = slurp(out_path);
+  r.err = slurp(err_path);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  unlink(in_path.c_str());
+  if (stdout_path.empty()) unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return r;
+}
+
+std::string program_path() { return GENREF_PROGRAM; }
+
+run_result run_solution(const std::string& input) {
+  return run_program(program_path(), program_path(), {}, input);
+}
