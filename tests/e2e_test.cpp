@@ -213,3 +213,59 @@ TEST(Program, OutputThatCannotBeWrittenIsNotSuccess) {
 }
 
 }  // namespace
+
+#ifdef GENREF_FAKE_LIBC
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::string s;
+  if (FILE* f = fopen(path.c_str(), "r")) {
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    fclose(f);
+  }
+  return s;
+}
+
+// The program draws from the C library's rand() and seeds from
+// clock_gettime, so scripting those two scripts the whole instance.
+TEST(Program, GeneratorDrawsFromTheCLibrary) {
+  const std::string log = "/tmp/genref-fake-log-" + std::to_string(getpid());
+  const struct {
+    const char* rand_value;
+    const char* instance;
+    const char* log;
+  } cases[] = {
+      {"0", "B=[-50]\nC=[-50]\n\nB*C*B\n", "srand 987654321\nrand 38\n"},
+      {"1", "A=[-49 -49; -49 -49]\nC=[-49 -49; -49 -49]\n\nA+C+C+C\n",
+       "srand 987654321\nrand 46\n"},
+  };
+  for (const auto& c : cases) {
+    setenv("LD_PRELOAD", GENREF_FAKE_LIBC, 1);
+    setenv("FAKE_RAND", c.rand_value, 1);
+    setenv("FAKE_NSEC", "987654321", 1);
+    setenv("FAKE_LOG", log.c_str(), 1);
+    run_result r = run_program(program_path(), "generate", {}, "");
+    unsetenv("LD_PRELOAD");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, kBanner);
+    EXPECT_EQ(r.out, c.instance);
+    EXPECT_EQ(read_file(log), c.log);
+    unlink(log.c_str());
+  }
+  // Help and solution mode neither seed nor draw.
+  for (const char* arg : {"-h", "solve"}) {
+    setenv("LD_PRELOAD", GENREF_FAKE_LIBC, 1);
+    run_result r = std::string(arg) == "-h"
+                       ? run_program(program_path(), "generate", {"-h"}, "")
+                       : run_program(program_path(), program_path(), {}, "A=[1]\n\nA");
+    unsetenv("LD_PRELOAD");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(log), "srand -1\nrand 0\n") << arg;
+    unlink(log.c_str());
+  }
+}
+
+}  // namespace
+#endif
