@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
+
+#include "memory.h"
 
 mat_t* mat = nullptr;
 int32_t mat_size = 0;
@@ -18,34 +19,6 @@ bool g_first_ready = false;
 
 // Element counts stay signed 32-bit, as rows and columns are.
 constexpr size_t kMaxElements = 0x7fffffff;
-
-// Huge pages make the first touch of a large array cheap; where the
-// platform lets a program ask for them, large arrays do.
-constexpr size_t kHugePage = size_t{2} << 20;
-
-void advise_huge(void* p, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  if (bytes < 2 * kHugePage) return;
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
-void* default_alloc(size_t bytes) {
-  void* p = malloc(bytes ? bytes : 1);  // an empty matrix still gets an array
-  if (p) advise_huge(p, bytes);
-  return p;
-}
-
-void* default_grow(void* p, size_t bytes) {
-  void* q = realloc(p, bytes);
-  if (q) advise_huge(q, bytes);
-  return q;
-}
 
 // Appends an entry; grows the table to 8 entries at first, then doubles it.
 void table_append(const mat_t& m) {
@@ -80,7 +53,7 @@ int32_t* alloc_elements(int32_t rows, int32_t cols, const char* op, int line) {
 
 }  // namespace
 
-mat_allocator_t mat_allocator = {default_alloc, default_grow, free};
+mat_allocator_t mat_allocator = {mem_alloc, mem_grow, mem_free};
 
 void mat_out_of_memory(const char* op, int line) {
   fprintf(stderr, "ERROR: malloc fail: %s() line %d in %s\n", op, line, "tamrilo8-hw12k-genref");

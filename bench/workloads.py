@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Writes the benchmark workloads (deterministic) and times the built program
+on each: minimum and median wall time over several runs, and peak memory.
+
+usage: bench/workloads.py [--program build/tamrilo8-hw12k-genref] [--runs 7]
+                          [--dir /tmp/genref-bench] [--only NAME,...]
+"""
+import argparse
+import os
+import random
+import statistics
+import subprocess
+import sys
+import time
+
+
+def matrix_line(name, rows, cols, lo, hi, rng):
+    body = "; ".join(" ".join(str(rng.randint(lo, hi)) for _ in range(cols)) for _ in range(rows))
+    return f"{name}=[{body}]\n"
+
+
+def make_workloads(rng):
+    w = {}
+    w["add-2000"] = lambda: (matrix_line("A", 2000, 2000, -1000, 1000, rng)
+                             + matrix_line("B", 2000, 2000, -1000, 1000, rng) + "\nA+B\n")
+    w["mul-1024"] = lambda: (matrix_line("A", 1024, 1024, -100, 100, rng)
+                             + matrix_line("B", 1024, 1024, -100, 100, rng) + "\nA*B\n")
+    w["mul-512"] = lambda: (matrix_line("A", 512, 512, -100, 100, rng)
+                            + matrix_line("B", 512, 512, -100, 100, rng) + "\nA*B\n")
+    w["chain-200x64"] = lambda: ("".join(matrix_line(n, 64, 64, -100, 100, rng) for n in "ABCD")
+                                 + "\n" + "*".join("ABCD"[i % 4] for i in range(201)) + "\n")
+    w["sum-10M"] = lambda: "A=[1]\n\n" + "+".join(["A"] * 10_000_000) + "\n"
+    w["tiny"] = lambda: ("".join(matrix_line(n, 3, 3, -50, 49, rng) for n in "KQDRT")
+                         + "\nK+Q*D-R*K+T-Q\n")
+    return w
+
+
+def run_once(program, path):
+    with open(path, "rb") as f:
+        start = time.perf_counter()
+        status = subprocess.call([program], stdin=f, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        return time.perf_counter() - start, status
+
+
+def peak_kib(program, path):
+    """Peak resident memory of one run, measured by /usr/bin/time in a small
+    process of its own (a child forked from this large one would count the
+    parent's pages before it runs the program)."""
+    with open(path, "rb") as f:
+        out = subprocess.run(["/usr/bin/time", "-f", "%M", program], stdin=f,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    return int(out.stderr.strip().splitlines()[-1])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", default="build/tamrilo8-hw12k-genref")
+    ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--dir", default="/tmp/genref-bench")
+    ap.add_argument("--only", default="")
+    args = ap.parse_args()
+    os.makedirs(args.dir, exist_ok=True)
+    rng = random.Random(20261215)
+    only = set(filter(None, args.only.split(",")))
+    print(f"{'workload':<14} {'input MB':>9} {'min s':>8} {'median s':>9} {'peak MB':>8}  status")
+    for name, make in make_workloads(rng).items():
+        text = make()  # always made, so every workload's data stays the same
+        if only and name not in only:
+            continue
+        path = os.path.join(args.dir, name + ".txt")
+        if not os.path.exists(path) or os.path.getsize(path) != len(text):
+            with open(path, "w") as f:
+                f.write(text)
+        size = len(text)
+        del text
+        times, statuses = [], set()
+        for _ in range(args.runs):
+            t, st = run_once(args.program, path)
+            times.append(t)
+            statuses.add(st)
+        peak = peak_kib(args.program, path)
+        print(f"{name:<14} {size / 1e6:>9.1f} {min(times):>8.4f} {statistics.median(times):>9.4f}"
+              f" {peak / 1024:>8.1f}  {sorted(statuses)}")
+        sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()
