@@ -1,6 +1,7 @@
 #include "input.h"
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -8,11 +9,37 @@ namespace {
 // Large enough that a big instance costs few system calls, small enough to
 // stay in the second-level cache. Static, so a tiny run pays no allocation.
 constexpr size_t kStdinBuffer = 1 << 18;
-unsigned char g_stdin_buf[kStdinBuffer + 1];
+unsigned char g_stdin_buf[kStdinBuffer + IN_PAD];
 
 // The white space that "%d" passes over: space, \t, \n, \v, \f and \r.
 inline bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Reads a short number eight bytes at a time. Finds how many of the bytes
+// at p are digits (the bytes after the first non-digit do not matter) and,
+// for 1 to 7 digits, converts them with three multiplications, each of
+// which combines neighbouring groups (digits to pairs, pairs to fours,
+// fours to eight). Returns the digit count, 0 when the fast path does not
+// apply (no digit, or eight or more).
+inline int parse_short(const unsigned char* p, uint32_t& value) {
+  uint64_t w;
+  memcpy(&w, p, 8);
+  uint64_t t = w ^ 0x3030303030303030ull;  // digits become 0 to 9
+  uint64_t non_digit = ((t + 0x7676767676767676ull) | t) & 0x8080808080808080ull;
+  if (non_digit == 0) return 0;
+  int len = __builtin_ctzll(non_digit) >> 3;
+  if (len == 0) return 0;
+  uint64_t v = (w & 0x0f0f0f0f0f0f0f0full) << (64 - 8 * len);  // as if led by zeros
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000ff000000ffull) * 0x000f424000000064ull) +
+       (((v >> 16) & 0x000000ff000000ffull) * 0x0000271000000001ull)) >> 32;
+  value = static_cast<uint32_t>(v);
+  return len;
+}
+#else
+inline int parse_short(const unsigned char*, uint32_t&) { return 0; }
+#endif
 
 }  // namespace
 
@@ -71,6 +98,16 @@ bool in_scan_int(input_t& in, int32_t& out) {
     if (in.pos == in.end && !in_refill(in)) return false;
   }
   if (!is_digit(in.buf[in.pos])) return false;
+
+  // Most numbers are short and lie wholly in the buffer, the character
+  // after them included.
+  uint32_t small;
+  int len = parse_short(in.buf + in.pos, small);
+  if (len > 0 && in.pos + static_cast<size_t>(len) < in.end) {
+    in.pos += static_cast<size_t>(len);
+    out = static_cast<int32_t>(neg ? 0u - small : small);
+    return true;
+  }
 
   // Leading zeros add nothing; after them at most 19 digits fit in 64 bits.
   uint64_t v = 0;

@@ -13,12 +13,16 @@ using read_fn = long (*)(void* ctx, unsigned char* buf, size_t cap);
 struct input_t {
   read_fn read = nullptr;
   void* ctx = nullptr;
-  unsigned char* buf = nullptr;  // cap + 1 bytes; buf[end] is always 0
+  unsigned char* buf = nullptr;  // cap + IN_PAD bytes; buf[end] is always 0
   size_t cap = 0;
   size_t pos = 0;
   size_t end = 0;
   bool eof = false;  // sticky: once the source ended (or failed), it stays ended
 };
+
+// Bytes the buffer has beyond its capacity: room for the 0 byte after the
+// data and for reading a few bytes past it at once.
+constexpr size_t IN_PAD = 16;
 
 // The end-of-input indication returned by in_getc, like the C library's EOF.
 constexpr int IN_EOF = -1;
@@ -26,7 +30,7 @@ constexpr int IN_EOF = -1;
 // The input that the reference solution reads (standard input by default).
 input_t& in_stdin();
 
-// Points `in` at a new source, with a caller-provided buffer of cap + 1 bytes.
+// Points `in` at a new source, with a caller-provided buffer of cap + IN_PAD bytes.
 void in_open(input_t& in, read_fn read, void* ctx, unsigned char* buf, size_t cap);
 
 // Refills the buffer; returns false at the end of input.

@@ -1,5 +1,62 @@
 #include "kernel.h"
 
+#include <cstring>
+
+#include "kernel_variants.h"
+#include "memory.h"
+
+namespace {
+// The portable copy: 16-byte vectors, which the compiler maps to SSE on
+// x86-64 and to NEON on arm64.
+#define KERNEL_VEC_BYTES 16
+#define KERNEL_MR 6
+#include "kernel_impl.h"
+#undef KERNEL_VEC_BYTES
+#undef KERNEL_MR
+}  // namespace
+
+const kernel_variant_t kernel_portable = {"portable", kPackA, kPackB, multiply_blocked};
+
+namespace {
+
+const kernel_variant_t* g_kernel = nullptr;
+
+// The fastest copy that this processor runs, chosen once.
+const kernel_variant_t& kernel() {
+  if (g_kernel) return *g_kernel;
+  g_kernel = &kernel_portable;
+#if defined(GENREF_X86_KERNELS)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f"))
+    g_kernel = &kernel_avx512;
+  else if (__builtin_cpu_supports("avx2"))
+    g_kernel = &kernel_avx2;
+#endif
+  return *g_kernel;
+}
+
+// Below this many multiply-adds the plain row-times-matrix loop is cheaper
+// than packing.
+constexpr size_t kSmallProduct = 4096;
+
+size_t min_size(size_t a, size_t b) { return a < b ? a : b; }
+
+// Row i of c accumulates a[i][p] times row p of b, for p ascending.
+void multiply_rows(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
+                   size_t n) {
+  for (size_t i = 0; i < m; ++i) {
+    uint32_t* row = c + i * n;
+    for (size_t j = 0; j < n; ++j) row[j] = 0;
+    for (size_t p = 0; p < k; ++p) {
+      const uint32_t x = a[i * k + p];
+      const uint32_t* brow = b + p * n;
+      for (size_t j = 0; j < n; ++j) row[j] += x * brow[j];
+    }
+  }
+}
+
+}  // namespace
+
 void mat_multiply_naive(const int32_t* a, const int32_t* b, int32_t* c, size_t m, size_t k,
                         size_t n) {
   for (size_t i = 0; i < m; ++i)
@@ -12,24 +69,39 @@ void mat_multiply_naive(const int32_t* a, const int32_t* b, int32_t* c, size_t m
 }
 
 void mat_multiply(const int32_t* a, const int32_t* b, int32_t* c, size_t m, size_t k, size_t n) {
-  for (size_t i = 0; i < m; ++i) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(c + i * n);
-    for (size_t j = 0; j < n; ++j) row[j] = 0;
-    for (size_t p = 0; p < k; ++p) {
-      uint32_t x = static_cast<uint32_t>(a[i * k + p]);
-      const int32_t* brow = b + p * n;
-      for (size_t j = 0; j < n; ++j) row[j] += x * static_cast<uint32_t>(brow[j]);
+  if (m == 0 || n == 0) return;
+  const auto* ua = reinterpret_cast<const uint32_t*>(a);
+  const auto* ub = reinterpret_cast<const uint32_t*>(b);
+  auto* uc = reinterpret_cast<uint32_t*>(c);
+  if (k == 0) {
+    memset(c, 0, m * n * sizeof *c);
+    return;
+  }
+  if (m * k * n >= kSmallProduct && m * k * n / k / n == m) {
+    // Packing buffers sized to this product: a small product's come from
+    // the heap and are reused along a chain.
+    const kernel_variant_t& kv = kernel();
+    const size_t kc = min_size(k, 256);
+    const size_t pack_a = min_size(kv.pack_a, kc * (m + 16));
+    const size_t pack_b = min_size(kv.pack_b, kc * (n + 32));
+    auto* buf = static_cast<uint32_t*>(mem_alloc((pack_a + pack_b) * sizeof(uint32_t)));
+    if (buf) {
+      kv.multiply(ua, ub, uc, m, k, n, buf, buf + pack_a);
+      mem_free(buf);
+      return;
     }
   }
+  multiply_rows(ua, ub, uc, m, k, n);
 }
 
 void mat_add(int32_t* dst, const int32_t* a, const int32_t* b, size_t count, bool subtract) {
+  auto* d = reinterpret_cast<uint32_t*>(dst);
+  const auto* x = reinterpret_cast<const uint32_t*>(a);
+  const auto* y = reinterpret_cast<const uint32_t*>(b);
   if (subtract)
-    for (size_t i = 0; i < count; ++i)
-      dst[i] = static_cast<int32_t>(static_cast<uint32_t>(a[i]) - static_cast<uint32_t>(b[i]));
+    for (size_t i = 0; i < count; ++i) d[i] = x[i] - y[i];
   else
-    for (size_t i = 0; i < count; ++i)
-      dst[i] = static_cast<int32_t>(static_cast<uint32_t>(a[i]) + static_cast<uint32_t>(b[i]));
+    for (size_t i = 0; i < count; ++i) d[i] = x[i] + y[i];
 }
 
-const char* mat_multiply_kernel_name() { return "portable"; }
+const char* mat_multiply_kernel_name() { return kernel().name; }

@@ -9,14 +9,15 @@ namespace {
 
 // Just before the data of every block stands a tag that tells how the
 // block was obtained. A small block comes from malloc with a 16-byte
-// header (the tag); a large one is a mapping of its own with a 64-byte
-// header, which keeps its elements on a cache-line boundary.
+// header (the tag). A large one is a mapping of its own: one ordinary page
+// that ends with the tag, then the data, which starts on a huge-page
+// boundary, so that an array of 2^k elements fills whole huge pages.
 struct tag_t {
   size_t bytes;  // small: the size asked for; large: the size of the mapping
   size_t large;  // 1 for a mapped block
 };
 constexpr size_t kSmallHeader = sizeof(tag_t);
-constexpr size_t kLargeHeader = 64;
+constexpr size_t kLargeHeader = 4096;
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kLargeBlock = size_t{1} << 20;
 constexpr size_t kMaxBytes = SIZE_MAX / 2;
@@ -25,21 +26,23 @@ size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
 tag_t* tag_of(void* p) { return static_cast<tag_t*>(p) - 1; }
 
-// An address range of `bytes` (a multiple of the huge page size) starting
-// on a huge-page boundary, or nullptr.
+// A mapping of `bytes` (the header page and whole huge pages) whose
+// second page starts on a huge-page boundary, or nullptr. The whole
+// mapping is advised for huge pages: the kernel uses them only for the
+// aligned ranges, and one advice keeps it one region that can be moved.
 void* map_aligned(size_t bytes) {
   void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                    -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-  uintptr_t aligned = round_up(start, kHugePage);
-  if (aligned > start) munmap(raw, aligned - start);
+  uintptr_t begin = round_up(start + kLargeHeader, kHugePage) - kLargeHeader;
+  if (begin > start) munmap(raw, begin - start);
   uintptr_t end = start + bytes + kHugePage;
-  if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
+  if (end > begin + bytes) munmap(reinterpret_cast<void*>(begin + bytes), end - begin - bytes);
 #ifdef MADV_HUGEPAGE
-  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  madvise(reinterpret_cast<void*>(begin), bytes, MADV_HUGEPAGE);
 #endif
-  return reinterpret_cast<void*>(aligned);
+  return reinterpret_cast<void*>(begin);
 }
 
 void* tag_large(void* base, size_t map_bytes) {
@@ -49,7 +52,7 @@ void* tag_large(void* base, size_t map_bytes) {
 }
 
 void* alloc_large(size_t bytes) {
-  size_t map_bytes = round_up(bytes + kLargeHeader, kHugePage);
+  size_t map_bytes = kLargeHeader + round_up(bytes, kHugePage);
   void* base = map_aligned(map_bytes);
   return base ? tag_large(base, map_bytes) : nullptr;
 }
@@ -87,7 +90,7 @@ void* mem_grow(void* p, size_t bytes) {
   // copying them.
   if (t->large) {
     size_t old_map = t->bytes;
-    size_t map_bytes = round_up(bytes + kLargeHeader, kHugePage);
+    size_t map_bytes = kLargeHeader + round_up(bytes, kHugePage);
     if (void* target = map_aligned(map_bytes)) {
       void* moved = mremap(static_cast<char*>(p) - kLargeHeader, old_map, map_bytes,
                            MREMAP_MAYMOVE | MREMAP_FIXED, target);

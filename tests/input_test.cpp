@@ -12,8 +12,8 @@
 
 namespace {
 
-// What a run of conversions saw: each value, then "fail" and the character
-// that the next character read returns (or EOF).
+// What a run of conversions saw, up to the end of the text: each value, and
+// for each failure the character that the next character read returns.
 std::vector<std::string> with_libc(const std::string& text) {
   std::vector<std::string> seen;
   std::string copy = text;
@@ -25,8 +25,9 @@ std::vector<std::string> with_libc(const std::string& text) {
       seen.push_back(std::to_string(v));
       continue;
     }
-    seen.push_back("fail, next " + std::to_string(fgetc(f)));
-    break;
+    int next = fgetc(f);
+    seen.push_back("fail, next " + std::to_string(next));
+    if (next == EOF) break;
   }
   fclose(f);
   return seen;
@@ -41,8 +42,9 @@ std::vector<std::string> with_reader(const std::string& text, size_t chunk, size
       seen.push_back(std::to_string(v));
       continue;
     }
-    seen.push_back("fail, next " + std::to_string(in_getc(src.in)));
-    break;
+    int next = in_getc(src.in);
+    seen.push_back("fail, next " + std::to_string(next));
+    if (next == IN_EOF) break;
   }
   return seen;
 }
@@ -103,6 +105,31 @@ TEST(Reader, BlankSkippingStopsAtTheRightCharacters) {
   EXPECT_EQ(in_skip_blanks_newlines(src.in), '\r');
   EXPECT_EQ(in_skip_blanks_newlines(src.in), 'x');
   EXPECT_EQ(in_skip_blanks(src.in), IN_EOF);
+}
+
+}  // namespace
+
+namespace {
+
+// Random text over the characters that matter, read with random chunk
+// sizes: every value, failure and unread character as the C library's.
+TEST(NumberReader, MatchesTheCLibraryOnRandomText) {
+  const char alphabet[] = "0123456789000999  \t\n\r\v+-;]x";
+  uint32_t state = 2463534242u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    size_t len = next() % 120;
+    for (size_t i = 0; i < len; ++i) text += alphabet[next() % (sizeof alphabet - 1)];
+    size_t chunk = 1 + next() % 40;
+    size_t buffer = 8 + next() % 64;
+    EXPECT_EQ(with_reader(text, chunk, buffer), with_libc(text)) << "'" << text << "'";
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel.h"
+#include "kernel_variants.h"
 
 namespace {
 
@@ -34,6 +35,37 @@ TEST(Kernel, MatchesTheNaiveLoopOnOddShapes) {
       mat_multiply_naive(a.data(), b.data(), want.data(), s.m, s.k, s.n);
       mat_multiply(a.data(), b.data(), got.data(), s.m, s.k, s.n);
       EXPECT_EQ(got, want) << s.m << "x" << s.k << "x" << s.n << (full ? " full range" : "");
+    }
+  }
+}
+
+// Every compiled copy of the blocked product that this processor can run,
+// called directly (mat_multiply only ever uses the fastest).
+std::vector<const kernel_variant_t*> runnable_variants() {
+  std::vector<const kernel_variant_t*> v = {&kernel_portable};
+#if defined(GENREF_X86_KERNELS)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) v.push_back(&kernel_avx2);
+  if (__builtin_cpu_supports("avx512f")) v.push_back(&kernel_avx512);
+#endif
+  return v;
+}
+
+TEST(Kernel, EveryVariantMatchesTheNaiveLoop) {
+  const shape shapes[] = {{1, 1, 1},    {1, 9, 40},    {40, 9, 1},  {7, 300, 33},
+                          {97, 257, 65}, {8, 256, 32}, {6, 512, 16}, {130, 70, 2100}};
+  std::mt19937 rng(777);
+  for (const kernel_variant_t* kv : runnable_variants()) {
+    std::vector<uint32_t> pa(kv->pack_a), pb(kv->pack_b);
+    for (const shape& s : shapes) {
+      auto a = random_values(s.m * s.k, rng, true);
+      auto b = random_values(s.k * s.n, rng, true);
+      std::vector<int32_t> want(s.m * s.n), got(s.m * s.n, 5);
+      mat_multiply_naive(a.data(), b.data(), want.data(), s.m, s.k, s.n);
+      kv->multiply(reinterpret_cast<const uint32_t*>(a.data()),
+                   reinterpret_cast<const uint32_t*>(b.data()),
+                   reinterpret_cast<uint32_t*>(got.data()), s.m, s.k, s.n, pa.data(), pb.data());
+      EXPECT_EQ(got, want) << kv->name << " " << s.m << "x" << s.k << "x" << s.n;
     }
   }
 }

@@ -24,7 +24,7 @@ TEST(Memory, GrowKeepsContentsAcrossSmallAndLargeBlocks) {
     for (size_t i = filled; i < bytes / 4; ++i) p[i] = static_cast<uint32_t>(i * 2654435761u);
     filled = bytes / 4;
     if (bytes >= (size_t{1} << 20)) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (size_t{2} << 20), 0u);
     }
   }
   p = static_cast<uint32_t*>(mem_grow(p, 100));  // shrinking keeps the block

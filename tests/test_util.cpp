@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 string_input::string_input(std::string text, size_t chunk, size_t buffer)
-    : text_(std::move(text)), chunk_(chunk), buf_(buffer + 1) {
+    : text_(std::move(text)), chunk_(chunk), buf_(buffer + IN_PAD) {
   in_open(in, read, this, buf_.data(), buffer);
 }
 
