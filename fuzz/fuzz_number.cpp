@@ -1,0 +1,58 @@
+// The number reader against the C library's "%d": the same values, the
+// same failures, the same characters left unread, for any bytes.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "input.h"
+
+namespace {
+
+struct source {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+  size_t piece;
+};
+
+long read_piece(void* ctx, unsigned char* buf, size_t cap) {
+  auto* s = static_cast<source*>(ctx);
+  size_t n = s->size - s->pos;
+  if (n > s->piece) n = s->piece;
+  if (n > cap) n = cap;
+  memcpy(buf, s->data + s->pos, n);
+  s->pos += n;
+  return static_cast<long>(n);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const size_t piece = 1 + data[0] % 32;
+  ++data;
+  --size;
+  std::vector<uint8_t> copy(data, data + size);
+  FILE* f = size ? fmemopen(copy.data(), size, "r") : fopen("/dev/null", "r");
+  if (!f) return 0;
+  source src{data, size, 0, piece};
+  unsigned char buf[48 + IN_PAD];
+  input_t in;
+  in_open(in, read_piece, &src, buf, 48);
+  for (;;) {
+    int want = 0;
+    int32_t got = 0;
+    bool want_ok = fscanf(f, "%d", &want) == 1;
+    bool got_ok = in_scan_int(in, got);
+    if (want_ok != got_ok || (want_ok && want != got)) abort();
+    if (want_ok) continue;
+    int want_next = fgetc(f);
+    int got_next = in_getc(in);
+    if (want_next != got_next) abort();
+    if (want_next == EOF) break;
+  }
+  fclose(f);
+  return 0;
+}
