@@ -42,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input_t in;
   in_open(in, read_piece, &src, buf, 48);
   for (;;) {
+    // Bulk reading first, as the definition reader does; each value it
+    // stores must be the next "%d" value.
+    int32_t bulk[48];
+    size_t stored = in_scan_ints(in, bulk, 48);
+    for (size_t i = 0; i < stored; ++i) {
+      int want = 0;
+      if (fscanf(f, "%d", &want) != 1 || want != bulk[i]) abort();
+    }
     int want = 0;
     int32_t got = 0;
     bool want_ok = fscanf(f, "%d", &want) == 1;

@@ -1,8 +1,10 @@
 #include "input.h"
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -11,37 +13,118 @@ namespace {
 constexpr size_t kStdinBuffer = 1 << 18;
 unsigned char g_stdin_buf[kStdinBuffer + IN_PAD];
 
-// The white space that "%d" passes over: space, \t, \n, \v, \f and \r.
-inline bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-inline bool is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
+// Eight bytes' flags (the high bit of each byte) gathered into 8 bits.
+inline uint64_t gather_high_bits(uint64_t m) { return ((m >> 7) * 0x0102040810204080ull) >> 56; }
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// Reads a short number eight bytes at a time. Finds how many of the bytes
-// at p are digits (the bytes after the first non-digit do not matter) and,
-// for 1 to 7 digits, converts them with three multiplications, each of
-// which combines neighbouring groups (digits to pairs, pairs to fours,
-// fours to eight). Returns the digit count, 0 when the fast path does not
-// apply (no digit, or eight or more).
-inline int parse_short(const unsigned char* p, uint32_t& value) {
-  uint64_t w;
-  memcpy(&w, p, 8);
-  uint64_t t = w ^ 0x3030303030303030ull;  // digits become 0 to 9
-  uint64_t non_digit = ((t + 0x7676767676767676ull) | t) & 0x8080808080808080ull;
-  if (non_digit == 0) return 0;
-  int len = __builtin_ctzll(non_digit) >> 3;
-  if (len == 0) return 0;
-  uint64_t v = (w & 0x0f0f0f0f0f0f0f0full) << (64 - 8 * len);  // as if led by zeros
-  v = v * 10 + (v >> 8);
-  v = (((v & 0x000000ff000000ffull) * 0x000f424000000064ull) +
-       (((v >> 16) & 0x000000ff000000ffull) * 0x0000271000000001ull)) >> 32;
-  value = static_cast<uint32_t>(v);
-  return len;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+
+// High bit of each byte that equals c.
+inline uint64_t bytes_equal(uint64_t w, unsigned char c) {
+  uint64_t x = w ^ (kOnes * c);
+  return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
 }
-#else
-inline int parse_short(const unsigned char*, uint32_t&) { return 0; }
-#endif
+
+// High bit of each byte in [lo, hi] (both below 128).
+inline uint64_t bytes_between(uint64_t w, unsigned char lo, unsigned char hi) {
+  uint64_t low7 = w | kHigh;
+  uint64_t at_least = (low7 - kOnes * lo) & kHigh;
+  uint64_t below = ~(low7 - kOnes * (hi + 1)) & kHigh;
+  return at_least & below & ~w;
+}
 
 }  // namespace
+
+in_classes_t in_classify_portable(const unsigned char* p) {
+  in_classes_t c = {0, 0, 0, 0};
+  for (int i = 0; i < 8; ++i) {
+    uint64_t w;
+    memcpy(&w, p + 8 * i, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    c.digit |= gather_high_bits(bytes_between(w, '0', '9')) << (8 * i);
+    c.space |= gather_high_bits(bytes_equal(w, ' ') | bytes_between(w, '\t', '\r')) << (8 * i);
+    const uint64_t minus = bytes_equal(w, '-');
+    c.sign |= gather_high_bits(bytes_equal(w, '+') | minus) << (8 * i);
+    c.minus |= gather_high_bits(minus) << (8 * i);
+  }
+  return c;
+}
+
+in_classes_t in_classify(const unsigned char* p) {
+#if defined(__SSE2__)
+  in_classes_t c = {0, 0, 0, 0};
+  const __m128i nine = _mm_set1_epi8(9), four = _mm_set1_epi8(4);
+  for (int i = 0; i < 4; ++i) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
+    __m128i t = _mm_sub_epi8(x, _mm_set1_epi8('\t'));
+    __m128i space = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, four), t),
+                                 _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+    __m128i minus = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
+    __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('+')), minus);
+    c.digit |= uint64_t(uint16_t(_mm_movemask_epi8(digit))) << (16 * i);
+    c.space |= uint64_t(uint16_t(_mm_movemask_epi8(space))) << (16 * i);
+    c.sign |= uint64_t(uint16_t(_mm_movemask_epi8(sign))) << (16 * i);
+    c.minus |= uint64_t(uint16_t(_mm_movemask_epi8(minus))) << (16 * i);
+  }
+  return c;
+#else
+  return in_classify_portable(p);
+#endif
+}
+
+// Works on 64 bytes at a time. In such a block every maximal run of digits
+// is one number, negative when a '-' stands right before it, as long as
+// nothing but white space and signs stands between the runs and every sign
+// is followed by a digit. The block is cut at the first byte that breaks
+// this, and at the end of the buffered data; a run is taken only if the
+// byte after it lies before the cut, so that the number is known complete.
+size_t in_scan_ints(input_t& in, int32_t* out, size_t room) {
+  size_t count = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  while (room - count >= 32) {
+    const unsigned char* p = in.buf + in.pos;
+    const size_t valid = in.end - in.pos < 64 ? in.end - in.pos : 64;
+    const in_classes_t c = in_classify(p);
+    const uint64_t other = ~(c.digit | c.space | c.sign);
+    const uint64_t bad_sign = c.sign & ~(c.digit >> 1);
+    uint64_t cut_mask = other | bad_sign;
+    if (valid < 64) cut_mask |= ~uint64_t{0} << valid;
+    const size_t cut = cut_mask ? static_cast<size_t>(__builtin_ctzll(cut_mask)) : 64;
+    uint64_t starts = c.digit & ~(c.digit << 1);
+    uint64_t ends = ~c.digit & (c.digit << 1);  // the byte after each run
+    size_t taken_to = 0;
+    while (starts && ends) {
+      const size_t s = static_cast<size_t>(__builtin_ctzll(starts));
+      const size_t e = static_cast<size_t>(__builtin_ctzll(ends));
+      if (e > cut || e >= valid || e - s > 8) break;
+      uint64_t w;
+      memcpy(&w, p + s, 8);
+      uint64_t v = (w & 0x0f0f0f0f0f0f0f0full) << (64 - 8 * (e - s));
+      v = v * 10 + (v >> 8);
+      v = (((v & 0x000000ff000000ffull) * 0x000f424000000064ull) +
+           (((v >> 16) & 0x000000ff000000ffull) * 0x0000271000000001ull)) >>
+          32;
+      // Negated without a branch (signs come at random): x ^ -1 + 1 = -x.
+      const uint32_t neg = static_cast<uint32_t>(((c.minus << 1) >> s) & 1);
+      out[count++] = static_cast<int32_t>((static_cast<uint32_t>(v) ^ (0u - neg)) + neg);
+      taken_to = e;
+      starts &= starts - 1;
+      ends &= ends - 1;
+    }
+    in.pos += taken_to;
+    if (taken_to == 0 || cut < 64) break;
+  }
+#else
+  (void)in;
+  (void)out;
+  (void)room;
+#endif
+  return count;
+}
 
 long read_stdin(void*, unsigned char* buf, size_t cap) {
   for (;;) {
@@ -81,12 +164,13 @@ bool in_refill(input_t& in) {
   return true;
 }
 
-// The buffer always ends with a 0 byte, which is neither white space nor a
-// digit, so the scan loops run without bounds checks and only look at the
-// buffer's end when they stop there.
-bool in_scan_int(input_t& in, int32_t& out) {
+// The general case: numbers that run past the end of the buffer, long
+// numbers, failures. The buffer always ends with a 0 byte, which is neither
+// white space nor a digit, so the scan loops run without bounds checks and
+// only look at the buffer's end when they stop there.
+bool in_scan_int_slow(input_t& in, int32_t& out) {
   for (;;) {
-    while (is_space(in.buf[in.pos])) ++in.pos;
+    while (in_is_space(in.buf[in.pos])) ++in.pos;
     if (in.pos < in.end) break;
     if (!in_refill(in)) return false;
   }
@@ -97,17 +181,7 @@ bool in_scan_int(input_t& in, int32_t& out) {
     ++in.pos;
     if (in.pos == in.end && !in_refill(in)) return false;
   }
-  if (!is_digit(in.buf[in.pos])) return false;
-
-  // Most numbers are short and lie wholly in the buffer, the character
-  // after them included.
-  uint32_t small;
-  int len = parse_short(in.buf + in.pos, small);
-  if (len > 0 && in.pos + static_cast<size_t>(len) < in.end) {
-    in.pos += static_cast<size_t>(len);
-    out = static_cast<int32_t>(neg ? 0u - small : small);
-    return true;
-  }
+  if (!in_is_digit(in.buf[in.pos])) return false;
 
   // Leading zeros add nothing; after them at most 19 digits fit in 64 bits.
   uint64_t v = 0;
@@ -116,7 +190,7 @@ bool in_scan_int(input_t& in, int32_t& out) {
     const unsigned char* p = in.buf + in.pos;
     if (digits == 0)
       while (*p == '0') ++p;
-    while (is_digit(*p)) {
+    while (in_is_digit(*p)) {
       if (digits < 19) v = v * 10 + static_cast<unsigned>(*p - '0');
       digits += digits < 20;
       ++p;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Where the bytes come from. The program reads file descriptor 0; tests
 // supply their own function to feed a string in chunks of a chosen size.
@@ -22,7 +23,7 @@ struct input_t {
 
 // Bytes the buffer has beyond its capacity: room for the 0 byte after the
 // data and for reading a few bytes past it at once.
-constexpr size_t IN_PAD = 16;
+constexpr size_t IN_PAD = 80;
 
 // The end-of-input indication returned by in_getc, like the C library's EOF.
 constexpr int IN_EOF = -1;
@@ -42,13 +43,82 @@ inline int in_getc(input_t& in) {
   return in.buf[in.pos++];
 }
 
+// The white space that "%d" passes over: space, \t, \n, \v, \f and \r.
+inline bool in_is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool in_is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Reads a short number eight bytes at a time. Finds how many of the bytes
+// at p are digits (the bytes after the first non-digit do not matter) and,
+// for 1 to 7 digits, converts them with three multiplications, each of
+// which combines neighbouring groups (digits to pairs, pairs to fours,
+// fours to eight). Returns the digit count, 0 when this does not apply
+// (no digit, or eight or more).
+inline int in_parse_short(const unsigned char* p, uint32_t& value) {
+  uint64_t w;
+  memcpy(&w, p, 8);
+  uint64_t t = w ^ 0x3030303030303030ull;  // digits become 0 to 9
+  uint64_t non_digit = ((t + 0x7676767676767676ull) | t) & 0x8080808080808080ull;
+  if (non_digit == 0) return 0;
+  int len = __builtin_ctzll(non_digit) >> 3;
+  if (len == 0) return 0;
+  uint64_t v = (w & 0x0f0f0f0f0f0f0f0full) << (64 - 8 * len);  // as if led by zeros
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000ff000000ffull) * 0x000f424000000064ull) +
+       (((v >> 16) & 0x000000ff000000ffull) * 0x0000271000000001ull)) >>
+      32;
+  value = static_cast<uint32_t>(v);
+  return len;
+}
+#else
+inline int in_parse_short(const unsigned char*, uint32_t&) { return 0; }
+#endif
+
+// Reads a run of numbers in bulk, as many "%d" conversions in a row would,
+// storing at most `room` values; returns how many it stored. It stops
+// early wherever the exact rules need a closer look (anything but white
+// space, signs and short numbers; the end of the buffer), leaving the
+// rest to in_scan_int, so that it may also store nothing.
+size_t in_scan_ints(input_t& in, int32_t* out, size_t room);
+
+// Which of the 64 bytes at p are digits, white space, signs, and minus
+// signs: bit i of each mask stands for byte i.
+struct in_classes_t {
+  uint64_t digit, space, sign, minus;
+};
+in_classes_t in_classify(const unsigned char* p);
+in_classes_t in_classify_portable(const unsigned char* p);
+
+// The general case of in_scan_int.
+bool in_scan_int_slow(input_t& in, int32_t& out);
+
 // One "%d" conversion: passes over white space of every kind, takes an
 // optional sign and decimal digits. On success stores the value (the number
 // clamped to the signed 64-bit range, then its low 32 bits) and returns true;
 // the character after the digits stays unread. On failure returns false:
 // white space and a sign already taken stay consumed, and the character that
 // stopped the conversion stays unread.
-bool in_scan_int(input_t& in, int32_t& out);
+//
+// Inline is the common case: a short number that lies wholly in the buffer,
+// the character after it included; the sign is taken without a branch, as
+// signs come at random.
+inline bool in_scan_int(input_t& in, int32_t& out) {
+  const unsigned char* b = in.buf;
+  size_t pos = in.pos;
+  while (in_is_space(b[pos])) ++pos;
+  in.pos = pos;
+  const unsigned char c = b[pos];
+  const bool neg = c == '-';
+  pos += neg | (c == '+');
+  uint32_t small;
+  const int len = in_parse_short(b + pos, small);
+  if (len > 0 && pos + static_cast<size_t>(len) < in.end) {
+    in.pos = pos + static_cast<size_t>(len);
+    out = static_cast<int32_t>(neg ? 0u - small : small);
+    return true;
+  }
+  return in_scan_int_slow(in, out);
+}
 
 // Reads file descriptor 0, retrying interrupted reads; errors count as end.
 long read_stdin(void* ctx, unsigned char* buf, size_t cap);

@@ -20,6 +20,9 @@ bool g_first_ready = false;
 // Element counts stay signed 32-bit, as rows and columns are.
 constexpr size_t kMaxElements = 0x7fffffff;
 
+// Room that one bulk read of numbers needs.
+constexpr size_t kBulkRoom = 32;
+
 // Appends an entry; grows the table to 8 entries at first, then doubles it.
 void table_append(const mat_t& m) {
   if (!g_first_ready) {
@@ -78,17 +81,25 @@ int matLoadAdd(input_t& in, char name) {
   if (!buf) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
   size_t n = 0;
 
+  // Doubles the buffer; a definition cannot hold more than kMaxElements.
+  auto grow = [&] {
+    if (cap >= kMaxElements) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
+    size_t want = cap * 2 < kMaxElements ? cap * 2 : kMaxElements;
+    void* p = mat_allocator.grow(buf, want * sizeof(int32_t));
+    if (!p) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
+    buf = static_cast<int32_t*>(p);
+    cap = want;
+  };
+
+  // Numbers until a conversion fails: in bulk where the text allows it,
+  // one at a time where the rules need a closer look.
   auto read_row = [&] {
-    int32_t v;
-    while (in_scan_int(in, v)) {
-      if (n == cap) {
-        if (cap >= kMaxElements) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
-        size_t want = cap * 2 < kMaxElements ? cap * 2 : kMaxElements;
-        void* p = mat_allocator.grow(buf, want * sizeof(int32_t));
-        if (!p) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
-        buf = static_cast<int32_t*>(p);
-        cap = want;
-      }
+    for (;;) {
+      if (cap - n < kBulkRoom && cap < kMaxElements) grow();
+      if (cap - n >= kBulkRoom) n += in_scan_ints(in, buf + n, cap - n);
+      int32_t v;
+      if (!in_scan_int(in, v)) return;
+      if (n == cap) grow();
       buf[n++] = v;
     }
   };

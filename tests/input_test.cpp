@@ -49,6 +49,27 @@ std::vector<std::string> with_reader(const std::string& text, size_t chunk, size
   return seen;
 }
 
+// The same, reading in bulk wherever the reader allows it, as the
+// definition reader does.
+std::vector<std::string> with_bulk_reader(const std::string& text, size_t chunk, size_t buffer) {
+  string_input src(text, chunk, buffer);
+  std::vector<std::string> seen;
+  for (;;) {
+    int32_t bulk[40];
+    size_t got = in_scan_ints(src.in, bulk, 40);
+    for (size_t i = 0; i < got; ++i) seen.push_back(std::to_string(bulk[i]));
+    int32_t v = 0;
+    if (in_scan_int(src.in, v)) {
+      seen.push_back(std::to_string(v));
+      continue;
+    }
+    int next = in_getc(src.in);
+    seen.push_back("fail, next " + std::to_string(next));
+    if (next == IN_EOF) break;
+  }
+  return seen;
+}
+
 const char* const kTricky[] = {
     "0", "7", "-0", "+7", "007", "-007", "+0000", " \t\n\v\f\r42x", "1 2 3;4 5 6]",
     "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295", "4294967296",
@@ -64,8 +85,10 @@ const char* const kTricky[] = {
 TEST(NumberReader, MatchesTheCLibraryOnTrickyInputs) {
   for (const char* text : kTricky) {
     std::vector<std::string> want = with_libc(text);
-    for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{1} << 20})
+    for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{1} << 20}) {
       EXPECT_EQ(with_reader(text, chunk, 64), want) << "input '" << text << "' chunk " << chunk;
+      EXPECT_EQ(with_bulk_reader(text, chunk, 200), want) << "bulk '" << text << "' " << chunk;
+    }
   }
 }
 
@@ -88,6 +111,8 @@ TEST(NumberReader, ManyNumbersLargerThanTheBuffer) {
   for (int i = -5000; i < 5000; ++i) text += std::to_string(i * 7919) + (i % 13 ? " " : "\n");
   text += ";";
   EXPECT_EQ(with_reader(text, 4093, 1000), with_libc(text));
+  EXPECT_EQ(with_bulk_reader(text, 4093, 1000), with_libc(text));
+  EXPECT_EQ(with_bulk_reader(text, 1 << 20, 1 << 20), with_libc(text));
 }
 
 TEST(Reader, EndOfInputIsSticky) {
@@ -128,7 +153,56 @@ TEST(NumberReader, MatchesTheCLibraryOnRandomText) {
     for (size_t i = 0; i < len; ++i) text += alphabet[next() % (sizeof alphabet - 1)];
     size_t chunk = 1 + next() % 40;
     size_t buffer = 8 + next() % 64;
-    EXPECT_EQ(with_reader(text, chunk, buffer), with_libc(text)) << "'" << text << "'";
+    std::vector<std::string> want = with_libc(text);
+    EXPECT_EQ(with_reader(text, chunk, buffer), want) << "'" << text << "'";
+    EXPECT_EQ(with_bulk_reader(text, chunk, buffer), want) << "bulk '" << text << "'";
+    EXPECT_EQ(with_bulk_reader(text, 1 << 20, 256), want) << "bulk '" << text << "'";
+  }
+}
+
+// Long runs of short numbers with every kind of separator, signs glued to
+// numbers, and occasional breaks, read in bulk from a large buffer.
+TEST(NumberReader, BulkReadingMatchesTheCLibrary) {
+  const char* const pieces[] = {" ", "  ", "\n", "\t", "\r\n", " -", " +", "-", "+", " 0", "00",
+                                " 12345678", " 123456789", " 99999999", " -0", "\v\f"};
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    while (text.size() < 3000) {
+      text += pieces[next() % (sizeof pieces / sizeof *pieces)];
+      text += std::to_string(next() % 100000);
+      if (next() % 500 == 0) text += "+-;]x"[next() % 5];
+    }
+    std::vector<std::string> want = with_libc(text);
+    EXPECT_EQ(with_bulk_reader(text, 1 << 20, 4096), want) << text;
+    EXPECT_EQ(with_bulk_reader(text, 1 + next() % 300, 512), want) << text;
+  }
+}
+
+TEST(NumberReader, ClassifiersAgree) {
+  unsigned char bytes[64 + 8];
+  uint32_t state = 99;
+  for (int round = 0; round < 2000; ++round) {
+    for (auto& b : bytes) {
+      state = state * 1664525u + 1013904223u;
+      b = static_cast<unsigned char>(round % 2 ? state >> 24 : " \t\n\v\f\r+-0123456789;]\x80\xff\x08\x0e"[(state >> 24) % 24]);
+    }
+    in_classes_t fast = in_classify(bytes), portable = in_classify_portable(bytes);
+    EXPECT_EQ(fast.digit, portable.digit);
+    EXPECT_EQ(fast.space, portable.space);
+    EXPECT_EQ(fast.sign, portable.sign);
+    EXPECT_EQ(fast.minus, portable.minus);
+    for (int i = 0; i < 64; ++i) {
+      unsigned char b = bytes[i];
+      EXPECT_EQ((portable.digit >> i) & 1, uint64_t(b >= '0' && b <= '9'));
+      EXPECT_EQ((portable.space >> i) & 1, uint64_t(b == ' ' || (b >= 9 && b <= 13)));
+      EXPECT_EQ((portable.sign >> i) & 1, uint64_t(b == '+' || b == '-'));
+      EXPECT_EQ((portable.minus >> i) & 1, uint64_t(b == '-'));
+    }
   }
 }
 
