@@ -18,7 +18,8 @@ struct output_t {
   bool failed = false;  // a write failed; later output is dropped
 };
 
-// Room that one formatted number needs at most ("-2147483648" and a blank).
+// Room that one formatted number needs ("-2147483648" is 11 bytes; the
+// formatter may write scratch bytes up to 12 bytes from where it starts).
 constexpr size_t OUT_NUMBER_ROOM = 12;
 
 // The output that the program writes (standard output by default).
@@ -46,7 +47,8 @@ void out_bytes(output_t& out, const char* data, size_t len);
 
 inline void out_str(output_t& out, const char* s) { out_bytes(out, s, strlen(s)); }
 
-// Writes v in decimal at p (no room check) and returns the end.
+// Writes v in decimal at p (no room check; OUT_NUMBER_ROOM bytes must be
+// writable) and returns the end of the number.
 char* format_int(char* p, int32_t v);
 
 inline void out_int(output_t& out, int32_t v) {

@@ -16,11 +16,22 @@ size_t count(const mat_t& m) { return static_cast<size_t>(m.rows) * static_cast<
 // name = blanks letter   (a letter that some definition gave)
 const mat_t* read_name(input_t& in) { return matFind(in_skip_blanks(in)); }
 
+// Turns a pending sum of two table entries into a temporary.
+void materialize(value_t& v) {
+  if (!v.pending) return;
+  value_t sum;
+  matInit(v.m.rows, v.m.cols, sum.m);
+  sum.owned = true;
+  mat_add(sum.m.data, v.m.data, v.other.data, count(v.m), v.subtract);
+  v = sum;
+}
+
 // Adds (or subtracts) term into the running sum acc. The sum is kept in a
-// temporary that is updated in place; a new array is needed only when both
-// sides are table entries.
+// temporary that is updated in place; a new array is needed only when a
+// third term meets a pending sum of two table entries.
 void accumulate(value_t& acc, value_t& term, bool subtract) {
   const size_t n = count(acc.m);
+  materialize(acc);
   if (acc.owned) {
     mat_add(acc.m.data, acc.m.data, term.m.data, n, subtract);
     release(term);
@@ -29,11 +40,9 @@ void accumulate(value_t& acc, value_t& term, bool subtract) {
     acc = term;
     term = value_t{};
   } else {
-    value_t sum;
-    matInit(acc.m.rows, acc.m.cols, sum.m);
-    sum.owned = true;
-    mat_add(sum.m.data, acc.m.data, term.m.data, n, subtract);
-    acc = sum;
+    acc.pending = true;
+    acc.subtract = subtract;
+    acc.other = term.m;
     term = value_t{};
   }
 }
@@ -100,20 +109,42 @@ int solve_sum(input_t& in, value_t& res) {
   return 0;
 }
 
-void write_matrix(output_t& out, const mat_t& m) {
+namespace {
+
+// [e0 e1; e2 e3]: a blank before every element but the first, a ';' after
+// every row but the last; element(i) gives element i in row-major order.
+template <typename Element>
+void write_elements(output_t& out, int32_t rows, int32_t cols, Element element) {
   out_char(out, '[');
-  const int32_t* p = m.data;
-  for (int32_t r = 0; r < m.rows; ++r) {
-    for (int32_t c = 0; c < m.cols; ++c) {
+  size_t i = 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < cols; ++c) {
       out_reserve(out, OUT_NUMBER_ROOM + 2);
       char* w = out.buf + out.len;
       if (r | c) *w++ = ' ';
-      w = format_int(w, *p++);
-      if (c == m.cols - 1 && r != m.rows - 1) *w++ = ';';
+      w = format_int(w, element(i++));
+      if (c == cols - 1 && r != rows - 1) *w++ = ';';
       out.len = static_cast<size_t>(w - out.buf);
     }
   }
   out_bytes(out, "]\n", 2);
+}
+
+}  // namespace
+
+void write_matrix(output_t& out, const mat_t& m) {
+  const int32_t* p = m.data;
+  write_elements(out, m.rows, m.cols, [p](size_t i) { return p[i]; });
+}
+
+void write_value(output_t& out, const value_t& v) {
+  if (!v.pending) return write_matrix(out, v.m);
+  const uint32_t* a = reinterpret_cast<const uint32_t*>(v.m.data);
+  const uint32_t* b = reinterpret_cast<const uint32_t*>(v.other.data);
+  if (v.subtract)
+    write_elements(out, v.m.rows, v.m.cols, [a, b](size_t i) { return int32_t(a[i] - b[i]); });
+  else
+    write_elements(out, v.m.rows, v.m.cols, [a, b](size_t i) { return int32_t(a[i] + b[i]); });
 }
 
 // The definitions end at the first line of only blanks; the expression
@@ -126,7 +157,7 @@ int solve(input_t& in, output_t& out) {
     if (read_definition(in, c) != 0) goto fail;
   }
   if (solve_sum(in, res) != 0) goto fail;
-  write_matrix(out, res.m);
+  write_value(out, res);
   release(res);
   matFreeAll();
   return 0;

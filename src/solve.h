@@ -9,9 +9,15 @@
 
 // A matrix the evaluator holds: either a table entry that it only reads,
 // or a temporary that it owns and releases once its value has been used.
+// A sum of two table entries is held unevaluated (m plus or minus `other`)
+// until a third term arrives or the result is written, so that a final
+// A+B needs no array of its own.
 struct value_t {
   mat_t m{};
   bool owned = false;
+  bool pending = false;  // the value is m + other, or m - other if `subtract`
+  bool subtract = false;
+  mat_t other{};
 };
 
 // The operator codes that pass from a product chain to the sum around it:
@@ -34,3 +40,6 @@ int solve_product(input_t& in, value_t& term);
 
 // Writes m as one line: [1 2; 3 4], [] for the empty matrix.
 void write_matrix(output_t& out, const mat_t& m);
+
+// Writes the value v as one line, as write_matrix.
+void write_value(output_t& out, const value_t& v);

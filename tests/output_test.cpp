@@ -29,6 +29,17 @@ TEST(Formatter, MatchesPrintfAtTheLimitsAndEveryDigitCount) {
   }
 }
 
+TEST(Formatter, MatchesPrintfOnRandomValues) {
+  uint32_t state = 1;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    int32_t v = static_cast<int32_t>(i % 2 ? state : state >> (state % 32));
+    char want[16];
+    snprintf(want, sizeof want, "%d", v);
+    ASSERT_EQ(formatted(v), want);
+  }
+}
+
 TEST(Output, KeepsOrderThroughManyFlushes) {
   string_output sink(16);
   std::string want;
