@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the program and its tests (release build) and runs the whole suite.
+# Builds the program and its tests and runs the whole suite twice: the
+# release build as shipped, then a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, where any report fails the run.
 # Installs the Debian packages the tests need when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +15,14 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== release build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== sanitizer build (address, undefined)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGENREF_SANITIZE=address,undefined
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"

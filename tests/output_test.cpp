@@ -16,10 +16,10 @@ std::string formatted(int32_t v) {
 
 TEST(Formatter, MatchesPrintfAtTheLimitsAndEveryDigitCount) {
   std::vector<int32_t> values = {0, INT32_MIN, INT32_MAX, INT32_MIN + 1, -1, 1};
-  for (int32_t p = 1; p <= 1000000000; p *= 10) {
-    for (int32_t d : {-1, 0, 1}) {
-      values.push_back(p + d);
-      values.push_back(-(p + d));
+  for (int64_t p = 1; p <= 1000000000; p *= 10) {
+    for (int64_t d : {-1, 0, 1}) {
+      values.push_back(static_cast<int32_t>(p + d));
+      values.push_back(static_cast<int32_t>(-(p + d)));
     }
   }
   for (int32_t v : values) {

@@ -1,6 +1,7 @@
 #include "test_util.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,9 +65,32 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The emulator command (words separated by ';'), empty for a native build.
+std::vector<std::string> emulator() {
+  std::vector<std::string> words;
+  std::string all = GENREF_EMULATOR, word;
+  for (char c : all) {
+    if (c == ';') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+bool program_runs_natively() { return emulator().empty(); }
+
 run_result run_program(const std::string& program, const std::string& argv0,
                        const std::vector<std::string>& args, const std::string& input,
-                       stdin_mode mode, const std::string& stdout_path) {
+                       stdin_mode mode, const std::string& stdout_path, size_t address_space) {
+  const std::vector<std::string> emu = emulator();
   std::string in_path = temp_file(input);
   std::string out_path = stdout_path.empty() ? temp_file("") : stdout_path;
   std::string err_path = temp_file("");
@@ -82,11 +106,22 @@ run_result run_program(const std::string& program, const std::string& argv0,
     int err_fd = open(err_path.c_str(), O_WRONLY);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    if (address_space) {
+      struct rlimit limit = {address_space, address_space};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    std::vector<std::string> words;
+    if (emu.empty()) {
+      words.push_back(argv0);
+    } else {
+      words = emu;
+      words.insert(words.end(), {"-0", argv0, program});
+    }
+    words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(argv0.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execv(emu.empty() ? program.c_str() : emu[0].c_str(), argv.data());
     _exit(127);
   }
   int wstatus = 0;

@@ -42,11 +42,19 @@ struct run_result {
 };
 
 // Runs `program` with argv[0] = argv0 and the given arguments, standard
-// input from `input` (or closed / a directory, see stdin_mode).
+// input from `input` (or closed / a directory, see stdin_mode), standard
+// output to a file (or to stdout_path), and at most `address_space` bytes
+// of address space (0: no limit). A cross-built program runs under the
+// emulator named at build time.
 enum class stdin_mode { text, closed, directory };
 run_result run_program(const std::string& program, const std::string& argv0,
                        const std::vector<std::string>& args, const std::string& input,
-                       stdin_mode mode = stdin_mode::text, const std::string& stdout_path = "");
+                       stdin_mode mode = stdin_mode::text, const std::string& stdout_path = "",
+                       size_t address_space = 0);
+
+// Whether the program runs natively (not under an emulator), so that
+// preloading libraries and address-space limits apply to it.
+bool program_runs_natively();
 
 // The built program's path.
 std::string program_path();
