@@ -124,7 +124,6 @@ std::string report(const char* op, int line) {
 }
 
 TEST_F(Table, OutOfMemoryReports) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   mat_t m{};
   EXPECT_EXIT((mat_allocator.alloc = fail_alloc, matInit(2, 2, m)),
               ::testing::ExitedWithCode(255), report("matInit", 172));
@@ -141,7 +140,6 @@ TEST_F(Table, OutOfMemoryReports) {
 }
 
 TEST_F(Table, OutOfMemoryWhenTheTableCannotGrow) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int i = 0; i < 8; ++i) ASSERT_EQ(define("A=[1]\n"), 0);
   EXPECT_EXIT((mat_allocator.grow = fail_grow, define("B=[1]\n")),
               ::testing::ExitedWithCode(255), report("matLoadAdd", 257));

@@ -67,12 +67,12 @@ std::string slurp(const std::string& path) {
 
 namespace {
 
-// The emulator command (words separated by ';'), empty for a native build.
+// The emulator command (words separated by '|'), empty for a native build.
 std::vector<std::string> emulator() {
   std::vector<std::string> words;
   std::string all = GENREF_EMULATOR, word;
   for (char c : all) {
-    if (c == ';') {
+    if (c == '|') {
       if (!word.empty()) words.push_back(word);
       word.clear();
     } else {
@@ -121,7 +121,10 @@ run_result run_program(const std::string& program, const std::string& argv0,
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
-    execv(emu.empty() ? program.c_str() : emu[0].c_str(), argv.data());
+    if (emu.empty())
+      execv(program.c_str(), argv.data());
+    else
+      execvp(emu[0].c_str(), argv.data());
     _exit(127);
   }
   int wstatus = 0;
