@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the program and its tests and runs the whole suite twice: the
-# release build as shipped, then a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, where any report fails the run.
+# release build as shipped (g++), then a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang++), where any report fails the run.
+# Warnings are errors in both.
 # Installs the Debian packages the tests need when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
-for pkg in cmake g++ libgtest-dev; do
+for pkg in cmake g++ clang libclang-rt-14-dev libgtest-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -17,12 +18,13 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== release build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGENREF_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== sanitizer build (address, undefined)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGENREF_SANITIZE=address,undefined
+CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGENREF_WERROR=ON \
+  -DGENREF_SANITIZE=address,undefined
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
