@@ -33,10 +33,18 @@ std::vector<std::string> with_libc(const std::string& text) {
   return seen;
 }
 
-std::vector<std::string> with_reader(const std::string& text, size_t chunk, size_t buffer) {
+// The same with the reader; with `bulk`, reading in bulk wherever the reader
+// allows it, as the definition reader does.
+std::vector<std::string> with_reader(const std::string& text, size_t chunk, size_t buffer,
+                                     bool bulk = false) {
   string_input src(text, chunk, buffer);
   std::vector<std::string> seen;
   for (;;) {
+    if (bulk) {
+      int32_t values[40];
+      size_t got = in_scan_ints(src.in, values, 40);
+      for (size_t i = 0; i < got; ++i) seen.push_back(std::to_string(values[i]));
+    }
     int32_t v = 0;
     if (in_scan_int(src.in, v)) {
       seen.push_back(std::to_string(v));
@@ -49,25 +57,8 @@ std::vector<std::string> with_reader(const std::string& text, size_t chunk, size
   return seen;
 }
 
-// The same, reading in bulk wherever the reader allows it, as the
-// definition reader does.
 std::vector<std::string> with_bulk_reader(const std::string& text, size_t chunk, size_t buffer) {
-  string_input src(text, chunk, buffer);
-  std::vector<std::string> seen;
-  for (;;) {
-    int32_t bulk[40];
-    size_t got = in_scan_ints(src.in, bulk, 40);
-    for (size_t i = 0; i < got; ++i) seen.push_back(std::to_string(bulk[i]));
-    int32_t v = 0;
-    if (in_scan_int(src.in, v)) {
-      seen.push_back(std::to_string(v));
-      continue;
-    }
-    int next = in_getc(src.in);
-    seen.push_back("fail, next " + std::to_string(next));
-    if (next == IN_EOF) break;
-  }
-  return seen;
+  return with_reader(text, chunk, buffer, true);
 }
 
 const char* const kTricky[] = {

@@ -73,31 +73,36 @@ std::string repeat(const std::string& s, size_t n) {
   return r;
 }
 
-TEST_F(Solve, SumOfTenMillionTermsNeedsNoStackNorMemoryPerTerm) {
-  const char defs[] = "A=[1 2; 3 4]\nB=[-1 0; 0 1]\n\n";
-  std::string result;
-  ASSERT_EQ(run(defs + repeat("A+B-A+", 1000) + "A", result), 0);
-  EXPECT_EQ(result, "[-999 2; 3 1004]\n");
-  size_t small_peak = g_peak;
-  matFreeAll();
-  g_peak = g_live = 0;
-  // 10 million terms: A-B repeated, plus a final A.
-  ASSERT_EQ(run(defs + repeat("A - B+", 5000000) + "A\n", result), 0);
-  EXPECT_EQ(result, "[10000001 10000002; 15000003 15000004]\n");
-  EXPECT_EQ(g_peak, small_peak);
-}
+// A short and a ten-million-operand expression of the same kind: both
+// evaluate right, and the long one needs no more memory at its peak.
+struct long_case {
+  const char* defs;
+  std::string short_expr;
+  const char* short_result;
+  std::string long_expr;
+  const char* long_result;
+};
 
-TEST_F(Solve, ProductChainOfTenMillionFactors) {
-  std::string result;
-  const char defs[] = "A=[1 1; 0 1]\nI=[1 0; 0 1]\n\n";
-  ASSERT_EQ(run(defs + repeat("A*I*", 50) + "A", result), 0);
-  EXPECT_EQ(result, "[1 51; 0 1]\n");
-  size_t small_peak = g_peak;
-  matFreeAll();
-  g_peak = g_live = 0;
-  ASSERT_EQ(run(defs + repeat("A*", 9999999) + "A", result), 0);
-  EXPECT_EQ(result, "[1 10000000; 0 1]\n");
-  EXPECT_EQ(g_peak, small_peak);
+TEST_F(Solve, TenMillionOperandsNeedNoStackNorMemoryPerOperand) {
+  const long_case cases[] = {
+      {"A=[1 2; 3 4]\nB=[-1 0; 0 1]\n\n", repeat("A+B-A+", 1000) + "A", "[-999 2; 3 1004]\n",
+       repeat("A - B+", 5000000) + "A\n", "[10000001 10000002; 15000003 15000004]\n"},
+      {"A=[1 1; 0 1]\nI=[1 0; 0 1]\n\n", repeat("A*I*", 50) + "A", "[1 51; 0 1]\n",
+       repeat("A*", 9999999) + "A", "[1 10000000; 0 1]\n"},
+  };
+  for (const long_case& c : cases) {
+    std::string result;
+    ASSERT_EQ(run(c.defs + c.short_expr, result), 0);
+    EXPECT_EQ(result, c.short_result);
+    const size_t short_peak = g_peak;
+    matFreeAll();
+    g_peak = g_live = 0;
+    ASSERT_EQ(run(c.defs + c.long_expr, result), 0);
+    EXPECT_EQ(result, c.long_result);
+    EXPECT_EQ(g_peak, short_peak);
+    matFreeAll();
+    g_peak = g_live = 0;
+  }
 }
 
 TEST_F(Solve, LongFailingExpressionsReleaseEverything) {
