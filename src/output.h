@@ -47,9 +47,47 @@ void out_bytes(output_t& out, const char* data, size_t len);
 
 inline void out_str(output_t& out, const char* s) { out_bytes(out, s, strlen(s)); }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The eight decimal digits of v (below 10^8) as bytes 0 to 9, the most
+// significant first in memory. Each step splits every group of a 64-bit
+// word in two at once: 4+4 digits, then 2+2 in each half, then 1+1; a
+// division by 100 or 10 is a multiplication and a shift that is exact in
+// the range each group can hold.
+inline uint64_t out_eight_digits(uint32_t v) {
+  uint64_t x = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+  uint64_t hi = ((x * 10486) >> 20) & 0x0000007f0000007full;
+  x = hi | ((x - hi * 100) << 16);
+  hi = ((x * 103) >> 10) & 0x000f000f000f000full;
+  return hi | ((x - hi * 10) << 8);
+}
+
 // Writes v in decimal at p (no room check; OUT_NUMBER_ROOM bytes must be
-// writable) and returns the end of the number.
+// writable, as up to 8 bytes past the number's end may be) and returns the
+// end of the number.
+inline char* format_int(char* p, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  if (v < 0) {
+    *p++ = '-';
+    u = 0u - u;  // the magnitude, also for the most negative value
+  }
+  if (u < 100000000) {
+    uint64_t d = out_eight_digits(u);
+    int skip = d ? __builtin_ctzll(d) >> 3 : 7;  // leading zero digits
+    d = (d >> (8 * skip)) + 0x3030303030303030ull;
+    memcpy(p, &d, 8);
+    return p + 8 - skip;
+  }
+  uint32_t top = u / 100000000;  // 1 to 42
+  if (top >= 10) *p++ = static_cast<char>('0' + top / 10);
+  *p++ = static_cast<char>('0' + top % 10);
+  uint64_t d = out_eight_digits(u % 100000000) + 0x3030303030303030ull;
+  memcpy(p, &d, 8);
+  return p + 8;
+}
+#else
+// Writes v in decimal at p (no room check) and returns the end.
 char* format_int(char* p, int32_t v);
+#endif
 
 inline void out_int(output_t& out, int32_t v) {
   out_reserve(out, OUT_NUMBER_ROOM);

@@ -113,19 +113,32 @@ namespace {
 
 // [e0 e1; e2 e3]: a blank before every element but the first, a ';' after
 // every row but the last; element(i) gives element i in row-major order.
+// Elements are written in batches that fit the output buffer, so that the
+// write position stays in a register.
 template <typename Element>
 void write_elements(output_t& out, int32_t rows, int32_t cols, Element element) {
+  constexpr size_t kRoom = OUT_NUMBER_ROOM + 2;  // blank, number, ';'
   out_char(out, '[');
+  const size_t total = static_cast<size_t>(rows) * static_cast<size_t>(cols);
   size_t i = 0;
-  for (int32_t r = 0; r < rows; ++r) {
-    for (int32_t c = 0; c < cols; ++c) {
-      out_reserve(out, OUT_NUMBER_ROOM + 2);
-      char* w = out.buf + out.len;
-      if (r | c) *w++ = ' ';
-      w = format_int(w, element(i++));
-      if (c == cols - 1 && r != rows - 1) *w++ = ';';
-      out.len = static_cast<size_t>(w - out.buf);
+  int32_t col = 0;
+  while (i < total) {
+    size_t batch = (out.cap - out.len) / kRoom;
+    if (batch == 0) {
+      out_flush(out);
+      continue;
     }
+    if (batch > total - i) batch = total - i;
+    char* w = out.buf + out.len;
+    for (const size_t end = i + batch; i < end; ++i) {
+      if (i) *w++ = ' ';
+      w = format_int(w, element(i));
+      if (++col == cols) {
+        col = 0;
+        if (i + 1 != total) *w++ = ';';
+      }
+    }
+    out.len = static_cast<size_t>(w - out.buf);
   }
   out_bytes(out, "]\n", 2);
 }
