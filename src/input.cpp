@@ -6,11 +6,15 @@
 #include <emmintrin.h>
 #endif
 
+#include "memory.h"
+
 namespace {
 
-// Large enough that a big instance costs few system calls, small enough to
-// stay in the second-level cache. Static, so a tiny run pays no allocation.
-constexpr size_t kStdinBuffer = 1 << 18;
+// A small static buffer serves small inputs without any allocation; once
+// a read fills it, the input moves to a large buffer on a huge page, so
+// that a big input costs few system calls and few page faults.
+constexpr size_t kStdinBuffer = 1 << 16;
+constexpr size_t kStdinLargeBuffer = 1 << 20;
 unsigned char g_stdin_buf[kStdinBuffer + IN_PAD];
 
 // Eight bytes' flags (the high bit of each byte) gathered into 8 bits.
@@ -136,7 +140,8 @@ long read_stdin(void*, unsigned char* buf, size_t cap) {
 
 input_t& in_stdin() {
   // Constant-initialised: nothing runs before main.
-  static input_t in = {read_stdin, nullptr, g_stdin_buf, kStdinBuffer, 0, 0, false};
+  static input_t in = {read_stdin, nullptr, g_stdin_buf, kStdinBuffer, 0, 0, false,
+                       kStdinLargeBuffer};
   return in;
 }
 
@@ -151,6 +156,13 @@ void in_open(input_t& in, read_fn read, void* ctx, unsigned char* buf, size_t ca
 }
 
 bool in_refill(input_t& in) {
+  if (in.end == in.cap && in.grow_to > in.cap) {
+    // The block stays the input's until the process ends.
+    if (void* large = mem_alloc(in.grow_to + IN_PAD)) {
+      in.buf = static_cast<unsigned char*>(large);
+      in.cap = in.grow_to;
+    }
+  }
   in.pos = in.end = 0;
   in.buf[0] = 0;
   if (in.eof) return false;

@@ -19,6 +19,7 @@ struct input_t {
   size_t pos = 0;
   size_t end = 0;
   bool eof = false;  // sticky: once the source ended (or failed), it stays ended
+  size_t grow_to = 0;  // a larger buffer to move to once the input proves large
 };
 
 // Bytes the buffer has beyond its capacity: room for the 0 byte after the

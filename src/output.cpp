@@ -3,9 +3,14 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "memory.h"
+
 namespace {
 
-constexpr size_t kStdoutBuffer = 1 << 18;
+// As for standard input: a small static buffer, and a large one on a huge
+// page once a flush finds the small one more than half full.
+constexpr size_t kStdoutBuffer = 1 << 16;
+constexpr size_t kStdoutLargeBuffer = 1 << 20;
 char g_stdout_buf[kStdoutBuffer];
 
 }  // namespace
@@ -25,7 +30,8 @@ bool write_stdout(void*, const char* data, size_t len) {
 
 output_t& out_stdout() {
   // Constant-initialised: nothing runs before main.
-  static output_t out = {write_stdout, nullptr, g_stdout_buf, kStdoutBuffer, 0, false};
+  static output_t out = {write_stdout, nullptr, g_stdout_buf, kStdoutBuffer, 0, false,
+                         kStdoutLargeBuffer};
   return out;
 }
 
@@ -39,8 +45,16 @@ void out_open(output_t& out, write_fn write, void* ctx, char* buf, size_t cap) {
 }
 
 void out_flush(output_t& out) {
+  const bool large_output = out.len > out.cap / 2;
   if (out.len > 0 && !out.failed && !out.write(out.ctx, out.buf, out.len)) out.failed = true;
   out.len = 0;
+  if (large_output && out.grow_to > out.cap) {
+    // The block stays the output's until the process ends.
+    if (void* large = mem_alloc(out.grow_to)) {
+      out.buf = static_cast<char*>(large);
+      out.cap = out.grow_to;
+    }
+  }
 }
 
 bool out_finish(output_t& out) {
