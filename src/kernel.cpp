@@ -41,6 +41,21 @@ constexpr size_t kSmallProduct = 4096;
 
 size_t min_size(size_t a, size_t b) { return a < b ? a : b; }
 
+// The packing buffers, sized to the largest product so far and kept for
+// the next one, as products come in chains. Null if memory is short (the
+// plain loop then serves).
+uint32_t* g_pack = nullptr;
+size_t g_pack_size = 0;
+
+uint32_t* pack_buffer(size_t elements) {
+  if (elements <= g_pack_size) return g_pack;
+  void* p = mem_grow(g_pack, elements * sizeof(uint32_t));
+  if (!p) return nullptr;
+  g_pack = static_cast<uint32_t*>(p);
+  g_pack_size = elements;
+  return g_pack;
+}
+
 // Row i of c accumulates a[i][p] times row p of b, for p ascending.
 void multiply_rows(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
                    size_t n) {
@@ -78,16 +93,12 @@ void mat_multiply(const int32_t* a, const int32_t* b, int32_t* c, size_t m, size
     return;
   }
   if (m * k * n >= kSmallProduct && m * k * n / k / n == m) {
-    // Packing buffers sized to this product: a small product's come from
-    // the heap and are reused along a chain.
     const kernel_variant_t& kv = kernel();
     const size_t kc = min_size(k, 256);
     const size_t pack_a = min_size(kv.pack_a, kc * (m + 16));
     const size_t pack_b = min_size(kv.pack_b, kc * (n + 32));
-    auto* buf = static_cast<uint32_t*>(mem_alloc((pack_a + pack_b) * sizeof(uint32_t)));
-    if (buf) {
+    if (uint32_t* buf = pack_buffer(pack_a + pack_b)) {
       kv.multiply(ua, ub, uc, m, k, n, buf, buf + pack_a);
-      mem_free(buf);
       return;
     }
   }
