@@ -254,6 +254,14 @@ TEST(Program, GeneratorDrawsFromTheCLibrary) {
     EXPECT_EQ(read_file(log), c.log);
     unlink(log.c_str());
   }
+  // An unreadable clock seeds with 0.
+  setenv("LD_PRELOAD", GENREF_FAKE_LIBC, 1);
+  setenv("FAKE_NSEC", "fail", 1);
+  run_result failed_clock = run_program(program_path(), "generate", {}, "");
+  unsetenv("LD_PRELOAD");
+  EXPECT_EQ(failed_clock.status, 0);
+  EXPECT_EQ(read_file(log), "srand 0\nrand 46\n");
+  unlink(log.c_str());
   // Help and solution mode neither seed nor draw.
   for (const char* arg : {"-h", "solve"}) {
     setenv("LD_PRELOAD", GENREF_FAKE_LIBC, 1);
