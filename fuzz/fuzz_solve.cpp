@@ -1,11 +1,13 @@
-// The whole solution mode on arbitrary input: it must end with a result
-// line (status 0) or with nothing written (status 100), never crash, and
-// release everything once the table is released.
+// The whole solution mode on arbitrary input: it must never crash, must
+// release everything once the table is released, and must give the same
+// status and result line as a plain reading of the same rules (the C
+// library's fgetc and "%d", recursive evaluation).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "literal_solution.h"
 #include "matrix.h"
 #include "solve.h"
 
@@ -48,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   out_open(out, write_string, &text, outbuf, sizeof outbuf);
   int status = solve(in, out);
   out_finish(out);
-  if (status == 100 && !text.empty()) abort();
-  if (status == 0 && (text.size() < 3 || text.front() != '[' || text.compare(text.size() - 2, 2, "]\n")))
-    abort();
-  if (status != 0 && status != 100) abort();
   matFreeAll();
+  std::string want;
+  const int want_status =
+      literal_solve_text(std::string(reinterpret_cast<const char*>(data), size), want);
+  if (status != want_status || text != want) abort();
   return 0;
 }

@@ -1,8 +1,5 @@
 #include "instance_check.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -10,8 +7,6 @@
 #include <vector>
 
 #include "generator.h"
-#include "matrix.h"
-#include "solve.h"
 #include "test_util.h"
 
 namespace {
@@ -153,20 +148,8 @@ instance_report check_instance(const std::string& text) {
     if (m.rows != want_rows || m.cols != first.cols) report.random_size = true;
   }
 
-  // The solution mode writes its error message on standard error; keep it
-  // off the test's output.
-  string_input in(text, 7, 16);
-  string_output out(64);
-  fflush(stderr);
-  int saved = dup(2);
-  int null = open("/dev/null", O_WRONLY);
-  dup2(null, 2);
-  int status = solve(in.in, out.out);
-  dup2(saved, 2);
-  close(saved);
-  close(null);
-  out_finish(out.out);
-  matFreeAll();
+  std::string result;
+  const int status = solve_text(text, result);
   parsed_matrix want;
   bool ok = evaluate(defs, expr, want);
   report.accepted = status == 0;
@@ -174,6 +157,6 @@ instance_report check_instance(const std::string& text) {
   if (!report.random_size && (want.rows != first.rows || want.cols != first.cols))
     return fail("the result is not p by q");
   if (status != (ok ? 0 : 100)) return fail("status " + std::to_string(status));
-  if (out.text != (ok ? format(want) : "")) return fail("result '" + out.text + "'");
+  if (result != (ok ? format(want) : "")) return fail("result '" + result + "'");
   return report;
 }

@@ -1,5 +1,8 @@
 #include "test_util.h"
 
+#include "matrix.h"
+#include "solve.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -137,6 +140,23 @@ run_result run_program(const std::string& program, const std::string& argv0,
   if (stdout_path.empty()) unlink(out_path.c_str());
   unlink(err_path.c_str());
   return r;
+}
+
+int solve_text(const std::string& text, std::string& result, size_t chunk) {
+  string_input in(text, chunk, 64);
+  string_output out(64);
+  fflush(stderr);
+  int saved = dup(2);
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, 2);
+  int status = solve(in.in, out.out);
+  dup2(saved, 2);
+  close(saved);
+  close(null);
+  out_finish(out.out);
+  matFreeAll();
+  result = out.text;
+  return status;
 }
 
 std::string program_path() { return GENREF_PROGRAM; }
