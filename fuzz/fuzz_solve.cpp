@@ -2,6 +2,9 @@
 // release everything once the table is released, and must give the same
 // status and result line as a plain reading of the same rules (the C
 // library's fgetc and "%d", recursive evaluation).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char outbuf[64];
   output_t out;
   out_open(out, write_string, &text, outbuf, sizeof outbuf);
+  // The error message would flood the fuzzer's output.
+  static const int null_fd = open("/dev/null", O_WRONLY);
+  const int saved = dup(2);
+  dup2(null_fd, 2);
   int status = solve(in, out);
+  dup2(saved, 2);
+  close(saved);
   out_finish(out);
   matFreeAll();
   std::string want;
