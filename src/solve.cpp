@@ -160,6 +160,7 @@ void write_value(output_t& out, const value_t& v) {
     write_elements(out, v.m.rows, v.m.cols, [a, b](size_t i) { return int32_t(a[i] + b[i]); });
 }
 
+// input = { blanks definition } blanks '\n' sum
 // The definitions end at the first line of only blanks; the expression
 // begins right after its newline.
 int solve(input_t& in, output_t& out) {
