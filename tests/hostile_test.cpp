@@ -131,13 +131,14 @@ TEST(Hostile, OutOfMemory) {
   const std::string col = "A=[" + repeat("1;", 19999) + "1]\n";
   const std::string row = "B=[" + repeat("1 ", 19999) + "1]\n";
   expect_oom(col + row + "\nA*B", size_t{200} << 20, kInit, "a product larger than the limit");
-  // A sum whose result needs a new array, and a product larger than memory
-  // itself (100000 x 1 times 1 x 100000: 40 GB), with no limit at all.
+  // A product after a sum, and a product larger than this machine's memory
+  // (100000 x 1 times 1 x 100000: 40 GB; the limit makes the outcome the
+  // same whatever the system's overcommit setting).
   expect_oom(col + row + "C=[" + repeat("1;", 19999) + "1]\n\nA+C+A*B", size_t{200} << 20, kInit,
              "a product after a sum");
   const std::string col100k = "A=[" + repeat("1;", 99999) + "1]\n";
   const std::string row100k = "B=[" + repeat("1 ", 99999) + "1]\n";
-  expect_oom(col100k + row100k + "\nA*B", 0, kInit, "a 100000 x 100000 product");
+  expect_oom(col100k + row100k + "\nA*B", size_t{8} << 30, kInit, "a 100000 x 100000 product");
 #endif
 }
 
