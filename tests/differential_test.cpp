@@ -26,13 +26,7 @@ TEST(Differential, MutatedInstancesMatchAPlainReading) {
   std::vector<std::string> seeds(std::begin(kSeeds), std::end(kSeeds));
   for (unsigned seed = 1; seed <= 40; ++seed) seeds.push_back(generate_with_seed(seed));
   const char alphabet[] = " \t\n\r\v+-*;[]=0123456789ABCEXZa\x80";
-  uint32_t state = 88172645u;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  };
+  test_rng next{88172645u};
   int accepted = 0, rejected = 0;
   for (int round = 0; round < 30000; ++round) {
     std::string text = seeds[next() % seeds.size()];

@@ -131,13 +131,7 @@ namespace {
 // sizes: every value, failure and unread character as the C library's.
 TEST(NumberReader, MatchesTheCLibraryOnRandomText) {
   const char alphabet[] = "0123456789000999  \t\n\r\v+-;]x";
-  uint32_t state = 2463534242u;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  };
+  test_rng next{2463534242u};
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     size_t len = next() % 120;

@@ -2,6 +2,7 @@
 // capturing the writer's output, and running the built program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,17 @@ struct string_output {
   static bool write(void* ctx, const char* data, size_t len);
   size_t fail_after_;
   std::vector<char> buf_;
+};
+
+// A small deterministic random source for test data (xorshift32).
+struct test_rng {
+  uint32_t state;
+  uint32_t operator()() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
 };
 
 struct run_result {
