@@ -11,6 +11,7 @@
 
 #include "input.h"
 #include "kernel.h"
+#include "kernel_variants.h"
 #include "output.h"
 
 namespace {
@@ -156,6 +157,34 @@ void multiply_bench(benchmark::State& state, bool naive) {
 void BM_Multiply(benchmark::State& state) { multiply_bench(state, false); }
 void BM_MultiplyNaive(benchmark::State& state) { multiply_bench(state, true); }
 BENCHMARK(BM_Multiply)->Arg(64)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// Every compiled copy of the kernel that this processor runs, at 1024.
+void BM_MultiplyVariant(benchmark::State& state, const kernel_variant_t* kv) {
+  const size_t n = 1024;
+  std::mt19937 rng(3);
+  std::vector<uint32_t> a(n * n), b(n * n), c(n * n), pa(kv->pack_a), pb(kv->pack_b);
+  for (auto& x : a) x = rng() % 201 - 100;
+  for (auto& x : b) x = rng() % 201 - 100;
+  for (auto _ : state) {
+    kv->multiply(a.data(), b.data(), c.data(), n, n, n, pa.data(), pb.data());
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.counters["GMAC/s"] = benchmark::Counter(double(n) * double(n) * double(n) * 1e-9,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK_CAPTURE(BM_MultiplyVariant, portable, &kernel_portable)->Unit(benchmark::kMillisecond);
+#if defined(GENREF_X86_KERNELS)
+const bool g_variants_registered = [] {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2"))
+    benchmark::RegisterBenchmark("BM_MultiplyVariant/avx2", BM_MultiplyVariant, &kernel_avx2)
+        ->Unit(benchmark::kMillisecond);
+  if (__builtin_cpu_supports("avx512f"))
+    benchmark::RegisterBenchmark("BM_MultiplyVariant/avx512", BM_MultiplyVariant, &kernel_avx512)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+#endif
 BENCHMARK(BM_MultiplyNaive)->Arg(64)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
 
 }  // namespace
