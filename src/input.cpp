@@ -107,14 +107,10 @@ size_t in_scan_ints(input_t& in, int32_t* out, size_t room) {
       if (e > cut || e >= valid || e - s > 8) break;
       uint64_t w;
       memcpy(&w, p + s, 8);
-      uint64_t v = (w & 0x0f0f0f0f0f0f0f0full) << (64 - 8 * (e - s));
-      v = v * 10 + (v >> 8);
-      v = (((v & 0x000000ff000000ffull) * 0x000f424000000064ull) +
-           (((v >> 16) & 0x000000ff000000ffull) * 0x0000271000000001ull)) >>
-          32;
+      const uint32_t v = in_digits_value(w, static_cast<int>(e - s));
       // Negated without a branch (signs come at random): x ^ -1 + 1 = -x.
       const uint32_t neg = static_cast<uint32_t>(((c.minus << 1) >> s) & 1);
-      out[count++] = static_cast<int32_t>((static_cast<uint32_t>(v) ^ (0u - neg)) + neg);
+      out[count++] = static_cast<int32_t>((v ^ (0u - neg)) + neg);
       taken_to = e;
       starts &= starts - 1;
       ends &= ends - 1;

@@ -23,7 +23,8 @@ struct input_t {
 };
 
 // Bytes the buffer has beyond its capacity: room for the 0 byte after the
-// data and for reading a few bytes past it at once.
+// data and for the bulk reader's 64-byte blocks (and 8-byte loads within
+// them) that start at or before the end of the data.
 constexpr size_t IN_PAD = 80;
 
 // The end-of-input indication returned by in_getc, like the C library's EOF.
@@ -49,12 +50,23 @@ inline bool in_is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <=
 inline bool in_is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// Reads a short number eight bytes at a time. Finds how many of the bytes
-// at p are digits (the bytes after the first non-digit do not matter) and,
-// for 1 to 7 digits, converts them with three multiplications, each of
-// which combines neighbouring groups (digits to pairs, pairs to fours,
-// fours to eight). Returns the digit count, 0 when this does not apply
-// (no digit, or eight or more).
+// The value of the len (1 to 8) decimal digits that start the eight bytes
+// w (loaded from memory, first digit in the lowest byte). Three
+// multiplications each combine neighbouring groups: digits to pairs,
+// pairs to fours, fours to eight.
+inline uint32_t in_digits_value(uint64_t w, int len) {
+  uint64_t v = (w & 0x0f0f0f0f0f0f0f0full) << (64 - 8 * len);  // as if led by zeros
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000ff000000ffull) * 0x000f424000000064ull) +
+       (((v >> 16) & 0x000000ff000000ffull) * 0x0000271000000001ull)) >>
+      32;
+  return static_cast<uint32_t>(v);
+}
+
+// Reads a short number eight bytes at a time: finds how many of the bytes
+// at p are digits (the bytes after the first non-digit do not matter) and
+// converts 1 to 7 of them. Returns the digit count, 0 when this does not
+// apply (no digit, or eight or more).
 inline int in_parse_short(const unsigned char* p, uint32_t& value) {
   uint64_t w;
   memcpy(&w, p, 8);
@@ -63,12 +75,7 @@ inline int in_parse_short(const unsigned char* p, uint32_t& value) {
   if (non_digit == 0) return 0;
   int len = __builtin_ctzll(non_digit) >> 3;
   if (len == 0) return 0;
-  uint64_t v = (w & 0x0f0f0f0f0f0f0f0full) << (64 - 8 * len);  // as if led by zeros
-  v = v * 10 + (v >> 8);
-  v = (((v & 0x000000ff000000ffull) * 0x000f424000000064ull) +
-       (((v >> 16) & 0x000000ff000000ffull) * 0x0000271000000001ull)) >>
-      32;
-  value = static_cast<uint32_t>(v);
+  value = in_digits_value(w, len);
   return len;
 }
 #else

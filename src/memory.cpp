@@ -48,6 +48,10 @@ void* map_aligned(size_t bytes) {
   return reinterpret_cast<void*>(begin);
 }
 
+// The mapping a large block of `bytes` needs: the header page and whole
+// huge pages.
+size_t large_map_bytes(size_t bytes) { return kLargeHeader + round_up(bytes, kHugePage); }
+
 void* tag_large(void* base, size_t map_bytes) {
   void* p = static_cast<char*>(base) + kLargeHeader;
   *tag_of(p) = tag_t{map_bytes, 1};
@@ -55,7 +59,7 @@ void* tag_large(void* base, size_t map_bytes) {
 }
 
 void* alloc_large(size_t bytes) {
-  size_t map_bytes = kLargeHeader + round_up(bytes, kHugePage);
+  const size_t map_bytes = large_map_bytes(bytes);
   void* base = map_aligned(map_bytes);
   return base ? tag_large(base, map_bytes) : nullptr;
 }
@@ -93,7 +97,7 @@ void* mem_grow(void* p, size_t bytes) {
   // copying them.
   if (t->large) {
     size_t old_map = t->bytes;
-    size_t map_bytes = kLargeHeader + round_up(bytes, kHugePage);
+    const size_t map_bytes = large_map_bytes(bytes);
     if (void* target = map_aligned(map_bytes)) {
       void* moved = mremap(static_cast<char*>(p) - kLargeHeader, old_map, map_bytes,
                            MREMAP_MAYMOVE | MREMAP_FIXED, target);
