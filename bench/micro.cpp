@@ -43,7 +43,7 @@ long read_mem(void* ctx, unsigned char* buf, size_t cap) {
 
 void BM_ReadNumbers(benchmark::State& state) {
   const std::string& text = number_text();
-  std::vector<unsigned char> buf((1 << 18) + IN_PAD);
+  std::vector<unsigned char> buf(in_buffer_bytes(1 << 18));
   for (auto _ : state) {
     mem_source src{&text, 0};
     input_t in;
@@ -59,7 +59,7 @@ BENCHMARK(BM_ReadNumbers);
 // As the definition reader reads: in bulk, one at a time where needed.
 void BM_ReadNumbersBulk(benchmark::State& state) {
   const std::string& text = number_text();
-  std::vector<unsigned char> buf((1 << 18) + IN_PAD);
+  std::vector<unsigned char> buf(in_buffer_bytes(1 << 18));
   std::vector<int32_t> values(text.size() / 2 + 64);
   for (auto _ : state) {
     mem_source src{&text, 0};

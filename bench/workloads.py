@@ -32,6 +32,9 @@ def make_workloads(rng):
     w["sum-10M"] = lambda: "A=[1]\n\n" + "+".join(["A"] * 10_000_000) + "\n"
     w["tiny"] = lambda: ("".join(matrix_line(n, 3, 3, -50, 49, rng) for n in "KQDRT")
                          + "\nK+Q*D-R*K+T-Q\n")
+    w["sum-1M"] = lambda: "A=[1]\n\n" + "+".join(["A"] * 1_000_000) + "\n"
+    w["sub-add-2000"] = lambda: (matrix_line("A", 2000, 2000, -1000, 1000, rng)
+                                 + matrix_line("B", 2000, 2000, -1000, 1000, rng) + "\nA-B+A\n")
     return w
 
 

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* f = size ? fmemopen(copy.data(), size, "r") : fopen("/dev/null", "r");
   if (!f) return 0;
   source src{data, size, 0, piece};
-  unsigned char buf[48 + IN_PAD];
+  unsigned char buf[in_buffer_bytes(48)];
   input_t in;
   in_open(in, read_piece, &src, buf, 48);
   for (;;) {

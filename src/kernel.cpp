@@ -49,7 +49,7 @@ size_t g_pack_size = 0;
 
 uint32_t* pack_buffer(size_t elements) {
   if (elements <= g_pack_size) return g_pack;
-  void* p = mem_grow(g_pack, elements * sizeof(uint32_t));
+  void* p = mem_grow(g_pack, g_pack_size * sizeof(uint32_t), elements * sizeof(uint32_t));
   if (!p) return nullptr;
   g_pack = static_cast<uint32_t*>(p);
   g_pack_size = elements;

@@ -1,0 +1,97 @@
+// The bulk number reader compiled for AVX-512 (this file is built with the
+// matching instruction-set options and only called when the CPU has them):
+// a whole window is one register, and every comparison gives its 64-bit
+// mask directly. With the byte-permute and byte-compress instructions the
+// numbers of a window are also converted eight at a time.
+#include <immintrin.h>
+
+#include "input_bulk.h"
+
+namespace {
+
+in_classes_t classify(const unsigned char* p) {
+  const __m512i x = _mm512_loadu_si512(p);
+  const uint64_t digit = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('0')),
+                                                _mm512_set1_epi8(10));
+  const uint64_t space = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('\t')),
+                                                _mm512_set1_epi8(5)) |
+                         _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(' '));
+  const uint64_t minus = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('-'));
+  const uint64_t sign = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('+')) | minus;
+  return {digit, space, sign, minus};
+}
+
+#include "input_bulk_impl.h"
+
+// Byte patterns of the eight 8-byte lanes: the lane's number, the byte's
+// place in the lane, and the digit count from which that place holds a
+// digit of a number that ends with the lane.
+struct lane_patterns {
+  alignas(64) unsigned char iota[64] = {}, lane[64] = {}, offset[64] = {}, need[64] = {},
+                            weights[64] = {};
+  constexpr lane_patterns() {
+    for (int i = 0; i < 64; ++i) {
+      iota[i] = static_cast<unsigned char>(i);
+      lane[i] = static_cast<unsigned char>(i / 8);
+      offset[i] = static_cast<unsigned char>(i % 8 - 8);
+      need[i] = static_cast<unsigned char>(8 - i % 8);
+      weights[i] = i % 2 ? 1 : 10;
+    }
+  }
+};
+
+// Converts the n numbers of a window (none longer than 8 digits) eight at
+// a time. The run starts and ends are compressed into byte vectors of
+// positions; each number's 8 bytes that end at its last digit are
+// permuted into a 64-bit lane, the bytes before its first digit zeroed;
+// then multiply-adds combine digits to pairs, pairs to fours, and one
+// multiplication fours to eight.
+size_t convert_vectors(const unsigned char* p, uint64_t starts, uint64_t ends, uint64_t minus,
+                       size_t n, int32_t* out) {
+  static constexpr lane_patterns k{};
+  const __m512i window = _mm512_loadu_si512(p);
+  const __m512i iota = _mm512_load_si512(k.iota);
+  const __m512i end_at = _mm512_maskz_compress_epi8(ends, iota);
+  const __m512i length = _mm512_sub_epi8(end_at, _mm512_maskz_compress_epi8(starts, iota));
+  const uint64_t negative = _pext_u64((minus << 1) & starts, starts);  // bit i: number i
+  const __m512i lane = _mm512_load_si512(k.lane), offset = _mm512_load_si512(k.offset);
+  const __m512i need = _mm512_load_si512(k.need), weights = _mm512_load_si512(k.weights);
+  for (size_t i = 0; i < n; i += 8) {
+    const __m512i number = _mm512_add_epi8(lane, _mm512_set1_epi8(static_cast<char>(i)));
+    const __m512i at = _mm512_add_epi8(_mm512_permutexvar_epi8(number, end_at), offset);
+    const __mmask64 digit =
+        _mm512_cmpge_epu8_mask(_mm512_permutexvar_epi8(number, length), need);
+    const __m512i digits = _mm512_maskz_sub_epi8(digit, _mm512_permutexvar_epi8(at, window),
+                                                 _mm512_set1_epi8('0'));
+    __m512i v = _mm512_maddubs_epi16(digits, weights);
+    v = _mm512_madd_epi16(v, _mm512_set1_epi32(0x00010064));  // 100, 1
+    v = _mm512_add_epi64(_mm512_mul_epu32(v, _mm512_set1_epi64(10000)), _mm512_srli_epi64(v, 32));
+    v = _mm512_mask_sub_epi64(v, static_cast<__mmask8>(negative >> i), _mm512_setzero_si512(), v);
+    const size_t count = n - i < 8 ? n - i : 8;
+    _mm256_mask_storeu_epi32(out + i, static_cast<__mmask8>((1u << count) - 1),
+                             _mm512_cvtepi64_epi32(v));
+  }
+  return static_cast<size_t>(__builtin_ctzll(_pdep_u64(uint64_t{1} << (n - 1), ends)));
+}
+
+size_t scan_vectors(input_t& in, int32_t* out, size_t room) {
+  return scan_with(in, out, room, convert_vectors);
+}
+
+bool runs_avx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi");
+}
+
+bool runs_avx512_vbmi() {
+  __builtin_cpu_init();
+  return runs_avx512() && __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("bmi2");
+}
+
+}  // namespace
+
+const in_bulk_variant_t in_bulk_avx512 = {"avx512", runs_avx512, classify, scan};
+const in_bulk_variant_t in_bulk_avx512_vbmi = {"avx512vbmi", runs_avx512_vbmi, classify,
+                                               scan_vectors};
