@@ -3,15 +3,11 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "memory.h"
-
 namespace {
 
-// A small static buffer serves small inputs without any allocation; once
-// a read fills it, the input moves to a large buffer, so that a big input
-// costs few system calls.
+// A static buffer: no allocation at all for reading (a larger one was
+// measured to save nothing on large inputs).
 constexpr size_t kStdinBuffer = 1 << 16;
-constexpr size_t kStdinLargeBuffer = 1 << 20;
 unsigned char g_stdin_block[in_buffer_bytes(kStdinBuffer)];
 
 }  // namespace
@@ -31,7 +27,7 @@ void unread_stdin(void*, size_t count) {
 input_t& in_stdin() {
   // Constant-initialised: nothing runs before main.
   static input_t in = {read_stdin, unread_stdin, nullptr, g_stdin_block + IN_PAD_FRONT,
-                       kStdinBuffer, 0, 0, false, kStdinLargeBuffer};
+                       kStdinBuffer, 0, 0, false};
   return in;
 }
 
@@ -45,17 +41,9 @@ void in_open(input_t& in, read_fn read, void* ctx, unsigned char* block, size_t 
   in.cap = cap;
   in.pos = in.end = 0;
   in.eof = false;
-  in.grow_to = 0;
 }
 
 bool in_refill(input_t& in) {
-  if (in.end == in.cap && in.grow_to > in.cap) {
-    // The block stays the input's until the process ends.
-    if (void* large = mem_alloc(in_buffer_bytes(in.grow_to))) {
-      in.buf = static_cast<unsigned char*>(large) + IN_PAD_FRONT;
-      in.cap = in.grow_to;
-    }
-  }
   in.pos = in.end = 0;
   in.buf[0] = 0;
   if (in.eof) return false;

@@ -27,7 +27,6 @@ struct input_t {
   size_t pos = 0;
   size_t end = 0;
   bool eof = false;  // sticky: once the source ended (or failed), it stays ended
-  size_t grow_to = 0;  // a larger buffer to move to once the input proves large
 };
 
 // Bytes readable before and after the data in every buffer: the bulk reader
