@@ -63,10 +63,12 @@ inline size_t convert_each(const unsigned char* p, uint64_t starts, uint64_t end
   return e;
 }
 
-// The window loop; `short_numbers` converts the numbers of a window whose
-// runs all have at most 8 digits, as convert_each<false> does.
-template <typename ShortNumbers>
-size_t scan_with(input_t& in, int32_t* out, size_t room, ShortNumbers short_numbers) {
+// The window loop; `short_numbers` and `long_numbers` convert the numbers
+// of a window whose runs all have at most 8 and at most 16 digits, as
+// convert_each<false> and convert_each<true> do.
+template <typename ShortNumbers, typename LongNumbers>
+size_t scan_with(input_t& in, int32_t* out, size_t room, ShortNumbers short_numbers,
+                 LongNumbers long_numbers) {
   const unsigned char* const buf = in.buf;
   const size_t end = in.end;
   size_t pos = in.pos, count = 0;
@@ -90,7 +92,7 @@ size_t scan_with(input_t& in, int32_t* out, size_t room, ShortNumbers short_numb
     size_t n = static_cast<size_t>(__builtin_popcountll(ends));
     if (n > room - count) n = room - count;
     if (n == 0) break;
-    pos += has_long ? convert_each<true>(p, starts, ends, c.minus, n, out + count)
+    pos += has_long ? long_numbers(p, starts, ends, c.minus, n, out + count)
                     : short_numbers(p, starts, ends, c.minus, n, out + count);
     count += n;
     if (cut_mask) break;
@@ -100,5 +102,5 @@ size_t scan_with(input_t& in, int32_t* out, size_t room, ShortNumbers short_numb
 }
 
 size_t scan(input_t& in, int32_t* out, size_t room) {
-  return scan_with(in, out, room, convert_each<false>);
+  return scan_with(in, out, room, convert_each<false>, convert_each<true>);
 }
