@@ -78,6 +78,7 @@ ALWAYS_INLINE void out_store8(char* p, uint64_t w) {
 // zeros are shifted so that the first significant one comes first. Writes
 // up to OUT_NUMBER_ROOM bytes from p.
 ALWAYS_INLINE char* format_int(char* p, int32_t v) {
+  static_assert(OUT_NUMBER_ROOM >= 1 + 2 + 8, "a sign, two top digits, eight stored at once");
   const uint32_t neg = static_cast<uint32_t>(v) >> 31;
   const uint32_t u = (static_cast<uint32_t>(v) ^ (0u - neg)) + neg;  // the magnitude
   *p = '-';
