@@ -53,11 +53,15 @@ size_t work(size_t m, size_t k, size_t n) {
   return m * k * n;
 }
 
+bool worth(const kernel_variant_t& v, size_t m, size_t k, size_t n) {
+  return m >= v.min_rows && k >= v.min_depth && work(m, k, n) >= v.min_macs;
+}
+
 // Whether any variant that the processor has (the AMX one even before it
 // is granted) would take these operands by their ranges.
-bool ranges_matter(size_t macs) {
+bool ranges_matter(size_t m, size_t k, size_t n) {
   for (const candidate_t& c : kCandidates)
-    if (c.variant->ranged && macs >= c.variant->min_macs && has_feature(c)) return true;
+    if (c.variant->ranged && worth(*c.variant, m, k, n) && has_feature(c)) return true;
   return false;
 }
 
@@ -121,7 +125,7 @@ void mat_multiply_naive(const int32_t* a, const int32_t* b, int32_t* c, size_t m
 
 void mat_multiply(const int32_t* a, const int32_t* b, int32_t* c, size_t m, size_t k, size_t n) {
   mat_range_t ra = mat_range_t::int32, rb = mat_range_t::int32;
-  if (ranges_matter(work(m, k, n))) {
+  if (ranges_matter(m, k, n)) {
     ra = mat_range(a, m * k);
     rb = mat_range(b, k * n);
   }
@@ -172,10 +176,9 @@ const char* mat_multiply_method(size_t m, size_t k, size_t n, mat_range_t range_
 
 const kernel_variant_t* kernel_choose(size_t m, size_t k, size_t n, mat_range_t range_a,
                                       mat_range_t range_b) {
-  const size_t macs = work(m, k, n);
   for (const candidate_t& c : kCandidates) {
     const kernel_variant_t& v = *c.variant;
-    if (range_a > v.widest || range_b > v.widest || macs < v.min_macs) continue;
+    if (range_a > v.widest || range_b > v.widest || !worth(v, m, k, n)) continue;
     if (runs_here(c)) return &v;
   }
   return nullptr;

@@ -217,5 +217,8 @@ void multiply(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_
 }
 }  // namespace
 
-const kernel_variant_t kernel_amx = {"amx", mat_range_t::int32, true, 4096, kAmxBlocks,
+// Tiles pad the rows of a to 32 and the depth to 64: the variant is worth
+// it from about a tile's rows and depth on and from 50 x 50 x 50 (measured
+// against the dot-product and 32-bit variants).
+const kernel_variant_t kernel_amx = {"amx", mat_range_t::int32, true, 32, 64, 125000, kAmxBlocks,
                                      &blocked_product<amx_panels>::pack_bytes, &multiply};

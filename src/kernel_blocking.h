@@ -94,6 +94,6 @@ struct blocked_product {
 // The variant record of a panel type whose multiply needs no set-up.
 template <class P>
 constexpr kernel_variant_t blocked_variant(const char* name, mat_range_t widest, size_t min_macs) {
-  return {name, widest, widest != mat_range_t::int32, min_macs, P::kBlocks, &blocked_product<P>::pack_bytes,
+  return {name, widest, widest != mat_range_t::int32, 1, 1, min_macs, P::kBlocks, &blocked_product<P>::pack_bytes,
           &blocked_product<P>::multiply};
 }

@@ -20,7 +20,9 @@ struct kernel_variant_t {
   const char* name;
   mat_range_t widest;  // the widest operand range it multiplies (both operands)
   bool ranged;         // it needs the operands' ranges (it takes narrow ones only, or splits them)
-  size_t min_macs;     // below this many multiply-adds it is not worth its set-up
+  // Below these rows of a, depth or multiply-adds its set-up or padding
+  // costs more than it saves.
+  size_t min_rows, min_depth, min_macs;
   kernel_blocks_t blocks;
   // The packing room, in bytes, for an m x k x n product (k at least 1).
   size_t (*pack_bytes)(size_t m, size_t k, size_t n, mat_range_t range_a, mat_range_t range_b);

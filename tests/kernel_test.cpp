@@ -227,6 +227,8 @@ TEST(Kernel, ChoiceTakesOnlyRangesTheVariantHolds) {
         EXPECT_LE(ra.range, kv->widest) << kv->name;
         EXPECT_LE(rb.range, kv->widest) << kv->name;
         EXPECT_GE(s.m * s.k * s.n, kv->min_macs) << kv->name;
+        EXPECT_GE(s.m, kv->min_rows) << kv->name;
+        EXPECT_GE(s.k, kv->min_depth) << kv->name;
       }
   EXPECT_STREQ(mat_multiply_method(2, 2, 2, mat_range_t::int8, mat_range_t::int8), "rows");
 }
