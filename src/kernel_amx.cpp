@@ -172,32 +172,43 @@ struct amx_panels {
     }
   }
 
-  // Each weight is formed in the tiles, stored aside (tile stores to rows
-  // far apart are slow) and added, shifted, into c.
+  // Each weight is formed in the tiles and stored aside (tile stores to
+  // rows far apart are slow); then c gets their sum, each shifted into
+  // place.
   static void micro(size_t kc, const unsigned char* ap, const unsigned char* bp, mat_range_t ra,
                     mat_range_t rb, uint32_t* c, size_t ldc, bool accumulate) {
-    constexpr size_t kN = kBlocks.nr;
+    constexpr size_t kN = kBlocks.nr, kTile = kBlocks.mr * kN;
     const size_t la = limbs(ra), lb = limbs(rb), c_end = chunks(kc);
-    alignas(64) uint32_t sum[kBlocks.mr * kN];
+    const size_t weights = la + lb - 1 < 4 ? la + lb - 1 : 4;
+    alignas(64) uint32_t sum[4 * kTile];
     memory_barrier();
-    const size_t top = la + lb - 2 < 3 ? la + lb - 2 : 3;
-    for (size_t s = 0; s <= top; ++s) {
+    for (size_t s = 0; s < weights; ++s) {
       _tile_zero(0);
       _tile_zero(1);
       _tile_zero(2);
       _tile_zero(3);
       dot_weight(s, ap, bp, la, lb, c_end);
-      _tile_stored(0, sum, kN * sizeof(uint32_t));
-      _tile_stored(1, sum + kTileRows, kN * sizeof(uint32_t));
-      _tile_stored(2, sum + kTileRows * kN, kN * sizeof(uint32_t));
-      _tile_stored(3, sum + kTileRows * kN + kTileRows, kN * sizeof(uint32_t));
-      const unsigned shift = static_cast<unsigned>(8 * s);
-      const bool add = accumulate || s > 0;
+      uint32_t* t = sum + s * kTile;
+      _tile_stored(0, t, kN * sizeof(uint32_t));
+      _tile_stored(1, t + kTileRows, kN * sizeof(uint32_t));
+      _tile_stored(2, t + kTileRows * kN, kN * sizeof(uint32_t));
+      _tile_stored(3, t + kTileRows * kN + kTileRows, kN * sizeof(uint32_t));
+    }
+    if (weights == 1) {
       for (size_t r = 0; r < kBlocks.mr; ++r) {
         uint32_t* row = c + r * ldc;
-        const uint32_t* part = sum + r * kN;
-        for (size_t q = 0; q < kN; ++q) row[q] = (add ? row[q] : 0) + (part[q] << shift);
+        const uint32_t* t = sum + r * kN;
+        for (size_t q = 0; q < kN; ++q) row[q] = (accumulate ? row[q] : 0) + t[q];
       }
+      return;
+    }
+    for (size_t s = weights; s < 4; ++s) memset(sum + s * kTile, 0, kTile * sizeof(uint32_t));
+    for (size_t r = 0; r < kBlocks.mr; ++r) {
+      uint32_t* row = c + r * ldc;
+      const uint32_t* t = sum + r * kN;
+      for (size_t q = 0; q < kN; ++q)
+        row[q] = (accumulate ? row[q] : 0) + t[q] + (t[kTile + q] << 8) +
+                 (t[2 * kTile + q] << 16) + (t[3 * kTile + q] << 24);
     }
   }
 };
