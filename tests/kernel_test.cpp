@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@
 #include "test_util.h"
 
 namespace {
+
+#include "kernel_blocking.h"
+#include "kernel_vector.h"
 
 struct shape {
   size_t m, k, n;
@@ -122,6 +127,29 @@ TEST(Kernel, EveryVariantAtTheEdgesOfEachRange) {
                 << kv->name << " " << ra.name << " " << x << " x " << rb.name << " " << y;
           }
       }
+}
+
+// Block tables unlike any of the built variants (64-element rows, tall
+// tiles, shallow blocks), on the portable vectors: the packing room that
+// each asks for holds what it packs (AddressSanitizer watches the exact
+// room), and the products stay exact.
+typedef uint32_t test_vec_t __attribute__((vector_size(16)));
+constexpr kernel_blocks_t kWideRows = {4, 64, 32, 8, 128, 1};
+constexpr kernel_blocks_t kTallTiles = {16, 4, 8, 16, 12, 1};
+const kernel_variant_t kTestVariants[] = {
+    blocked_variant<vector_panels<mul32_op<test_vec_t>, kWideRows>>("wide rows", mat_range_t::int32, 1),
+    blocked_variant<vector_panels<mul32_op<test_vec_t>, kTallTiles>>("tall tiles", mat_range_t::int32, 1),
+};
+
+TEST(Kernel, AnyBlockTableSizesItsOwnPackingRoom) {
+  test_rng rng{31};
+  for (const kernel_variant_t& kv : kTestVariants)
+    for (const shape& s : edge_shapes(kv.blocks)) {
+      auto a = range_values(s.m * s.k, kRanges[2], rng);
+      auto b = range_values(s.k * s.n, kRanges[2], rng);
+      EXPECT_EQ(with_variant(kv, a, b, s, mat_range_t::int32, mat_range_t::int32), naive(a, b, s))
+          << kv.name << " " << str(s);
+    }
 }
 
 TEST(Kernel, RangeOfValues) {
