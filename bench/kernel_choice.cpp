@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     unsigned a, b;
     mat_range_t ra, rb;
     char end;
-    if (sscanf(argv[i], "%zu,%zu,%zu,%u,%u%c", &m, &k, &n, &a, &b, &end) != 5 ||
-        !to_range(a, ra) || !to_range(b, rb)) {
+    if (sscanf(argv[i], "%zu,%zu,%zu,%u,%u%c", &m, &k, &n, &a, &b, &end) != 5 || !to_range(a, ra) ||
+        !to_range(b, rb)) {
       fprintf(stderr, "usage: %s m,k,n,bits-of-a,bits-of-b ...\n", argv[0]);
       return 2;
     }

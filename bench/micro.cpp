@@ -142,9 +142,10 @@ BENCHMARK(BM_FormatNumbersFprintf);
 
 // Values spread over a range: -100..100 as in the workloads, or the whole
 // 8-bit, 16-bit or 32-bit range.
-std::vector<int32_t> bench_values(size_t count, mat_range_t r, unsigned seed, bool workload = false) {
+std::vector<int32_t> bench_values(size_t count, mat_range_t r, unsigned seed,
+                                  bool workload = false) {
   std::mt19937 rng(seed);
-  const int32_t hi = workload ? 100
+  const int32_t hi = workload                  ? 100
                      : r == mat_range_t::int8  ? 127
                      : r == mat_range_t::int16 ? 32767
                                                : INT32_MAX;
@@ -219,8 +220,8 @@ void register_variants() {
   for (size_t i = 0; i < count; ++i)
     for (const auto& p : pairs) {
       if (p[0] > here[i]->widest || p[1] > here[i]->widest) continue;
-      const std::string name = std::string("BM_Variant/") + here[i]->name + "/" +
-                               range_name(p[0]) + "x" + range_name(p[1]);
+      const std::string name = std::string("BM_Variant/") + here[i]->name + "/" + range_name(p[0]) +
+                               "x" + range_name(p[1]);
       benchmark::RegisterBenchmark(name.c_str(), BM_Variant, here[i], p[0], p[1])
           ->Arg(64)
           ->Arg(1024)
@@ -254,7 +255,8 @@ void register_peaks() {
                           {"vpdpbusd/ymm", f.avx_vnni, peak_vpdpbusd_ymm},
                           {"tdpbssd", tiles, peak_tdpbssd}};
   for (const peak_t& p : peaks)
-    if (p.has) benchmark::RegisterBenchmark((std::string("BM_Peak/") + p.name).c_str(), BM_Peak, p.run);
+    if (p.has)
+      benchmark::RegisterBenchmark((std::string("BM_Peak/") + p.name).c_str(), BM_Peak, p.run);
 #endif
 }
 

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto fill = [&](std::vector<int32_t>& v, size_t salt, unsigned width) {
     for (size_t i = 0; i < v.size(); ++i) {
       uint32_t x = 0;
-      for (size_t b = 0; b < 4; ++b)
-        x = x << 8 | (size ? data[(i * 4 + b + salt) % size] : 0);
+      for (size_t b = 0; b < 4; ++b) x = x << 8 | (size ? data[(i * 4 + b + salt) % size] : 0);
       v[i] = width == 0   ? static_cast<int8_t>(x)
              : width == 1 ? static_cast<int16_t>(x)
                           : static_cast<int32_t>(x);
@@ -44,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> pack(kv.pack_bytes(m, k, n, ra, rb));
     memset(got.data(), 0x5a, got.size() * sizeof got[0]);
     kv.multiply(reinterpret_cast<const uint32_t*>(a.data()),
-                reinterpret_cast<const uint32_t*>(b.data()), reinterpret_cast<uint32_t*>(got.data()),
-                m, k, n, ra, rb, pack.data(), pack.size());
+                reinterpret_cast<const uint32_t*>(b.data()),
+                reinterpret_cast<uint32_t*>(got.data()), m, k, n, ra, rb, pack.data(), pack.size());
     if (want != got) abort();
   }
 

@@ -1,5 +1,6 @@
 #include "kernel.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "kernel_cpu.h"
@@ -45,6 +46,10 @@ bool runs_here(const candidate_t& c) {
   if (g_amx == grant_t::unknown) g_amx = g_request_amx() ? grant_t::granted : grant_t::refused;
   return g_amx == grant_t::granted;
 }
+
+// Below this many multiply-adds the plain row loop is cheaper than any
+// variant's packing.
+constexpr size_t kSmallProduct = 4096;
 
 // m * k * n, or SIZE_MAX when that does not fit.
 size_t work(size_t m, size_t k, size_t n) {
@@ -125,7 +130,7 @@ void mat_multiply_naive(const int32_t* a, const int32_t* b, int32_t* c, size_t m
 
 void mat_multiply(const int32_t* a, const int32_t* b, int32_t* c, size_t m, size_t k, size_t n) {
   mat_range_t ra = mat_range_t::int32, rb = mat_range_t::int32;
-  if (ranges_matter(m, k, n)) {
+  if (work(m, k, n) >= kSmallProduct && ranges_matter(m, k, n)) {
     ra = mat_range(a, m * k);
     rb = mat_range(b, k * n);
   }
@@ -139,6 +144,7 @@ void mat_multiply_ranged(const int32_t* a, const int32_t* b, int32_t* c, size_t 
     memset(c, 0, m * n * sizeof *c);
     return;
   }
+  assert(mat_range(a, m * k) <= range_a && mat_range(b, k * n) <= range_b);
   const auto* ua = reinterpret_cast<const uint32_t*>(a);
   const auto* ub = reinterpret_cast<const uint32_t*>(b);
   auto* uc = reinterpret_cast<uint32_t*>(c);
@@ -176,6 +182,7 @@ const char* mat_multiply_method(size_t m, size_t k, size_t n, mat_range_t range_
 
 const kernel_variant_t* kernel_choose(size_t m, size_t k, size_t n, mat_range_t range_a,
                                       mat_range_t range_b) {
+  if (work(m, k, n) < kSmallProduct) return nullptr;
   for (const candidate_t& c : kCandidates) {
     const kernel_variant_t& v = *c.variant;
     if (range_a > v.widest || range_b > v.widest || !worth(v, m, k, n)) continue;

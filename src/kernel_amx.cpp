@@ -7,10 +7,10 @@
 // for an 8-bit range, two for 16-bit, four for 32-bit. Then a times b is
 // the sum of 2^(8(i + j)) a_i b_j, and modulo 2^32 only the limb pairs with
 // i + j <= 3 count (10 for two full operands, 4 for an 8-bit one times a
-// full one). Each pair is one tile dot product (tdpbssd, tdpbsud, tdpbusd
-// or tdpbuud, by the limbs' signs), which adds with wrap-around; the pairs
-// of one weight i + j share the accumulator tiles, which are then shifted
-// into place in c.
+// full one): schoolbook long multiplication, cut off at 2^32. Each pair is
+// one tile dot product (tdpbssd, tdpbsud, tdpbusd or tdpbuud, by the limbs'
+// signs), which adds with wrap-around; the pairs of one weight i + j share
+// the accumulator tiles, which are then shifted into place in c.
 #include <immintrin.h>
 
 #include <cassert>
@@ -22,13 +22,14 @@ namespace {
 #include "kernel_blocking.h"
 
 constexpr size_t kTileRows = 16;
-constexpr size_t kTileRowBytes = 64;  // a: 64 k values of a row; b: 16 columns x 4 k values
+constexpr size_t kTileRowBytes = 64;      // a: 64 k values of a row; b: 16 columns x 4 k values
 constexpr size_t kChunk = kTileRowBytes;  // the k depth of one tile step
 constexpr size_t kTileBytes = kTileRows * kTileRowBytes;
 // Tiles: 0-3 accumulate the 2 x 2 tiles of c, 4-5 hold a, 6-7 hold b.
-constexpr kernel_blocks_t kAmxBlocks = {2 * kTileRows, 2 * kTileRows, 512, 128, 1024, kChunk};
+constexpr kernel_blocks_t kAmxBlocks = {32, 32, 512, 128, 1024, 64};
 static_assert(kAmxBlocks.mr == 2 * kTileRows && kAmxBlocks.nr == 2 * kTileRows,
               "the micro kernel holds 2 x 2 tiles of c: two of a rows, two of 16 b columns");
+static_assert(kAmxBlocks.k_step == kChunk, "one step of the micro kernel is one tile row of k");
 
 struct tile_config_t {
   uint8_t palette;
@@ -207,8 +208,8 @@ struct amx_panels {
       uint32_t* row = c + r * ldc;
       const uint32_t* t = sum + r * kN;
       for (size_t q = 0; q < kN; ++q)
-        row[q] = (accumulate ? row[q] : 0) + t[q] + (t[kTile + q] << 8) +
-                 (t[2 * kTile + q] << 16) + (t[3 * kTile + q] << 24);
+        row[q] = (accumulate ? row[q] : 0) + t[q] + (t[kTile + q] << 8) + (t[2 * kTile + q] << 16) +
+                 (t[3 * kTile + q] << 24);
     }
   }
 };
@@ -231,5 +232,8 @@ void multiply(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_
 // Tiles pad the rows of a to 32 and the depth to 64: the variant is worth
 // it from about a tile's rows and depth on and from 50 x 50 x 50 (measured
 // against the dot-product and 32-bit variants).
-const kernel_variant_t kernel_amx = {"amx", mat_range_t::int32, true, 32, 64, 125000, kAmxBlocks,
-                                     &blocked_product<amx_panels>::pack_bytes, &multiply};
+const kernel_variant_t kernel_amx = {"amx",      mat_range_t::int32,
+                                     true,       32,
+                                     64,         125000,
+                                     kAmxBlocks, &blocked_product<amx_panels>::pack_bytes,
+                                     &multiply};

@@ -15,4 +15,4 @@ constexpr kernel_blocks_t kBlocks = {6, 16, 256, 72, 2048, 1};
 using panels = vector_panels<mul32_op<vec_t>, kBlocks>;
 }  // namespace
 
-const kernel_variant_t kernel_avx2 = blocked_variant<panels>("avx2", mat_range_t::int32, 4096);
+const kernel_variant_t kernel_avx2 = blocked_variant<panels>("avx2", mat_range_t::int32);

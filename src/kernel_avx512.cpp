@@ -15,4 +15,4 @@ constexpr kernel_blocks_t kBlocks = {8, 32, 256, 96, 2048, 1};
 using panels = vector_panels<mul32_op<vec_t>, kBlocks>;
 }  // namespace
 
-const kernel_variant_t kernel_avx512 = blocked_variant<panels>("avx512", mat_range_t::int32, 4096);
+const kernel_variant_t kernel_avx512 = blocked_variant<panels>("avx512", mat_range_t::int32);

@@ -30,7 +30,8 @@ struct zmm_op {
 
 // vpdpbusd multiplies unsigned bytes by signed ones: b is packed plus 128
 // (so unsigned), and the broadcast a stays signed; subtracting 128 times
-// a's row sums restores the signed product.
+// a's row sums restores the signed product (the zero-point correction of
+// quantised integer arithmetic).
 struct dpbusd_op : zmm_op {
   static constexpr size_t kGroup = 4;
   static constexpr uint32_t kBOffset = 128;
@@ -56,6 +57,6 @@ using panels16 = vector_panels<dpwssd_op, kBlocks16>;
 }  // namespace
 
 const kernel_variant_t kernel_avx512_vnni8 =
-    blocked_variant<panels8>("avx512-vnni8", mat_range_t::int8, 4096);
+    blocked_variant<panels8>("avx512-vnni8", mat_range_t::int8);
 const kernel_variant_t kernel_avx512_vnni16 =
-    blocked_variant<panels16>("avx512-vnni16", mat_range_t::int16, 4096);
+    blocked_variant<panels16>("avx512-vnni16", mat_range_t::int16);

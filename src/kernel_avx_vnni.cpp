@@ -24,7 +24,9 @@ struct ymm_op {
   using vec_t = __m256i;
   static constexpr size_t kLanes = 8;
   static vec_t zero() { return _mm256_setzero_si256(); }
-  static vec_t load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static vec_t load(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
   static void store(uint32_t* p, vec_t v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   static vec_t add(vec_t x, vec_t y) { return _mm256_add_epi32(x, y); }
   static vec_t splat(uint32_t x) { return _mm256_set1_epi32(static_cast<int>(x)); }
@@ -56,7 +58,6 @@ using panels8 = vector_panels<dpbusd_op, kBlocks8>;
 using panels16 = vector_panels<dpwssd_op, kBlocks16>;
 }  // namespace
 
-const kernel_variant_t kernel_avx_vnni8 =
-    blocked_variant<panels8>("avx-vnni8", mat_range_t::int8, 4096);
+const kernel_variant_t kernel_avx_vnni8 = blocked_variant<panels8>("avx-vnni8", mat_range_t::int8);
 const kernel_variant_t kernel_avx_vnni16 =
-    blocked_variant<panels16>("avx-vnni16", mat_range_t::int16, 4096);
+    blocked_variant<panels16>("avx-vnni16", mat_range_t::int16);

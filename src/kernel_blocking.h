@@ -93,7 +93,14 @@ struct blocked_product {
 
 // The variant record of a panel type whose multiply needs no set-up.
 template <class P>
-constexpr kernel_variant_t blocked_variant(const char* name, mat_range_t widest, size_t min_macs) {
-  return {name, widest, widest != mat_range_t::int32, 1, 1, min_macs, P::kBlocks, &blocked_product<P>::pack_bytes,
+constexpr kernel_variant_t blocked_variant(const char* name, mat_range_t widest) {
+  return {name,
+          widest,
+          widest != mat_range_t::int32,
+          0,
+          0,
+          0,
+          P::kBlocks,
+          &blocked_product<P>::pack_bytes,
           &blocked_product<P>::multiply};
 }

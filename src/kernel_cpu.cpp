@@ -31,9 +31,9 @@ cpu_features_t detect() {
   if (!__get_cpuid(1, &a, &b, &c, &d) || !bit(c, 27)) return f;  // no OSXSAVE
   const bool fma = bit(c, 12), avx = bit(c, 28);
   const uint64_t xcr0 = enabled_state();
-  const bool ymm = (xcr0 & 0x6) == 0x6;               // SSE and AVX state
-  const bool zmm = ymm && (xcr0 & 0xe0) == 0xe0;      // opmask and upper ZMM state
-  const bool tiles = (xcr0 & 0x60000) == 0x60000;     // tile configuration and data
+  const bool ymm = (xcr0 & 0x6) == 0x6;            // SSE and AVX state
+  const bool zmm = ymm && (xcr0 & 0xe0) == 0xe0;   // opmask and upper ZMM state
+  const bool tiles = (xcr0 & 0x60000) == 0x60000;  // tile configuration and data
   if (__get_cpuid_max(0, nullptr) < 7) return f;
   __cpuid_count(7, 0, a, b, c, d);
   f.avx2 = ymm && avx && fma && bit(b, 5);

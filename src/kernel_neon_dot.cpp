@@ -32,4 +32,4 @@ constexpr kernel_blocks_t kBlocks = {6, 16, 512, 72, 2048, 4};
 using panels = vector_panels<sdot_op, kBlocks>;
 }  // namespace
 
-const kernel_variant_t kernel_neon_dot8 = blocked_variant<panels>("neon-dot8", mat_range_t::int8, 4096);
+const kernel_variant_t kernel_neon_dot8 = blocked_variant<panels>("neon-dot8", mat_range_t::int8);

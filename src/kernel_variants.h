@@ -21,15 +21,16 @@ struct kernel_variant_t {
   mat_range_t widest;  // the widest operand range it multiplies (both operands)
   bool ranged;         // it needs the operands' ranges (it takes narrow ones only, or splits them)
   // Below these rows of a, depth or multiply-adds its set-up or padding
-  // costs more than it saves.
+  // costs more than it saves (on top of the plain loop's own threshold,
+  // which kernel.cpp owns).
   size_t min_rows, min_depth, min_macs;
   kernel_blocks_t blocks;
   // The packing room, in bytes, for an m x k x n product (k at least 1).
   size_t (*pack_bytes)(size_t m, size_t k, size_t n, mat_range_t range_a, mat_range_t range_b);
   // c = a times b (k at least 1; ranges no wider than `widest`), with
   // packing room `pack` of `bytes` (at least pack_bytes(...)).
-  void (*multiply)(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
-                   size_t n, mat_range_t range_a, mat_range_t range_b, void* pack, size_t bytes);
+  void (*multiply)(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k, size_t n,
+                   mat_range_t range_a, mat_range_t range_b, void* pack, size_t bytes);
 };
 
 // Full 32-bit operands, on vectors of 16 bytes (SSE2 on x86-64, NEON on

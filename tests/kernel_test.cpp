@@ -137,8 +137,10 @@ typedef uint32_t test_vec_t __attribute__((vector_size(16)));
 constexpr kernel_blocks_t kWideRows = {4, 64, 32, 8, 128, 1};
 constexpr kernel_blocks_t kTallTiles = {16, 4, 8, 16, 12, 1};
 const kernel_variant_t kTestVariants[] = {
-    blocked_variant<vector_panels<mul32_op<test_vec_t>, kWideRows>>("wide rows", mat_range_t::int32, 1),
-    blocked_variant<vector_panels<mul32_op<test_vec_t>, kTallTiles>>("tall tiles", mat_range_t::int32, 1),
+    blocked_variant<vector_panels<mul32_op<test_vec_t>, kWideRows>>("wide rows",
+                                                                    mat_range_t::int32),
+    blocked_variant<vector_panels<mul32_op<test_vec_t>, kTallTiles>>("tall tiles",
+                                                                     mat_range_t::int32),
 };
 
 TEST(Kernel, AnyBlockTableSizesItsOwnPackingRoom) {
@@ -169,7 +171,8 @@ TEST(Kernel, RangeOfValues) {
       {{INT32_MAX, -1}, mat_range_t::int32},
   };
   for (const range_of& c : cases)
-    EXPECT_EQ(mat_range(c.values.data(), c.values.size()), c.want) << ::testing::PrintToString(c.values);
+    EXPECT_EQ(mat_range(c.values.data(), c.values.size()), c.want)
+        << ::testing::PrintToString(c.values);
   // One wide value anywhere in a long run of small ones.
   for (size_t at : {size_t{0}, size_t{4095}, size_t{4096}, size_t{9999}}) {
     std::vector<int32_t> v(10000, -3);
@@ -201,9 +204,9 @@ TEST(Kernel, OneWideValueWidensTheProduct) {
 
 // The public entry on shapes of every kind, small and full-range values.
 TEST(Kernel, MatchesTheNaiveLoopOnOddShapes) {
-  const shape shapes[] = {{1, 1, 1},   {1, 7, 1},    {1, 300, 17},  {17, 300, 1},
-                          {5, 1, 9},   {2, 3, 4},    {6, 16, 32},   {7, 17, 33},
-                          {13, 1, 65}, {64, 64, 64}, {65, 63, 67},  {100, 129, 31},
+  const shape shapes[] = {{1, 1, 1},   {1, 7, 1},    {1, 300, 17},   {17, 300, 1},
+                          {5, 1, 9},   {2, 3, 4},    {6, 16, 32},    {7, 17, 33},
+                          {13, 1, 65}, {64, 64, 64}, {65, 63, 67},   {100, 129, 31},
                           {3, 700, 5}, {257, 40, 3}, {31, 257, 129}, {200, 513, 48}};
   test_rng rng{12345};
   for (const shape& s : shapes)
