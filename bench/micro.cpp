@@ -14,7 +14,7 @@
 
 #include "input.h"
 #include "kernel.h"
-#include "kernel_cpu.h"
+#include "cpu.h"
 #include "kernel_variants.h"
 #include "peak.h"
 #include "output.h"

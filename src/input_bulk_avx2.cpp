@@ -2,6 +2,7 @@
 // matching instruction-set options and only called when the CPU has them).
 #include <immintrin.h>
 
+#include "cpu.h"
 #include "input_bulk.h"
 
 namespace {
@@ -31,10 +32,7 @@ in_classes_t classify(const unsigned char* p) {
 
 #include "input_bulk_impl.h"
 
-bool runs_here() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-}
+bool runs_here() { return cpu_features().avx2 && cpu_features().bmi; }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // numbers of a window are also converted eight at a time.
 #include <immintrin.h>
 
+#include "cpu.h"
 #include "input_bulk.h"
 
 namespace {
@@ -94,17 +95,9 @@ size_t scan_vectors(input_t& in, int32_t* out, size_t room) {
   return scan_with(in, out, room, convert_vectors<false>, convert_vectors<true>);
 }
 
-bool runs_avx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi");
-}
+bool runs_avx512() { return cpu_features().avx512_bw && cpu_features().bmi; }
 
-bool runs_avx512_vbmi() {
-  __builtin_cpu_init();
-  return runs_avx512() && __builtin_cpu_supports("avx512vbmi") &&
-         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("bmi2");
-}
+bool runs_avx512_vbmi() { return cpu_features().avx512_bytes; }
 
 }  // namespace
 

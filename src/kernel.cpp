@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "kernel_cpu.h"
+#include "cpu.h"
 #include "kernel_variants.h"
 #include "memory.h"
 

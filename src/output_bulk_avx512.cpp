@@ -12,6 +12,7 @@
 // slots' kept bytes together.
 #include <immintrin.h>
 
+#include "cpu.h"
 #include "output_bulk.h"
 
 namespace {
@@ -109,12 +110,7 @@ char* format_vectors(char* w, const int32_t* v, size_t n) {
   return w;
 }
 
-bool runs_here() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512cd") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-         __builtin_cpu_supports("avx512vbmi2");
-}
+bool runs_here() { return cpu_features().avx512_bytes; }
 
 }  // namespace
 

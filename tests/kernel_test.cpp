@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kernel.h"
-#include "kernel_cpu.h"
+#include "cpu.h"
 #include "kernel_variants.h"
 #include "memory.h"
 #include "test_util.h"

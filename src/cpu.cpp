@@ -1,4 +1,4 @@
-#include "kernel_cpu.h"
+#include "cpu.h"
 
 #include <cstdint>
 
@@ -36,8 +36,12 @@ cpu_features_t detect() {
   const bool tiles = (xcr0 & 0x60000) == 0x60000;  // tile configuration and data
   if (__get_cpuid_max(0, nullptr) < 7) return f;
   __cpuid_count(7, 0, a, b, c, d);
+  f.bmi = bit(b, 3) && bit(b, 8);
   f.avx2 = ymm && avx && fma && bit(b, 5);
   f.avx512 = f.avx2 && zmm && bit(b, 16);
+  f.avx512_bw = f.avx512 && bit(b, 30);
+  f.avx512_bytes = f.avx512_bw && f.bmi && bit(b, 31) && bit(b, 28) && bit(c, 1) &&
+                   bit(c, 6);  // VL, CD; VBMI, VBMI2
   f.avx512_vnni = f.avx512 && bit(c, 11);
   f.amx = f.avx512 && tiles && bit(d, 24) && bit(d, 25);
   __cpuid_count(7, 1, a, b, c, d);
