@@ -5,9 +5,11 @@ answer, by bisection to within --step KiB.
 
 usage: bench/address_space.py [--program NAME=PATH ...] [--dir /tmp/genref-as]
                               [--step 16]
-Defaults: this program (build/tamrilo8-hw12k-genref) and the plain reading
+Defaults: this program (build/tamrilo8-hw12k-genref), the plain reading
 with the C library's fgetc and "%d" and a copy of every operand
-(build/tests/literal_solution, built with -DGENREF_TESTS=ON).
+(build/tests/literal_solution, built with -DGENREF_TESTS=ON), and a plain C
+reading of the same data model with malloc and realloc
+(judge/tests/solutions/correct.c, compiled here with cc -O2).
 """
 import argparse
 import os
@@ -56,9 +58,14 @@ def main():
     ap.add_argument("--dir", default="/tmp/genref-as")
     ap.add_argument("--step", type=int, default=16, help="KiB")
     args = ap.parse_args()
-    programs = [p.split("=", 1) for p in args.program] or [
-        ["genref", "build/tamrilo8-hw12k-genref"], ["plain", "build/tests/literal_solution"]]
     os.makedirs(args.dir, exist_ok=True)
+    programs = [p.split("=", 1) for p in args.program]
+    if not programs:
+        programs = [["genref", "build/tamrilo8-hw12k-genref"],
+                    ["plain", "build/tests/literal_solution"]]
+        plain_c = os.path.join(args.dir, "plain-c")
+        if subprocess.call(["cc", "-O2", "-o", plain_c, "judge/tests/solutions/correct.c"]) == 0:
+            programs.append(["plain C", plain_c])
     print(f"{'input':<24}" + "".join(f"{name:>14}" for name, _ in programs) + "   (MiB)")
     for name, text in inputs():
         path = os.path.join(args.dir, name + ".txt")
