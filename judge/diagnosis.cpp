@@ -109,15 +109,15 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
       if (!m.gave_up && same_outcome(model_outcome(m), a)) return w.text;
     }
   }
+  std::string ten = cut_to_ten(instance);
+  judged_t tj;
+  if (!ten.empty() && judge_one && judge_one(ten, tj) && tj.verdict == verdict_t::ok)
+    return "fails only with matrices larger than 10 x 10: the same instance cut to 10 x 10 passes";
   if (j.verdict == verdict_t::crash || j.verdict == verdict_t::time_limit ||
       j.verdict == verdict_t::wrong_output || j.verdict == verdict_t::wrong_status) {
     if (model_agrees && !own.accepted) return "the reference rejects this input: " + own.reason;
   }
   if (model_agrees && own.accepted && a.status == 100 && a.out.empty())
     return "rejects this input, which the reference accepts";
-  std::string ten = cut_to_ten(instance);
-  judged_t tj;
-  if (!ten.empty() && judge_one && judge_one(ten, tj) && tj.verdict == verdict_t::ok)
-    return "fails only with matrices larger than 10 x 10: the same instance cut to 10 x 10 passes";
   return "";
 }

@@ -1,5 +1,6 @@
 #include "generator.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -170,7 +171,7 @@ class builder {
     // A letter defined again: only its first definition counts.
     if (r_.chance(12) && !mats_.empty()) {
       matrix_g again = r_.pick(mats_);
-      if (r_.chance(50)) again.rows = again.cols = again.rows == 1 ? 2 : 1;
+      if (r_.chance(50)) again.rows = again.cols = again.rows == 1 ? std::min(2, scale_) : 1;
       fill(again);
       mats_.push_back(again);
     }

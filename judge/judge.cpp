@@ -274,7 +274,8 @@ int run_judge(const options_t& o) {
         const run_t original = f.judged.run;
         shrink_result_t s = shrink(f.input, f.judged, judge_batch,
                                    [&](const judged_t& c) { return same_failure(v, original, c.verdict, c.run); },
-                                   static_cast<size_t>(pool->jobs()));
+                                   static_cast<size_t>(pool->jobs()), shrink_max_runs,
+                                   shrink_max_seconds(o.time_limit));
         f.shrunk = s.text != f.input;
         f.shrunk_input = s.text;
         f.shrunk_judged = s.judged;

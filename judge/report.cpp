@@ -146,10 +146,13 @@ void print_report(FILE* f, const results_t& r) {
     fputs(failure_text(r, x).c_str(), f);
   }
   // The named instances that failed, beyond those shown above.
+  constexpr size_t kListed = 10;
   std::string more;
+  size_t named = 0;
   for (const auto& x : r.failures)
-    if (!x.reported && x.id.origin != origin_t::random)
+    if (!x.reported && x.id.origin != origin_t::random && ++named <= kListed)
       more += "  " + instance_label(x.id) + ": " + verdict_name(x.judged.verdict) + "\n";
+  if (named > kListed) more += "  and " + std::to_string(named - kListed) + " more\n";
   if (!more.empty()) fprintf(f, "\nalso failing:\n%s", more.c_str());
   fflush(f);
 }

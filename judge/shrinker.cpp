@@ -70,9 +70,34 @@ candidates_t global_cuts(const std::string& t) {
   return c;
 }
 
+// The definitions whose letter the expression no longer names, dropped
+// (after a cut of terms or factors, the candidate that keeps the rest valid).
+std::string prune_unused(const std::string& t) {
+  structure_t s = parse_structure(t);
+  std::string used;
+  for (const auto& i : s.items) used += i.c;
+  std::vector<edit_t> edits;
+  for (const auto& d : s.defs)
+    if (d.name_at != std::string::npos && used.find(t[d.name_at]) == std::string::npos)
+      edits.push_back({d.whole, ""});
+  return apply_edits(t, edits);
+}
+
+// Runs of `n` parts cut at once, n from half the parts down to one
+// (the idea of delta debugging): cut(first, last) gives the candidate.
+template <typename Cut>
+void cut_runs(size_t parts, candidates_t& c, Cut cut) {
+  for (size_t n = parts > 1 ? parts / 2 : parts; n >= 1; n /= 2)
+    for (size_t i = 0; i + n <= parts; i += n) cut(i, i + n - 1, c);
+}
+
 candidates_t drop_definitions(const std::string& t) {
+  structure_t s = parse_structure(t);
   candidates_t c;
-  for (const auto& d : parse_structure(t).defs) c.push_back(apply_edits(t, {{d.whole, ""}}));
+  c.push_back(prune_unused(t));
+  cut_runs(s.defs.size(), c, [&](size_t a, size_t b, candidates_t& out) {
+    out.push_back(apply_edits(t, {{{s.defs[a].whole.begin, s.defs[b].whole.end}, ""}}));
+  });
   return c;
 }
 
@@ -81,6 +106,12 @@ candidates_t drop_terms_and_factors(const std::string& t) {
   candidates_t c;
   if (!s.expr_regular) return c;
   const auto& it = s.items;
+  // Each candidate also without the definitions that it leaves unused.
+  auto add = [&](size_t from, size_t to) {
+    std::string cut = apply_edits(t, {{{from, to}, ""}});
+    c.push_back(prune_unused(cut));
+    c.push_back(cut);
+  };
   // Terms as ranges of item indices [first, last], names at even indices.
   std::vector<std::pair<size_t, size_t>> terms;
   size_t first = 0;
@@ -90,15 +121,18 @@ candidates_t drop_terms_and_factors(const std::string& t) {
       first = i + 1;
     }
   terms.push_back({first, it.size() - 1});
-  for (size_t k = 0; k < terms.size(); ++k) {
-    auto [a, b] = terms[k];
-    if (k > 0)
-      c.push_back(apply_edits(t, {{{it[a - 1].at, it[b].at + 1}, ""}}));
-    else if (terms.size() > 1)
-      c.push_back(apply_edits(t, {{{it[a].at, it[b + 2].at}, ""}}));
+  // Runs of terms: with the operator before them, or (from the first term)
+  // with the operator after them.
+  cut_runs(terms.size(), c, [&](size_t a, size_t b, candidates_t&) {
+    if (a > 0)
+      add(it[terms[a].first - 1].at, it[terms[b].second].at + 1);
+    else if (b + 1 < terms.size())
+      add(it[terms[a].first].at, it[terms[b + 1].first].at);
+  });
+  for (auto [a, b] : terms) {
     for (size_t f = a; f + 2 <= b; f += 2)  // factor at f dropped with the '*' after it
-      c.push_back(apply_edits(t, {{{it[f].at, it[f + 2].at}, ""}}));
-    if (b > a) c.push_back(apply_edits(t, {{{it[b - 1].at, it[b].at + 1}, ""}}));
+      add(it[f].at, it[f + 2].at);
+    if (b > a) add(it[b - 1].at, it[b].at + 1);
   }
   return c;
 }
@@ -212,21 +246,26 @@ candidates_t rename_letters(const std::string& t) {
 }
 
 candidates_t drop_lines(const std::string& t) {
-  candidates_t c;
+  std::vector<size_t> starts;
   for (size_t i = 0; i < t.size();) {
+    starts.push_back(i);
     size_t e = t.find('\n', i);
-    e = e == std::string::npos ? t.size() : e + 1;
-    c.push_back(t.substr(0, i) + t.substr(e));
-    i = e;
+    i = e == std::string::npos ? t.size() : e + 1;
   }
+  starts.push_back(t.size());
+  candidates_t c;
+  cut_runs(starts.size() - 1, c, [&](size_t a, size_t b, candidates_t& out) {
+    out.push_back(t.substr(0, starts[a]) + t.substr(starts[b + 1]));
+  });
   return c;
 }
 
 // Runs of characters, halving their length down to single characters.
 candidates_t drop_characters(const std::string& t) {
   candidates_t c;
-  for (size_t len = t.size() / 2; len >= 1; len /= 2)
-    for (size_t i = 0; i + len <= t.size(); i += len) c.push_back(t.substr(0, i) + t.substr(i + len));
+  cut_runs(t.size(), c, [&](size_t a, size_t b, candidates_t& out) {
+    out.push_back(t.substr(0, a) + t.substr(b + 1));
+  });
   return c;
 }
 
@@ -255,38 +294,42 @@ shrink_result_t shrink(const std::string& text, const judged_t& judged, const ba
   r.judged = judged;
   std::set<std::string> tried;
   if (batch_size == 0) batch_size = 1;
-  bool progress = true;
-  while (progress) {
-    progress = false;
+  // Each pass is applied as long as it finds a candidate; the passes are
+  // gone through again until none finds one.
+  bool changed = true;
+  while (changed) {
+    changed = false;
     for (auto pass : kPasses) {
-      candidates_t fresh;
-      for (auto& c : pass(r.text))
-        if (better(c, r.text) && tried.insert(c).second) fresh.push_back(std::move(c));
-      for (size_t i = 0; i < fresh.size() && !progress; i += batch_size) {
-        if (r.runs >= max_runs || elapsed() >= max_seconds) {
-          r.bounded = true;
-          r.seconds = elapsed();
-          return r;
-        }
-        size_t n = std::min({batch_size, fresh.size() - i, static_cast<size_t>(max_runs - r.runs)});
-        std::vector<std::string> batch(fresh.begin() + static_cast<long>(i),
-                                       fresh.begin() + static_cast<long>(i + n));
-        std::vector<judged_t> results;
-        if (!judge(batch, results)) {
-          r.bounded = true;
-          r.seconds = elapsed();
-          return r;
-        }
-        r.runs += static_cast<int>(n);
-        for (size_t k = 0; k < n; ++k)
-          if (same(results[k])) {
-            r.text = batch[k];
-            r.judged = results[k];
-            progress = true;
-            break;
+      bool found = true;
+      while (found) {
+        found = false;
+        candidates_t fresh;
+        for (auto& c : pass(r.text))
+          if (better(c, r.text) && tried.insert(c).second) fresh.push_back(std::move(c));
+        for (size_t i = 0; i < fresh.size() && !found; i += batch_size) {
+          if (r.runs >= max_runs || elapsed() >= max_seconds) {
+            r.bounded = true;
+            r.seconds = elapsed();
+            return r;
           }
+          size_t n = std::min({batch_size, fresh.size() - i, static_cast<size_t>(max_runs - r.runs)});
+          std::vector<std::string> batch(fresh.begin() + static_cast<long>(i),
+                                         fresh.begin() + static_cast<long>(i + n));
+          std::vector<judged_t> results;
+          if (!judge(batch, results)) {
+            r.bounded = true;
+            r.seconds = elapsed();
+            return r;
+          }
+          r.runs += static_cast<int>(n);
+          for (size_t k = 0; k < n && !found; ++k)
+            if (same(results[k])) {
+              r.text = batch[k];
+              r.judged = results[k];
+              found = changed = true;
+            }
+        }
       }
-      if (progress) break;
     }
   }
   r.seconds = elapsed();

@@ -19,9 +19,16 @@
 
 #include "pool.h"
 
-// The bounds of one shrinking: runs of the program and seconds.
+// The bounds of one shrinking: runs of the program, and time, counted in
+// run time limits (so that a program that hangs on every candidate costs
+// a few rounds of the time limit), with a floor for quick programs.
 constexpr int shrink_max_runs = 400;
-constexpr double shrink_max_seconds = 10;
+constexpr double shrink_time_limits = 5;
+constexpr double shrink_min_seconds = 2;
+inline double shrink_max_seconds(double time_limit) {
+  return time_limit * shrink_time_limits > shrink_min_seconds ? time_limit * shrink_time_limits
+                                                              : shrink_min_seconds;
+}
 
 // Judges a batch of candidates; false when judging is no longer possible.
 using batch_judge_t = std::function<bool(const std::vector<std::string>&, std::vector<judged_t>&)>;
@@ -37,8 +44,8 @@ struct shrink_result_t {
 };
 
 shrink_result_t shrink(const std::string& text, const judged_t& judged, const batch_judge_t& judge,
-                       const same_failure_t& same, size_t batch_size,
-                       int max_runs = shrink_max_runs, double max_seconds = shrink_max_seconds);
+                       const same_failure_t& same, size_t batch_size, int max_runs,
+                       double max_seconds);
 
 // Every candidate of every pass for `text`, in the order they are tried
 // (for the tests).

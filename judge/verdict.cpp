@@ -21,8 +21,10 @@ const char* verdict_name(verdict_t v) {
 // CPU-time and file-size limits.
 verdict_t judge_run(const outcome_t& expected, const run_t& actual) {
   const outcome_t& a = actual.outcome;
-  const bool limit_signal = actual.time_exceeded || actual.output_exceeded;
-  if (a.signal != 0 && a.signal != expected.signal && !limit_signal) return verdict_t::crash;
+  const int s = a.signal;
+  const bool by_limit = (s == SIGKILL && (actual.time_exceeded || actual.output_exceeded)) ||
+                        s == SIGXCPU || s == SIGXFSZ;
+  if (s != 0 && s != expected.signal && !by_limit) return verdict_t::crash;
   if (actual.time_exceeded) return verdict_t::time_limit;
   if (actual.output_exceeded) return verdict_t::output_limit;
   if (same_outcome(expected, a)) return verdict_t::ok;
