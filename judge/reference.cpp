@@ -80,10 +80,12 @@ std::string read_file(int fd) {
 
 int reference_server_main(int argc, char** argv) {
   if (argc != 2) return 2;
-#ifndef REFERENCE_NO_LIMIT
   const unsigned long long limit = strtoull(argv[1], nullptr, 10);
+#ifndef REFERENCE_NO_LIMIT
   struct rlimit r = {limit, limit};
   setrlimit(RLIMIT_AS, &r);
+#else
+  (void)limit;
 #endif
   signal(SIGPIPE, SIG_IGN);
   constexpr size_t kInputBuffer = 1 << 16;

@@ -119,15 +119,17 @@ TEST_P(Runner, OutputLimit) {
 }
 
 TEST_P(Runner, NothingThatARunStartedSurvives) {
-  WORKER(w, "sleep 31.4159 & setsid sleep 31.4159 & (sleep 31.4159 &) ; echo started");
+  // A duration of this test's own, to find its sleepers by.
+  const std::string t = "31." + std::to_string(getpid());
+  WORKER(w, "sleep " + t + " & setsid sleep " + t + " & (sleep " + t + " &) ; echo started");
   EXPECT_EQ(run(*w, "").outcome.out, "started\n");
-  EXPECT_EQ(sleeping("31.4159"), 0);
+  EXPECT_EQ(sleeping(t), 0);
   // The same when the run is stopped at the time limit.
   limits_t l;
   l.time_seconds = 0.3;
-  WORKER(t, "setsid sleep 31.4159 & sleep 31.4159", l);
-  EXPECT_TRUE(run(*t, "").time_exceeded);
-  EXPECT_EQ(sleeping("31.4159"), 0);
+  WORKER(s, "setsid sleep " + t + " & sleep " + t, l);
+  EXPECT_TRUE(run(*s, "").time_exceeded);
+  EXPECT_EQ(sleeping(t), 0);
 }
 
 TEST_P(Runner, ProgramThatCannotStart) {
