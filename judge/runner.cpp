@@ -308,21 +308,32 @@ bool take_output(int fd, std::string& text, uint64_t& total, uint64_t limit, boo
   _exit(0);
 }
 
+// The run's working directory: one path per runner, made afresh (empty,
+// mode 0700) before every run and emptied after it. Whatever a run left in
+// its place (a file, a link) is removed first.
+std::string fresh_directory(const config_t& cfg) {
+  std::string dir = cfg.work_root + "/run";
+  struct stat st;
+  if (lstat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(dir.c_str());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  chmod(dir.c_str(), 0700);
+  return dir;
+}
+
 run_t run_once(const config_t& cfg, const std::string& instance, int sigchld_fd,
                std::vector<char*>& argv) {
   run_t run;
   const double start = now();
   int in_fd = instance_file(instance);
-  char dir_template[4096];
-  snprintf(dir_template, sizeof dir_template, "%s/run-XXXXXX", cfg.work_root.c_str());
+  const std::string dir = fresh_directory(cfg);
   int out_p[2], err_p[2], status_p[2], sock[2];
-  if (in_fd < 0 || !mkdtemp(dir_template) || pipe2(out_p, O_CLOEXEC) != 0 ||
+  if (in_fd < 0 || dir.empty() || pipe2(out_p, O_CLOEXEC) != 0 ||
       pipe2(err_p, O_CLOEXEC) != 0 || pipe2(status_p, O_CLOEXEC) != 0 ||
       socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) != 0) {
     perror("tamrilo8-hw12k-judge runner");
     _exit(3);
   }
-  const std::string dir = dir_template;
   // The environment: the judge's PATH, and the run's directory as home and
   // place for temporary files.
   std::vector<std::string> env = cfg.env;
@@ -415,7 +426,7 @@ run_t run_once(const config_t& cfg, const std::string& instance, int sigchld_fd,
     empty_directory_at(cfg.work_root.c_str());  // the private /tmp: nothing stays for the next run
     empty_directory_at("/dev/shm");
   } else {
-    remove_directory(dir);
+    empty_directory_at(dir.c_str());
   }
 
   const int st = main_end.status;

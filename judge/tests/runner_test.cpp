@@ -68,12 +68,13 @@ int sleeping(const std::string& marker) {
 }  // namespace
 
 TEST_P(Runner, FreshEmptyDirectoryPerRun) {
-  WORKER(w, "pwd; ls -A; touch left-behind; [ \"$HOME\" = \"$PWD\" ] && echo home");
+  WORKER(w, "ls -A; mkdir -p left/behind; chmod 0 left; [ \"$HOME\" = \"$PWD\" ] && pwd >&2");
   run_t a = run(*w, ""), b = run(*w, "");
-  EXPECT_NE(a.outcome.out, b.outcome.out);
-  EXPECT_EQ(a.outcome.out.substr(a.outcome.out.find('\n') + 1), "home\n");
-  EXPECT_EQ(b.outcome.out.substr(b.outcome.out.find('\n') + 1), "home\n");
-  std::string dir = a.outcome.out.substr(0, a.outcome.out.find('\n'));
+  EXPECT_EQ(a.outcome.out, "");
+  EXPECT_EQ(b.outcome.out, "");  // nothing of the run before
+  ASSERT_FALSE(b.outcome.err.empty());
+  const std::string dir = b.outcome.err.substr(0, b.outcome.err.size() - 1);
+  w->stop();
   struct stat st;
   if (GetParam() == sandbox_kind::none) {
     EXPECT_NE(stat(dir.c_str(), &st), 0) << dir;
