@@ -12,6 +12,11 @@
 bool write_all(int fd, const void* data, size_t len);
 bool read_all(int fd, void* data, size_t len);
 
+// Hands a descriptor (or, for -1, none) to the other end of a Unix socket;
+// recv_fd gives it (close-on-exec), or -1.
+void send_fd(int sock, int fd);
+int recv_fd(int sock);
+
 // message = length (8 bytes, little-endian) bytes
 bool send_message(int fd, const std::string& message);
 bool recv_message(int fd, std::string& message);

@@ -1,6 +1,8 @@
 // tamrilo8-hw12k-judge: runs a program on instances of the HW12k input and
 // compares it with the reference. The same program file also serves as
 // the judge's runner and reference server (internal.h).
+#include <sys/prctl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -31,5 +33,8 @@ int main(int argc, char** argv) {
   }
   // A helper that ended is seen as an error on its pipe, not as a signal.
   signal(SIGPIPE, SIG_IGN);
+  // Programs under test run as the same user; without a sandbox they could
+  // otherwise read or change the judge's memory through /proc.
+  prctl(PR_SET_DUMPABLE, 0);
   return run_judge(options);
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -88,6 +89,7 @@ int reference_server_main(int argc, char** argv) {
   (void)limit;
 #endif
   signal(SIGPIPE, SIG_IGN);
+  prctl(PR_SET_DUMPABLE, 0);  // out of reach of the programs under test, as the judge is
   constexpr size_t kInputBuffer = 1 << 16;
   constexpr size_t kOutputBuffer = 1 << 16;
   std::vector<unsigned char> in_buf(kInputBuffer + IN_PAD);

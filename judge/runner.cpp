@@ -1,6 +1,5 @@
 #include "runner.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,12 +19,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
-#include <utility>
 
 #include "channel.h"
 #include "memwatch.h"
 #include "outcome.h"
+#include "sweep.h"
 
 namespace {
 
@@ -54,176 +52,6 @@ std::vector<char*> c_strings(std::vector<std::string>& words) {
   return v;
 }
 
-// Hands a descriptor (or, for -1, none) to the other end of a socket.
-void send_fd(int sock, int fd) {
-  char byte = 0;
-  struct iovec iov = {&byte, 1};
-  struct msghdr msg;
-  memset(&msg, 0, sizeof msg);
-  msg.msg_iov = &iov;
-  msg.msg_iovlen = 1;
-  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-  if (fd >= 0) {
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    memcpy(CMSG_DATA(c), &fd, sizeof fd);
-  }
-  while (sendmsg(sock, &msg, 0) < 0 && errno == EINTR) {
-  }
-}
-
-int recv_fd(int sock) {
-  char byte;
-  struct iovec iov = {&byte, 1};
-  struct msghdr msg;
-  memset(&msg, 0, sizeof msg);
-  msg.msg_iov = &iov;
-  msg.msg_iovlen = 1;
-  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
-  ssize_t n;
-  while ((n = recvmsg(sock, &msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
-  }
-  if (n <= 0) return -1;
-  struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
-  if (!c || c->cmsg_type != SCM_RIGHTS) return -1;
-  int fd;
-  memcpy(&fd, CMSG_DATA(c), sizeof fd);
-  return fd;
-}
-
-// Empties the directory open at fd and closes fd. Works without recursion
-// and with one descriptor at a time, so that no depth of nesting can
-// exhaust the runner; what cannot be removed (a mount point) is left.
-void empty_directory(int fd) {
-  std::vector<std::string> down;  // the directories entered, from the top
-  std::set<std::pair<dev_t, ino_t>> stuck;
-  for (;;) {
-    std::string subdir;
-    fchmod(fd, 0700);
-    if (DIR* d = fdopendir(dup(fd))) {
-      while (struct dirent* e = readdir(d)) {
-        const char* name = e->d_name;
-        if (!strcmp(name, ".") || !strcmp(name, "..")) continue;
-        struct stat st;
-        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (stuck.count({st.st_dev, st.st_ino})) continue;
-        if (!S_ISDIR(st.st_mode)) {
-          if (unlinkat(fd, name, 0) != 0) stuck.insert({st.st_dev, st.st_ino});
-          continue;
-        }
-        if (unlinkat(fd, name, AT_REMOVEDIR) == 0) continue;
-        if (errno == ENOTEMPTY || errno == EEXIST || errno == EACCES) {
-          subdir = name;
-          break;
-        }
-        stuck.insert({st.st_dev, st.st_ino});
-      }
-      closedir(d);
-    }
-    if (!subdir.empty()) {
-      fchmodat(fd, subdir.c_str(), 0700, 0);
-      int sub = openat(fd, subdir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      struct stat st;
-      if (sub >= 0 && fstat(sub, &st) == 0) {
-        close(fd);
-        fd = sub;
-        down.push_back(subdir);
-        continue;
-      }
-      if (sub >= 0) close(sub);
-      if (fstatat(fd, subdir.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        stuck.insert({st.st_dev, st.st_ino});
-      continue;
-    }
-    if (down.empty()) break;
-    struct stat here;
-    fstat(fd, &here);
-    int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    close(fd);
-    if (up < 0) return;
-    fd = up;
-    if (unlinkat(fd, down.back().c_str(), AT_REMOVEDIR) != 0) stuck.insert({here.st_dev, here.st_ino});
-    down.pop_back();
-  }
-  close(fd);
-}
-
-void remove_directory(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) empty_directory(fd);
-  rmdir(path.c_str());
-}
-
-void empty_directory_at(const char* path) {
-  int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) empty_directory(fd);
-}
-
-// Every process below `root` in the tree of parents and children.
-std::vector<pid_t> descendants(pid_t root) {
-  std::vector<pid_t> all, todo = {root};
-  while (!todo.empty()) {
-    pid_t p = todo.back();
-    todo.pop_back();
-    std::string task_dir = "/proc/" + std::to_string(p) + "/task";
-    DIR* d = opendir(task_dir.c_str());
-    if (!d) continue;
-    while (struct dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      FILE* f = fopen((task_dir + "/" + e->d_name + "/children").c_str(), "re");
-      if (!f) continue;
-      long child;
-      while (fscanf(f, "%ld", &child) == 1) {
-        all.push_back(static_cast<pid_t>(child));
-        todo.push_back(static_cast<pid_t>(child));
-      }
-      fclose(f);
-    }
-    closedir(d);
-  }
-  return all;
-}
-
-struct ended_t {
-  bool reaped = false;
-  int status = 0;
-  struct rusage usage;
-};
-
-// Ends every process that the run started and reaps them all, the main
-// process among them unless it was reaped before. Inside the namespace
-// one signal reaches them all; outside, the session of the run and every
-// process below the runner (all that a run leaves become the runner's
-// children, as it is their subreaper).
-void end_everything(const config_t& cfg, pid_t main, ended_t& main_end) {
-  for (;;) {
-    if (cfg.place == runner_place::namespace_init) {
-      kill(-1, SIGKILL);
-    } else {
-      kill(-main, SIGKILL);
-      for (pid_t p : descendants(getpid())) kill(p, SIGKILL);
-    }
-    int status;
-    struct rusage usage;
-    pid_t p = wait4(-1, &status, __WALL, &usage);
-    if (p < 0) {
-      if (errno == EINTR) continue;
-      break;  // no child left
-    }
-    if (p == main && !main_end.reaped) {
-      main_end.reaped = true;
-      main_end.status = status;
-      main_end.usage = usage;
-    }
-  }
-}
-
 // A sealed in-memory copy of the instance, read from its start: standard
 // input that the run can read, seek and reopen but not change.
 int instance_file(const std::string& instance) {
@@ -244,11 +72,12 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
 }
 
 // In the child: everything a run starts with, then the program.
-[[noreturn]] void start_program(const config_t& cfg, const std::string& dir, int in_fd, int out_fd,
-                                int err_fd, int status_fd, int sock, char* const* argv,
-                                char* const* envp) {
+[[noreturn]] void start_program(const config_t& cfg, pid_t runner, const std::string& dir,
+                                int in_fd, int out_fd, int err_fd, int status_fd, int sock,
+                                char* const* argv, char* const* envp) {
   setsid();
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != runner) _exit(127);  // the runner ended before the line above
   for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
@@ -301,10 +130,10 @@ bool take_output(int fd, std::string& text, uint64_t& total, uint64_t limit, boo
 }
 
 // The judge is gone: end the run and the runner.
-[[noreturn]] void abandon(const config_t& cfg, pid_t main, const std::string& dir) {
+[[noreturn]] void abandon(const config_t& cfg, pid_t main) {
   ended_t ignored;
-  end_everything(cfg, main, ignored);
-  remove_directory(dir);
+  end_everything(cfg.place == runner_place::namespace_init, main, ignored);
+  if (cfg.place == runner_place::plain) remove_directory(cfg.work_root);
   _exit(0);
 }
 
@@ -340,13 +169,14 @@ run_t run_once(const config_t& cfg, const std::string& instance, int sigchld_fd,
   env.push_back("HOME=" + dir);
   env.push_back("TMPDIR=" + dir);
   std::vector<char*> envp = c_strings(env);
+  const pid_t runner = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     perror("tamrilo8-hw12k-judge runner: fork");
     _exit(3);
   }
   if (pid == 0)
-    start_program(cfg, dir, in_fd, out_p[1], err_p[1], status_p[1], sock[1], argv.data(),
+    start_program(cfg, runner, dir, in_fd, out_p[1], err_p[1], status_p[1], sock[1], argv.data(),
                   envp.data());
   close(in_fd);
   close(out_p[1]);
@@ -382,7 +212,7 @@ run_t run_once(const config_t& cfg, const std::string& instance, int sigchld_fd,
                             {listener, POLLIN, 0}};
     int ms = static_cast<int>(std::ceil(left * 1000));
     if (poll(fds, 5, ms) < 0 && errno != EINTR) break;
-    if (fds[0].revents) abandon(cfg, pid, dir);
+    if (fds[0].revents) abandon(cfg, pid);
     if (fds[4].revents & POLLIN) {
       uint64_t refused = 0;
       if (memwatch_answer(listener, cfg.limits.memory_bytes, refused)) {
@@ -411,7 +241,7 @@ run_t run_once(const config_t& cfg, const std::string& instance, int sigchld_fd,
     }
   }
   const double end = now();
-  end_everything(cfg, pid, main_end);
+  end_everything(cfg.place == runner_place::namespace_init, pid, main_end);
   if (listener >= 0) close(listener);
   // Every writer has ended: what the pipes still hold is the rest of the output.
   fcntl(out_p[0], F_SETFL, 0);
