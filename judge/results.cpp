@@ -2,24 +2,6 @@
 
 #include <cctype>
 
-std::string instance_label(const instance_id_t& id) {
-  switch (id.origin) {
-    case origin_t::corpus: return "case " + id.name;
-    case origin_t::file: return "file " + id.name + ".in";
-    case origin_t::random: return "random instance " + std::to_string(id.index);
-  }
-  return "";
-}
-
-std::string instance_file_base(const instance_id_t& id) {
-  switch (id.origin) {
-    case origin_t::corpus: return "case-" + id.name;
-    case origin_t::file: return "file-" + id.name;
-    case origin_t::random: return "random-" + std::to_string(id.index);
-  }
-  return "";
-}
-
 std::string shell_quote(const std::string& word) {
   bool plain = !word.empty();
   for (char c : word)

@@ -8,23 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "instances.h"
 #include "pool.h"
 #include "runner.h"
 #include "verdict.h"
-
-// Where an instance came from.
-enum class origin_t { corpus, file, random };
-
-struct instance_id_t {
-  origin_t origin = origin_t::random;
-  std::string name;    // the corpus case or the file, without ".in"
-  uint64_t index = 0;  // the random instance's number
-};
-
-// "case NAME", "file NAME.in", "random instance N".
-std::string instance_label(const instance_id_t& id);
-// "case-NAME", "file-NAME", "random-N": the base of the --save file names.
-std::string instance_file_base(const instance_id_t& id);
 
 struct failure_t {
   instance_id_t id;
