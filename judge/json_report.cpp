@@ -33,7 +33,8 @@ std::string number(double v) {
 std::string outcome_json(const outcome_t& o) {
   return "{\"stdout\": " + json_string(o.out) + ", \"stderr\": " + json_string(o.err) +
          ", \"status\": " + (o.signal ? "null" : std::to_string(o.status)) +
-         ", \"signal\": " + (o.signal ? json_string(signal_name(o.signal)) : "null") + "}";
+         ", \"signal\": " + (o.signal ? json_string(signal_name(o.signal)) : "null") +
+         (o.cut ? ", \"truncated\": true" : "") + "}";
 }
 
 std::string failure_json(const results_t& r, const failure_t& x) {

@@ -14,7 +14,10 @@
 //                  "origin" ("corpus", "file", "random"), "seed", "index"
 //                  (the random instance's number, or null), "input",
 //                  "expected", "actual" ({"stdout", "stderr", "status"
-//                  (null when killed), "signal" (name or null)}),
+//                  (null when killed), "signal" (name or null), and
+//                  "truncated": true when the outputs were cut to their
+//                  first 64 KiB, as for every failure that is not the first
+//                  of its verdict}),
 //                  "shrunk_input" (or null), "shrunk_expected",
 //                  "shrunk_actual" (or null), "diagnosis" (or null),
 //                  "replay"}, ...]}  (every failing instance, in order)

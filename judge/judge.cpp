@@ -143,12 +143,28 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
   all.assign(n, judged_t{});
   std::vector<char> done(n, 0);
   progress_t progress(n);
+  // The outputs are kept in full only for the first failure of each verdict
+  // so far (a thousand runs stopped at the output limit would otherwise
+  // fill the memory); of agreeing runs nothing is kept.
+  std::vector<size_t> first_of(verdict_count, SIZE_MAX);
   auto record = [&](size_t i, const judged_t& j) {
     all[i] = j;
     done[i] = 1;
     ++r.instances;
-    ++r.counts[static_cast<size_t>(j.verdict)];
-    if (j.verdict != verdict_t::ok) failing.push_back(i);
+    const size_t v = static_cast<size_t>(j.verdict);
+    ++r.counts[v];
+    if (j.verdict == verdict_t::ok) {
+      all[i].expected = outcome_t{};
+      all[i].run.outcome = outcome_t{};
+    } else {
+      failing.push_back(i);
+      size_t cut = i;
+      if (i < first_of[v]) std::swap(cut, first_of[v]);
+      if (cut != SIZE_MAX) {
+        cut_outcome(all[cut].expected, outcome_kept_bytes);
+        cut_outcome(all[cut].run.outcome, outcome_kept_bytes);
+      }
+    }
     progress.update(r.instances, failing.size());
     return !(o.stop_on_first && j.verdict != verdict_t::ok);
   };

@@ -6,6 +6,15 @@ bool same_outcome(const outcome_t& a, const outcome_t& b) {
   return a.status == b.status && a.signal == b.signal && a.out == b.out && a.err == b.err;
 }
 
+void cut_outcome(outcome_t& o, size_t keep) {
+  if (o.out.size() <= keep && o.err.size() <= keep) return;
+  if (o.out.size() > keep) o.out.resize(keep);
+  if (o.err.size() > keep) o.err.resize(keep);
+  o.out.shrink_to_fit();
+  o.err.shrink_to_fit();
+  o.cut = true;
+}
+
 namespace {
 
 // Times travel as whole microseconds.

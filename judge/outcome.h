@@ -11,7 +11,15 @@ struct outcome_t {
   std::string err;
   int status = 0;  // the exit status, when signal is 0
   int signal = 0;  // the signal that ended the process, or 0
+  bool cut = false;  // out and err were cut to their first bytes to save memory
 };
+
+// What the judge keeps of the outputs of an instance that it will not
+// report in full.
+constexpr size_t outcome_kept_bytes = 64 << 10;
+
+// Cuts out and err to their first `keep` bytes (and says so in cut).
+void cut_outcome(outcome_t& o, size_t keep);
 
 // A run of the program under test.
 struct run_t {

@@ -5,6 +5,8 @@
 //   BASE.actual.stdout, .actual.stderr, .actual.status
 // and for a shrunk instance the same with BASE.shrunk. A .status file
 // holds the exit status, or how the run ended ("killed by SIGSEGV").
+// Outputs of failures that are not the first of their verdict are kept
+// (and saved) up to their first 64 KiB.
 #pragma once
 
 #include <string>
