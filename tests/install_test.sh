@@ -13,9 +13,11 @@ judge=false
 [ -x "$build/judge/tamrilo8-hw12k-judge" ] && judge=true
 
 # The installed judge, from a directory of no importance, judges the
-# installed reference: everything agrees (its corpus is built in).
+# installed reference: everything agrees (its corpus is built in). The
+# address-space limit leaves room for a sanitizer's shadow memory.
 check_judge() {
-  (cd / && "$1/bin/tamrilo8-hw12k-judge" --count 20 --seed 1 "$1/bin/tamrilo8-hw12k-genref" > "$tmp/judge.out")
+  (cd / && "$1/bin/tamrilo8-hw12k-judge" --count 20 --seed 1 --memory-limit 1073741824 \
+    "$1/bin/tamrilo8-hw12k-genref" > "$tmp/judge.out")
   grep -q ' agreed$' "$tmp/judge.out"
   grep -q 'corpus cases, 20 random instances (seed 1)' "$tmp/judge.out"
 }
