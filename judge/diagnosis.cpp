@@ -49,7 +49,12 @@ std::string form_of_output(const outcome_t& e, const outcome_t& a) {
   const bool same_status = e.status == a.status && e.signal == a.signal;
   if (e.status == 100 && a.out == e.err && a.err.empty())
     return "writes the error message on standard output instead of standard error";
-  if (!same_status) return "";
+  if (!same_status) {
+    if (a.out == e.out && a.err == e.err && !a.signal && !e.signal)
+      return "only the exit status differs: " + std::to_string(a.status) + " where the reference exits with " +
+             std::to_string(e.status);
+    return "";
+  }
   if (a.err == e.err && !e.out.empty()) {
     const std::string body = e.out.substr(0, e.out.size() - 1);
     if (a.out == body) return "the result line lacks its final newline";

@@ -12,7 +12,8 @@
 // blanks) ending the definitions; definitions confined to one line. The
 // forms of output: the error message on standard output, a missing or
 // extra newline, a carriage return before the newline, different blanks
-// in the result line, the error message without its newline. The facts:
+// in the result line, the error message without its newline, the right
+// outputs with another exit status. The facts:
 // why the reference rejects the instance (when the program crashed, hung
 // or did not reject it), that the program rejects an instance the
 // reference accepts, that a memory request was refused, and whether the

@@ -139,7 +139,7 @@ TEST(Judge, FaultySolutions) {
       {"no-precedence", "wrong-output", "without operator precedence"},
       {"wide-arithmetic", "wrong-output", "64 bits"},
       {"error-on-stdout", "wrong-output", "error message on standard output"},
-      {"wrong-status", "wrong-status", "the reference rejects this input"},
+      {"wrong-status", "wrong-status", "only the exit status differs: 1 where the reference exits with 100"},
       {"crash-on-size-mismatch", "crash (SIGSEGV)", "the reference rejects this input: line"},
       {"hang-at-end-of-input", "time-limit", "the reference rejects this input"},
       {"fixed-10x10", "wrong-status", "larger than 10 x 10"},
