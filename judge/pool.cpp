@@ -21,7 +21,8 @@ bool pool_t::start(std::string& error) {
   return true;
 }
 
-bool pool_t::judge_one(slot_t& slot, const std::string& input, judged_t& j, std::string& error) {
+bool pool_t::judge_one(slot_t& slot, const std::string& input, judged_t& j, std::string& error,
+                       bool& no_start) {
   try {
     j.expected = slot.reference->expected(input);
   } catch (const std::exception& e) {
@@ -35,7 +36,7 @@ bool pool_t::judge_one(slot_t& slot, const std::string& input, judged_t& j, std:
     if (attempt == 1) return false;
   }
   if (!j.run.started) {
-    cannot_start = true;
+    no_start = true;
     return false;
   }
   j.verdict = judge_run(j.expected, j.run);
@@ -57,13 +58,16 @@ bool pool_t::judge_all(size_t n, const std::function<std::string(size_t)>& make,
       std::string input = make(i);
       judged_t j;
       std::string e;
-      bool ok = judge_one(slot, input, j, e);
+      bool no_start = false;
+      bool ok = judge_one(slot, input, j, e, no_start);
       std::lock_guard<std::mutex> g(lock);
       ++runs;
       if (!ok) {
-        if (first_error.empty()) {
-          first_error = e;
+        if (no_start && !cannot_start) {
+          cannot_start = true;
           start_errno = j.run.start_errno;
+        } else if (!no_start && first_error.empty()) {
+          first_error = e;
         }
         stop = true;
         return;

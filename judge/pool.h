@@ -50,6 +50,8 @@ class pool_t {
     std::unique_ptr<worker_t> worker;
     std::unique_ptr<reference_t> reference;
   };
-  bool judge_one(slot_t& slot, const std::string& input, judged_t& j, std::string& error);
+  // False with the reason; `no_start` tells a program that could not be executed.
+  bool judge_one(slot_t& slot, const std::string& input, judged_t& j, std::string& error,
+                 bool& no_start);
   std::vector<slot_t> workers_;
 };
