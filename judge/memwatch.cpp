@@ -53,30 +53,29 @@ int memwatch_install() {
   const uint32_t threshold = static_cast<uint32_t>(memwatch_threshold);
   // mmap(addr, len, prot, flags, ...): watched unless MAP_FIXED, which may
   // replace mappings already counted. mremap(old, old_len, new_len, ...).
+  // A jump's two numbers are the instructions it skips when the test holds
+  // and when it does not; the numbers on the right are the instructions'.
   struct sock_filter code[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, MEMWATCH_ARCH, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mmap, 2, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mremap, 8, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      // mmap
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_low(3)),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, MAP_FIXED, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_high(1)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 6),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_low(1)),
-      BPF_JUMP(BPF_JMP | BPF_JA, 3, 0, 0),
-      // mremap
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_high(2)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_low(2)),
-      // the size in the accumulator
-      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, threshold, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),  //  0
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, MEMWATCH_ARCH, 1, 0),         //  1: to 3 or 2
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),                      //  2
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),    //  3
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mmap, 2, 0),              //  4: to 7 or 5
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mremap, 8, 0),            //  5: to 14 or 6
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),                      //  6
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_low(3)),                    //  7: mmap's flags
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, MAP_FIXED, 0, 1),             //  8: to 9 or 10
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),                      //  9
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_high(1)),                   // 10: mmap's length
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 6),                      // 11: to 12 or 18
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_low(1)),                    // 12
+      BPF_JUMP(BPF_JMP | BPF_JA, 3, 0, 0),                               // 13: to 17
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_high(2)),                   // 14: mremap's new length
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),                      // 15: to 16 or 18
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_low(2)),                    // 16
+      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, threshold, 0, 1),              // 17: to 18 or 19
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),                 // 18
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),                      // 19
   };
   struct sock_fprog prog = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;

@@ -134,8 +134,9 @@ void print_report(FILE* f, const results_t& r) {
     uint64_t n = r.counts[static_cast<size_t>(v)];
     if (n) counts += (counts.empty() ? "" : ", ") + std::string(verdict_name(static_cast<verdict_t>(v))) + " " + std::to_string(n);
   }
-  fprintf(f, "\n%llu instances in %s: %llu agreed", static_cast<unsigned long long>(r.instances),
-          seconds_text(r.seconds).c_str(), static_cast<unsigned long long>(r.agreed()));
+  fprintf(f, "\n%llu instance%s in %s: %llu agreed", static_cast<unsigned long long>(r.instances),
+          r.instances == 1 ? "" : "s", seconds_text(r.seconds).c_str(),
+          static_cast<unsigned long long>(r.agreed()));
   if (!counts.empty()) fprintf(f, ", %llu did not (%s)", static_cast<unsigned long long>(r.instances - r.agreed()), counts.c_str());
   fprintf(f, "\n");
   if (r.stopped_early) fprintf(f, "stopped at the first failure (--stop-on-first)\n");

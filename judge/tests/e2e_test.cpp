@@ -273,7 +273,7 @@ TEST(Judge, ReportsAndReplay) {
   for (std::string w; ws >> w;) words.push_back(w);
   result again = judge(words);
   EXPECT_EQ(again.status, 1) << line << "\n" << again.out;
-  EXPECT_NE(again.out.find("1 instances in"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("\n1 instance in"), std::string::npos) << again.out;
   // The saved instances, judged again from the directory, fail again.
   result replay = judge({"--cases", dir + "/saved", "--only", "case-long-mixed-chain.shrunk",
                           "--no-shrink", program("no-precedence")});
