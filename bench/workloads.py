@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Writes the benchmark workloads (deterministic) and times the built program
-on each: minimum and median wall time over several runs, and peak memory.
+on each: minimum and median wall time over several runs, peak memory, and
+the product method that the program uses on this machine for the
+workload's products (from genref_kernel_choice, built beside the program on
+first use).
 
 usage: bench/workloads.py [--program build/tamrilo8-hw12k-genref] [--runs 7]
                           [--dir /tmp/genref-bench] [--only NAME,...]
@@ -32,7 +35,36 @@ def make_workloads(rng):
     w["sum-10M"] = lambda: "A=[1]\n\n" + "+".join(["A"] * 10_000_000) + "\n"
     w["tiny"] = lambda: ("".join(matrix_line(n, 3, 3, -50, 49, rng) for n in "KQDRT")
                          + "\nK+Q*D-R*K+T-Q\n")
+    w["sum-1M"] = lambda: "A=[1]\n\n" + "+".join(["A"] * 1_000_000) + "\n"
+    w["sub-add-2000"] = lambda: (matrix_line("A", 2000, 2000, -1000, 1000, rng)
+                                 + matrix_line("B", 2000, 2000, -1000, 1000, rng) + "\nA-B+A\n")
     return w
+
+
+# The distinct products of each workload as m,k,n and the bits of each
+# operand's range (a chain's running product is full 32-bit after the first).
+PRODUCTS = {
+    "mul-1024": ["1024,1024,1024,8,8"],
+    "mul-512": ["512,512,512,8,8"],
+    "chain-200x64": ["64,64,64,8,8", "64,64,64,32,8"],
+    "tiny": ["3,3,3,8,8"],
+}
+
+
+def kernel_methods(program, name):
+    """The product methods of a workload, e.g. "amx, amx", or "-"."""
+    products = PRODUCTS.get(name)
+    if not products:
+        return "-"
+    build = os.path.dirname(os.path.abspath(program))
+    helper = os.path.join(build, "genref_kernel_choice")
+    if not os.path.exists(helper):
+        subprocess.run(["cmake", "--build", build, "--target", "genref_kernel_choice"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not os.path.exists(helper):
+        return "?"
+    out = subprocess.run([helper] + products, capture_output=True, text=True)
+    return ", ".join(out.stdout.split()) if out.returncode == 0 else "?"
 
 
 def run_once(program, path):
@@ -63,7 +95,7 @@ def main():
     os.makedirs(args.dir, exist_ok=True)
     rng = random.Random(20261215)
     only = set(filter(None, args.only.split(",")))
-    print(f"{'workload':<14} {'input MB':>9} {'min s':>8} {'median s':>9} {'peak MB':>8}  status")
+    print(f"{'workload':<14} {'input MB':>9} {'min s':>8} {'median s':>9} {'peak MB':>8}  status  product")
     for name, make in make_workloads(rng).items():
         text = make()  # always made, so every workload's data stays the same
         if only and name not in only:
@@ -81,7 +113,7 @@ def main():
             statuses.add(st)
         peak = peak_kib(args.program, path)
         print(f"{name:<14} {size / 1e6:>9.1f} {min(times):>8.4f} {statistics.median(times):>9.4f}"
-              f" {peak / 1024:>8.1f}  {sorted(statuses)}")
+              f" {peak / 1024:>8.1f}  {sorted(statuses)}     {kernel_methods(args.program, name)}")
         sys.stdout.flush()
 
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input.h"
+#include "input_bulk.h"
 
 namespace {
 
@@ -27,25 +28,20 @@ long read_piece(void* ctx, unsigned char* buf, size_t cap) {
   return static_cast<long>(n);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  const size_t piece = 1 + data[0] % 32;
-  ++data;
-  --size;
+// One pass over the text with one copy of the bulk reader.
+void check(const in_bulk_variant_t& bulk_reader, const uint8_t* data, size_t size, size_t piece) {
   std::vector<uint8_t> copy(data, data + size);
   FILE* f = size ? fmemopen(copy.data(), size, "r") : fopen("/dev/null", "r");
-  if (!f) return 0;
+  if (!f) return;
   source src{data, size, 0, piece};
-  unsigned char buf[48 + IN_PAD];
+  unsigned char buf[in_buffer_bytes(48)];
   input_t in;
   in_open(in, read_piece, &src, buf, 48);
   for (;;) {
     // Bulk reading first, as the definition reader does; each value it
     // stores must be the next "%d" value.
     int32_t bulk[48];
-    size_t stored = in_scan_ints(in, bulk, 48);
+    size_t stored = bulk_reader.scan(in, bulk, 1 + piece % 48);
     for (size_t i = 0; i < stored; ++i) {
       int want = 0;
       if (fscanf(f, "%d", &want) != 1 || want != bulk[i]) abort();
@@ -62,5 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (want_next == EOF) break;
   }
   fclose(f);
+}
+
+}  // namespace
+
+// Every copy of the bulk reader that this processor runs.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const size_t piece = 1 + data[0] % 32;
+  for (size_t i = 0; i < in_bulk_variant_count; ++i)
+    if (in_bulk_variants[i]->runs_here()) check(*in_bulk_variants[i], data + 1, size - 1, piece);
   return 0;
 }

@@ -44,7 +44,7 @@ bool write_string(void* ctx, const char* data, size_t len) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source src{data, size, 0};
-  unsigned char inbuf[64 + IN_PAD];
+  unsigned char inbuf[in_buffer_bytes(64)];
   input_t in;
   in_open(in, read_piece, &src, inbuf, 64);
   std::string text;

@@ -14,7 +14,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build-arm64 -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build-arm64 -DCMAKE_BUILD_TYPE=Release -DGENREF_TESTS=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 cmake --build build-arm64 -j "$jobs"
 file build-arm64/tamrilo8-hw12k-genref

@@ -19,12 +19,12 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== release build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGENREF_WERROR=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGENREF_TESTS=ON -DGENREF_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== sanitizer build (address, undefined)"
-CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGENREF_WERROR=ON \
+CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGENREF_TESTS=ON -DGENREF_WERROR=ON \
   -DGENREF_SANITIZE=address,undefined
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -1,58 +1,87 @@
 #include "kernel.h"
 
+#include <cassert>
 #include <cstring>
 
+#include "cpu.h"
 #include "kernel_variants.h"
 #include "memory.h"
 
 namespace {
-// The portable copy: 16-byte vectors, which the compiler maps to SSE on
-// x86-64 and to NEON on arm64.
-#define KERNEL_VEC_BYTES 16
-#define KERNEL_MR 6
-#include "kernel_impl.h"
-#undef KERNEL_VEC_BYTES
-#undef KERNEL_MR
-}  // namespace
 
-const kernel_variant_t kernel_portable = {"portable", kPackA, kPackB, multiply_blocked};
+// A variant and the processor feature it needs (none: it runs anywhere).
+struct candidate_t {
+  const kernel_variant_t* variant;
+  bool cpu_features_t::*feature;
+};
 
-namespace {
-
-const kernel_variant_t* g_kernel = nullptr;
-
-// The fastest copy that this processor runs, chosen once.
-const kernel_variant_t& kernel() {
-  if (g_kernel) return *g_kernel;
-  g_kernel = &kernel_portable;
+// Fastest first: a product goes to the first variant that takes its
+// operands' ranges, is worth its set-up at this size and runs here.
+const candidate_t kCandidates[] = {
 #if defined(GENREF_X86_KERNELS)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f"))
-    g_kernel = &kernel_avx512;
-  else if (__builtin_cpu_supports("avx2"))
-    g_kernel = &kernel_avx2;
+    {&kernel_amx, &cpu_features_t::amx},
+    {&kernel_avx512_vnni8, &cpu_features_t::avx512_vnni},
+    {&kernel_avx_vnni8, &cpu_features_t::avx_vnni},
+    {&kernel_avx512_vnni16, &cpu_features_t::avx512_vnni},
+    {&kernel_avx_vnni16, &cpu_features_t::avx_vnni},
+    {&kernel_avx512, &cpu_features_t::avx512},
+    {&kernel_avx2, &cpu_features_t::avx2},
 #endif
-  return *g_kernel;
+#if defined(GENREF_ARM64_KERNELS)
+    {&kernel_neon_dot8, &cpu_features_t::neon_dot},
+#endif
+    {&kernel_portable, nullptr},
+};
+
+// The AMX tile state is asked for once, when a product first could use it.
+enum class grant_t : uint8_t { unknown, granted, refused };
+bool (*g_request_amx)() = cpu_request_amx;
+grant_t g_amx = grant_t::unknown;
+
+bool has_feature(const candidate_t& c) { return !c.feature || cpu_features().*c.feature; }
+
+bool runs_here(const candidate_t& c) {
+  if (!has_feature(c)) return false;
+  if (c.feature != &cpu_features_t::amx) return true;
+  if (g_amx == grant_t::unknown) g_amx = g_request_amx() ? grant_t::granted : grant_t::refused;
+  return g_amx == grant_t::granted;
 }
 
-// Below this many multiply-adds the plain row-times-matrix loop is cheaper
-// than packing.
+// Below this many multiply-adds the plain row loop is cheaper than any
+// variant's packing.
 constexpr size_t kSmallProduct = 4096;
 
-size_t min_size(size_t a, size_t b) { return a < b ? a : b; }
+// m * k * n, or SIZE_MAX when that does not fit.
+size_t work(size_t m, size_t k, size_t n) {
+  if (m == 0 || k == 0 || n == 0) return 0;
+  if (m > SIZE_MAX / k || m * k > SIZE_MAX / n) return SIZE_MAX;
+  return m * k * n;
+}
 
-// The packing buffers, sized to the largest product so far and kept for
-// the next one, as products come in chains. Null if memory is short (the
+bool worth(const kernel_variant_t& v, size_t m, size_t k, size_t n) {
+  return m >= v.min_rows && k >= v.min_depth && work(m, k, n) >= v.min_macs;
+}
+
+// Whether any variant that the processor has (the AMX one even before it
+// is granted) would take these operands by their ranges.
+bool ranges_matter(size_t m, size_t k, size_t n) {
+  for (const candidate_t& c : kCandidates)
+    if (c.variant->ranged && worth(*c.variant, m, k, n) && has_feature(c)) return true;
+  return false;
+}
+
+// The packing room, sized to the largest product so far and kept for the
+// next one, as products come in chains. Null if memory is short (the
 // plain loop then serves).
-uint32_t* g_pack = nullptr;
+void* g_pack = nullptr;
 size_t g_pack_size = 0;
 
-uint32_t* pack_buffer(size_t elements) {
-  if (elements <= g_pack_size) return g_pack;
-  void* p = mem_grow(g_pack, elements * sizeof(uint32_t));
+void* pack_buffer(size_t bytes) {
+  if (bytes <= g_pack_size) return g_pack;
+  void* p = mem_grow(g_pack, g_pack_size, bytes);
   if (!p) return nullptr;
-  g_pack = static_cast<uint32_t*>(p);
-  g_pack_size = elements;
+  g_pack = p;
+  g_pack_size = bytes;
   return g_pack;
 }
 
@@ -72,6 +101,22 @@ void multiply_rows(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, 
 
 }  // namespace
 
+mat_range_t mat_range(const int32_t* values, size_t count) {
+  // x ^ (x >> 31) is x for x >= 0 and -x - 1 below 0; the OR of these is
+  // below 2^7 exactly when every value fits in 8 bits, below 2^15 for 16.
+  // Checked every 4096 values, to stop early on a full range.
+  uint32_t bits = 0;
+  for (size_t i = 0; i < count;) {
+    const size_t end = count - i < 4096 ? count : i + 4096;
+    for (; i < end; ++i) {
+      const auto x = static_cast<uint32_t>(values[i]);
+      bits |= x ^ (0u - (x >> 31));
+    }
+    if (bits >= 0x8000) return mat_range_t::int32;
+  }
+  return bits < 0x80 ? mat_range_t::int8 : mat_range_t::int16;
+}
+
 void mat_multiply_naive(const int32_t* a, const int32_t* b, int32_t* c, size_t m, size_t k,
                         size_t n) {
   for (size_t i = 0; i < m; ++i)
@@ -84,25 +129,39 @@ void mat_multiply_naive(const int32_t* a, const int32_t* b, int32_t* c, size_t m
 }
 
 void mat_multiply(const int32_t* a, const int32_t* b, int32_t* c, size_t m, size_t k, size_t n) {
+  mat_range_t ra = mat_range_t::int32, rb = mat_range_t::int32;
+  if (work(m, k, n) >= kSmallProduct && ranges_matter(m, k, n)) {
+    ra = mat_range(a, m * k);
+    rb = mat_range(b, k * n);
+  }
+  mat_multiply_ranged(a, b, c, m, k, n, ra, rb);
+}
+
+void mat_multiply_ranged(const int32_t* a, const int32_t* b, int32_t* c, size_t m, size_t k,
+                         size_t n, mat_range_t range_a, mat_range_t range_b) {
   if (m == 0 || n == 0) return;
-  const auto* ua = reinterpret_cast<const uint32_t*>(a);
-  const auto* ub = reinterpret_cast<const uint32_t*>(b);
-  auto* uc = reinterpret_cast<uint32_t*>(c);
   if (k == 0) {
     memset(c, 0, m * n * sizeof *c);
     return;
   }
-  if (m * k * n >= kSmallProduct && m * k * n / k / n == m) {
-    const kernel_variant_t& kv = kernel();
-    const size_t kc = min_size(k, 256);
-    const size_t pack_a = min_size(kv.pack_a, kc * (m + 16));
-    const size_t pack_b = min_size(kv.pack_b, kc * (n + 32));
-    if (uint32_t* buf = pack_buffer(pack_a + pack_b)) {
-      kv.multiply(ua, ub, uc, m, k, n, buf, buf + pack_a);
+  assert(mat_range(a, m * k) <= range_a && mat_range(b, k * n) <= range_b);
+  const auto* ua = reinterpret_cast<const uint32_t*>(a);
+  const auto* ub = reinterpret_cast<const uint32_t*>(b);
+  auto* uc = reinterpret_cast<uint32_t*>(c);
+  if (const kernel_variant_t* kv = kernel_choose(m, k, n, range_a, range_b)) {
+    const size_t bytes = kv->pack_bytes(m, k, n, range_a, range_b);
+    if (void* pack = pack_buffer(bytes)) {
+      kv->multiply(ua, ub, uc, m, k, n, range_a, range_b, pack, bytes);
       return;
     }
   }
   multiply_rows(ua, ub, uc, m, k, n);
+}
+
+void mat_multiply_release() {
+  mem_free(g_pack, g_pack_size);
+  g_pack = nullptr;
+  g_pack_size = 0;
 }
 
 void mat_add(int32_t* dst, const int32_t* a, const int32_t* b, size_t count, bool subtract) {
@@ -115,4 +174,31 @@ void mat_add(int32_t* dst, const int32_t* a, const int32_t* b, size_t count, boo
     for (size_t i = 0; i < count; ++i) d[i] = x[i] + y[i];
 }
 
-const char* mat_multiply_kernel_name() { return kernel().name; }
+const char* mat_multiply_method(size_t m, size_t k, size_t n, mat_range_t range_a,
+                                mat_range_t range_b) {
+  const kernel_variant_t* kv = kernel_choose(m, k, n, range_a, range_b);
+  return kv ? kv->name : "rows";
+}
+
+const kernel_variant_t* kernel_choose(size_t m, size_t k, size_t n, mat_range_t range_a,
+                                      mat_range_t range_b) {
+  if (work(m, k, n) < kSmallProduct) return nullptr;
+  for (const candidate_t& c : kCandidates) {
+    const kernel_variant_t& v = *c.variant;
+    if (range_a > v.widest || range_b > v.widest || !worth(v, m, k, n)) continue;
+    if (runs_here(c)) return &v;
+  }
+  return nullptr;
+}
+
+size_t kernel_variants_here(const kernel_variant_t** out, size_t cap) {
+  size_t count = 0;
+  for (const candidate_t& c : kCandidates)
+    if (count < cap && runs_here(c)) out[count++] = c.variant;
+  return count;
+}
+
+void kernel_set_amx_request(bool (*request)()) {
+  g_request_amx = request ? request : cpu_request_amx;
+  g_amx = grant_t::unknown;
+}

@@ -1,13 +1,18 @@
-// The blocked product compiled for AVX-512 (this file is built with the
-// matching instruction-set options and only called when the CPU has them).
+// The blocked product for full 32-bit operands with AVX-512 (this file is
+// built with the matching instruction-set options and only called when
+// the CPU has them).
+#include <cassert>
 #include <cstring>
 
 #include "kernel_variants.h"
 
 namespace {
-#define KERNEL_VEC_BYTES 64
-#define KERNEL_MR 8
-#include "kernel_impl.h"
+#include "kernel_blocking.h"
+#include "kernel_vector.h"
+
+typedef uint32_t vec_t __attribute__((vector_size(64)));
+constexpr kernel_blocks_t kBlocks = {8, 32, 256, 96, 2048, 1};
+using panels = vector_panels<mul32_op<vec_t>, kBlocks>;
 }  // namespace
 
-const kernel_variant_t kernel_avx512 = {"avx512", kPackA, kPackB, multiply_blocked};
+const kernel_variant_t kernel_avx512 = blocked_variant<panels>("avx512", mat_range_t::int32);

@@ -17,12 +17,6 @@ namespace {
 int32_t g_first[256];
 bool g_first_ready = false;
 
-// Element counts stay signed 32-bit, as rows and columns are.
-constexpr size_t kMaxElements = 0x7fffffff;
-
-// Room that one bulk read of numbers needs.
-constexpr size_t kBulkRoom = 32;
-
 // Appends an entry; grows the table to 8 entries at first, then doubles it.
 void table_append(const mat_t& m) {
   if (!g_first_ready) {
@@ -32,7 +26,8 @@ void table_append(const mat_t& m) {
   if (mat_size == mat_alloc) {
     if (mat_alloc > (0x7fffffff >> 1)) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
     int32_t want = mat_size == 0 ? 8 : mat_size * 2;
-    void* p = mat_allocator.grow(mat, sizeof(mat_t) * static_cast<size_t>(want));
+    void* p = mat_allocator.grow(mat, sizeof(mat_t) * static_cast<size_t>(mat_alloc),
+                                 sizeof(mat_t) * static_cast<size_t>(want));
     if (!p) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
     mat = static_cast<mat_t*>(p);
     mat_alloc = want;
@@ -58,8 +53,15 @@ int32_t* alloc_elements(int32_t rows, int32_t cols, const char* op, int line) {
 
 mat_allocator_t mat_allocator = {mem_alloc, mem_grow, mem_free};
 
+size_t mat_room(size_t count) {
+  size_t room = 8;
+  while (room < count) room *= 2;
+  return room < MAT_MAX_ELEMENTS ? room : MAT_MAX_ELEMENTS;
+}
+
 void mat_out_of_memory(const char* op, int line) {
   fprintf(stderr, "ERROR: malloc fail: %s() line %d in %s\n", op, line, "tamrilo8-hw12k-genref");
+  in_give_back(in_stdin());
   exit(-1);
 }
 
@@ -76,27 +78,26 @@ int read_definition(input_t& in, int c) {
 // kind may stand around the numbers and the ';', as the number reader
 // passes over it.
 int matLoadAdd(input_t& in, char name) {
-  size_t cap = 8;
+  size_t cap = mat_room(0);
   int32_t* buf = static_cast<int32_t*>(mat_allocator.alloc(cap * sizeof(int32_t)));
   if (!buf) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
   size_t n = 0;
 
-  // Doubles the buffer; a definition cannot hold more than kMaxElements.
+  // Doubles the buffer once a number finds it full.
   auto grow = [&] {
-    if (cap >= kMaxElements) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
-    size_t want = cap * 2 < kMaxElements ? cap * 2 : kMaxElements;
-    void* p = mat_allocator.grow(buf, want * sizeof(int32_t));
+    if (cap >= MAT_MAX_ELEMENTS) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
+    const size_t want = mat_room(cap + 1);
+    void* p = mat_allocator.grow(buf, cap * sizeof(int32_t), want * sizeof(int32_t));
     if (!p) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
     buf = static_cast<int32_t*>(p);
     cap = want;
   };
 
-  // Numbers until a conversion fails: in bulk where the text allows it,
-  // one at a time where the rules need a closer look.
+  // Numbers until a conversion fails: in bulk into the room there is, one
+  // at a time where the rules need a closer look or the room is used up.
   auto read_row = [&] {
     for (;;) {
-      if (cap - n < kBulkRoom && cap < kMaxElements) grow();
-      if (cap - n >= kBulkRoom) n += in_scan_ints(in, buf + n, cap - n);
+      n += in_scan_ints(in, buf + n, cap - n);
       int32_t v;
       if (!in_scan_int(in, v)) return;
       if (n == cap) grow();
@@ -105,7 +106,7 @@ int matLoadAdd(input_t& in, char name) {
   };
 
   auto reject = [&] {
-    mat_allocator.release(buf);
+    mat_allocator.release(buf, cap * sizeof(int32_t));
     return -1;
   };
 
@@ -148,13 +149,15 @@ void matCopy(const mat_t& src, mat_t& m) {
 }
 
 void matFree(mat_t& m) {
-  mat_allocator.release(m.data);
+  mat_allocator.release(m.data, element_count(m.rows, m.cols) * sizeof(int32_t));
   m.data = nullptr;
 }
 
 void matFreeAll() {
-  for (int32_t i = 0; i < mat_size; ++i) mat_allocator.release(mat[i].data);
-  mat_allocator.release(mat);
+  for (int32_t i = 0; i < mat_size; ++i)
+    mat_allocator.release(mat[i].data,
+                          mat_room(element_count(mat[i].rows, mat[i].cols)) * sizeof(int32_t));
+  mat_allocator.release(mat, sizeof(mat_t) * static_cast<size_t>(mat_alloc));
   mat = nullptr;
   mat_size = mat_alloc = 0;
   g_first_ready = false;

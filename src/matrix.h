@@ -39,26 +39,40 @@ void matInit(int32_t rows, int32_t cols, mat_t& m);
 // Fills m with a copy of src's sizes and elements.
 void matCopy(const mat_t& src, mat_t& m);
 
-// Releases one matrix's elements (a null array is fine).
+// Releases the elements of a matrix made by matInit or matCopy (a null
+// array is fine).
 void matFree(mat_t& m);
 
 // Releases every table entry and the table itself; the table is empty after.
 void matFreeAll();
 
+// The room of a definition's element buffer once it holds `count` numbers:
+// the smallest of 8, 16, 32 ... that holds them (the buffer starts with
+// room for 8 and doubles only when a number finds it full), at most
+// MAT_MAX_ELEMENTS.
+size_t mat_room(size_t count);
+
+// Element counts stay signed 32-bit, as rows and columns are.
+constexpr size_t MAT_MAX_ELEMENTS = 0x7fffffff;
+
 // Writes "ERROR: malloc fail: <op>() line <line> in tamrilo8-hw12k-genref"
-// on standard error and ends the process with status 255.
+// on standard error, hands back the unread part of standard input, and
+// ends the process with status 255.
 [[noreturn]] void mat_out_of_memory(const char* op, int line);
 
-// The three places where exhausted memory is reported, with their lines.
+// The line numbers that the out-of-memory report gives for its three
+// operations. They are part of the report's fixed text, which graders
+// compare byte for byte, and do not refer to lines of this source.
 constexpr int OOM_LINE_MATCOPY = 163;
 constexpr int OOM_LINE_MATINIT = 172;
 constexpr int OOM_LINE_MATLOADADD = 257;
 
-// The allocator behind every matrix array and the table, replaceable so
-// that tests can make allocations fail.
+// The allocator behind every matrix array and the table (see memory.h for
+// the sizes each call states), replaceable so that tests can make
+// allocations fail and count them.
 struct mat_allocator_t {
   void* (*alloc)(size_t bytes);
-  void* (*grow)(void* p, size_t bytes);
-  void (*release)(void* p);
+  void* (*grow)(void* p, size_t old_bytes, size_t bytes);
+  void (*release)(void* p, size_t bytes);
 };
 extern mat_allocator_t mat_allocator;

@@ -1,124 +1,166 @@
 #include "memory.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
-// Just before the data of every block stands a tag that tells how the
-// block was obtained. A small block comes from malloc with a 16-byte
-// header (the tag). A large one is a mapping of its own: one ordinary page
-// that ends with the tag, then the data, which starts on a huge-page
-// boundary, so that an array of 2^k elements fills whole huge pages.
-struct tag_t {
-  size_t bytes;  // small: the size asked for; large: the size of the mapping
-  size_t large;  // 1 for a mapped block
-};
-constexpr size_t kSmallHeader = sizeof(tag_t);
-constexpr size_t kLargeHeader = 4096;
-constexpr size_t kHugePage = size_t{2} << 20;
-// From this size on a huge page costs less than faulting in the small
-// pages one by one (measured: a 2 MiB huge page about as much as 25 small
-// pages).
+// From this size on a block is a mapping of its own (measured: a 2 MiB
+// huge page costs about as much as 25 small pages to fault in).
 constexpr size_t kLargeBlock = size_t{256} << 10;
-constexpr size_t kMaxBytes = SIZE_MAX / 2;
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kMaxBytes = SIZE_MAX / 4;
+
+// A large block is a mapping that opens with one header page, which ends
+// with this tag, followed by the data (page-aligned; on a huge-page
+// boundary where the address space allowed it).
+struct tag_t {
+  void* base;        // start of the mapping
+  size_t map_bytes;  // its length
+};
+
+size_t g_page = 0;
+int g_limited = -1;  // whether an address-space limit is set; -1: not asked yet
+
+size_t page_size() {
+  if (g_page == 0) g_page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return g_page;
+}
+
+// Without an address-space limit a large block is rounded up to whole
+// huge pages and placed on a huge-page boundary, which needs a reservation
+// of 2 MiB more for a moment. Under a limit it takes only the pages its
+// bytes need, so that it never needs more than a plain malloc would.
+bool address_space_limited() {
+  if (g_limited < 0) {
+    struct rlimit r;
+    g_limited = getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur != RLIM_INFINITY;
+  }
+  return g_limited != 0;
+}
 
 size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
 tag_t* tag_of(void* p) { return static_cast<tag_t*>(p) - 1; }
 
-// A mapping of `bytes` (the header page and whole huge pages) whose
-// second page starts on a huge-page boundary, or nullptr. The whole
-// mapping is advised for huge pages: the kernel uses them only for the
-// aligned ranges, and one advice keeps it one region that can be moved.
-void* map_aligned(size_t bytes) {
-  void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                   -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-  uintptr_t begin = round_up(start + kLargeHeader, kHugePage) - kLargeHeader;
-  if (begin > start) munmap(raw, begin - start);
-  uintptr_t end = start + bytes + kHugePage;
-  if (end > begin + bytes) munmap(reinterpret_cast<void*>(begin + bytes), end - begin - bytes);
+// The mapping length for a large block of `bytes`.
+size_t map_bytes_for(size_t bytes) {
+  const size_t rounding = address_space_limited() ? page_size() : kHugePage;
+  return page_size() + round_up(bytes, rounding);
+}
+
+void advise_huge(void* base, size_t map_bytes) {
 #ifdef MADV_HUGEPAGE
-  madvise(reinterpret_cast<void*>(begin), bytes, MADV_HUGEPAGE);
+  madvise(base, map_bytes, MADV_HUGEPAGE);
+#else
+  (void)base;
+  (void)map_bytes;
 #endif
+}
+
+// A mapping of `map_bytes` whose second page starts on a huge-page
+// boundary, or nullptr: reserves 2 MiB more and gives back both ends.
+void* map_aligned(size_t map_bytes) {
+  const size_t header = page_size();
+  void* raw = mmap(nullptr, map_bytes + kHugePage, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t begin = round_up(start + header, kHugePage) - header;
+  if (begin > start) munmap(raw, begin - start);
+  const uintptr_t end = start + map_bytes + kHugePage;
+  if (end > begin + map_bytes) munmap(reinterpret_cast<void*>(begin + map_bytes), end - begin - map_bytes);
   return reinterpret_cast<void*>(begin);
 }
 
-// The mapping a large block of `bytes` needs: the header page and whole
-// huge pages.
-size_t large_map_bytes(size_t bytes) { return kLargeHeader + round_up(bytes, kHugePage); }
+// Any mapping of `map_bytes`, or nullptr.
+void* map_plain(size_t map_bytes) {
+  void* base =
+      mmap(nullptr, map_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return base == MAP_FAILED ? nullptr : base;
+}
 
-void* tag_large(void* base, size_t map_bytes) {
-  void* p = static_cast<char*>(base) + kLargeHeader;
-  *tag_of(p) = tag_t{map_bytes, 1};
+// The block inside a mapping, its tag written.
+void* enter_mapping(void* base, size_t map_bytes) {
+  advise_huge(base, map_bytes);
+  void* p = static_cast<char*>(base) + page_size();
+  *tag_of(p) = tag_t{base, map_bytes};
   return p;
 }
 
 void* alloc_large(size_t bytes) {
-  const size_t map_bytes = large_map_bytes(bytes);
+  const size_t map_bytes = map_bytes_for(bytes);
   void* base = map_aligned(map_bytes);
-  return base ? tag_large(base, map_bytes) : nullptr;
+  if (!base) base = map_plain(map_bytes);
+  return base ? enter_mapping(base, map_bytes) : nullptr;
 }
 
-void* tag_small(void* base, size_t bytes) {
-  if (!base) return nullptr;
-  void* p = static_cast<char*>(base) + kSmallHeader;
-  *tag_of(p) = tag_t{bytes, 0};
-  return p;
-}
-
-size_t usable(void* p) {
+const tag_t& checked_tag(void* p) {
   const tag_t* t = tag_of(p);
-  return t->large ? t->bytes - kLargeHeader : t->bytes;
+  assert(static_cast<char*>(t->base) + page_size() == p);
+  return *t;
+}
+
+// Grows a large block in place or moves its pages (no copy). Preferably
+// to a new huge-page boundary; the plain move needs no address space
+// beyond the growth itself.
+void* grow_large(void* p, size_t bytes) {
+  const tag_t t = checked_tag(p);
+  if (bytes <= t.map_bytes - page_size()) return p;
+#if defined(MREMAP_MAYMOVE) && defined(MREMAP_FIXED)
+  const size_t map_bytes = map_bytes_for(bytes);
+  if (!address_space_limited()) {
+    if (void* target = map_aligned(map_bytes)) {
+      void* moved = mremap(t.base, t.map_bytes, map_bytes, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+      if (moved != MAP_FAILED) return enter_mapping(moved, map_bytes);
+      munmap(target, map_bytes);
+    }
+  }
+  void* moved = mremap(t.base, t.map_bytes, map_bytes, MREMAP_MAYMOVE);
+  if (moved != MAP_FAILED) return enter_mapping(moved, map_bytes);
+#endif
+  void* q = alloc_large(bytes);
+  if (!q) return nullptr;
+  memcpy(q, p, t.map_bytes - page_size());
+  munmap(t.base, t.map_bytes);
+  return q;
 }
 
 }  // namespace
 
+bool mem_is_large(size_t bytes) { return bytes >= kLargeBlock; }
+
 void* mem_alloc(size_t bytes) {
   if (bytes > kMaxBytes) return nullptr;
-  if (bytes >= kLargeBlock) return alloc_large(bytes);
-  return tag_small(malloc(bytes + kSmallHeader), bytes);
+  if (mem_is_large(bytes)) return alloc_large(bytes);
+  return malloc(bytes ? bytes : 1);
 }
 
-void* mem_grow(void* p, size_t bytes) {
+void* mem_grow(void* p, size_t old_bytes, size_t bytes) {
   if (!p) return mem_alloc(bytes);
   if (bytes > kMaxBytes) return nullptr;
-  tag_t* t = tag_of(p);
-  if (!t->large && bytes < kLargeBlock)
-    return tag_small(realloc(reinterpret_cast<char*>(p) - kSmallHeader, bytes + kSmallHeader),
-                     bytes);
-  if (t->large && bytes <= usable(p)) return p;
-#if defined(MREMAP_FIXED)
-  // A large block moves its pages into a new aligned range instead of
-  // copying them.
-  if (t->large) {
-    size_t old_map = t->bytes;
-    const size_t map_bytes = large_map_bytes(bytes);
-    if (void* target = map_aligned(map_bytes)) {
-      void* moved = mremap(static_cast<char*>(p) - kLargeHeader, old_map, map_bytes,
-                           MREMAP_MAYMOVE | MREMAP_FIXED, target);
-      if (moved != MAP_FAILED) return tag_large(moved, map_bytes);
-      munmap(target, map_bytes);
-    }
-  }
-#endif
+  const bool was_large = mem_is_large(old_bytes), large = mem_is_large(bytes);
+  if (!was_large && !large) return realloc(p, bytes ? bytes : 1);
+  if (was_large && large) return grow_large(p, bytes);
+  // Between the kinds: a new block and a copy.
   void* q = mem_alloc(bytes);
   if (!q) return nullptr;
-  size_t keep = usable(p);
-  memcpy(q, p, keep < bytes ? keep : bytes);
-  mem_free(p);
+  memcpy(q, p, old_bytes < bytes ? old_bytes : bytes);
+  mem_free(p, old_bytes);
   return q;
 }
 
-void mem_free(void* p) {
+void mem_free(void* p, size_t bytes) {
   if (!p) return;
-  tag_t* t = tag_of(p);
-  if (t->large)
-    munmap(static_cast<char*>(p) - kLargeHeader, t->bytes);
-  else
-    free(static_cast<char*>(p) - kSmallHeader);
+  if (mem_is_large(bytes)) {
+    const tag_t t = checked_tag(p);
+    munmap(t.base, t.map_bytes);
+  } else {
+    free(p);
+  }
 }

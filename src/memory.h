@@ -1,6 +1,12 @@
-// Allocation of matrix arrays: small blocks come from malloc, large ones are
-// mapped directly on huge-page boundaries, so that touching a large matrix
-// for the first time costs a few page faults instead of thousands.
+// Allocation of matrix arrays and buffers: small blocks come from malloc
+// as they are; large ones are mappings of their own, placed on huge-page
+// boundaries where the address space allows it, so that touching a large
+// matrix for the first time costs a few page faults instead of thousands.
+//
+// A block carries no size of its own: the caller states the size it asked
+// for when it grows or releases the block. Small blocks thus cost what a
+// bare malloc costs, and under an address-space limit a large block takes
+// no more than the pages its bytes need.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +15,13 @@
 // exhausted.
 void* mem_alloc(size_t bytes);
 
-// Resizes a block from mem_alloc (or nullptr) keeping its contents;
-// nullptr when memory is exhausted (the old block then stays valid).
-void* mem_grow(void* p, size_t bytes);
+// Resizes a block of `old_bytes` (nullptr with 0) to `bytes`, keeping the
+// first min(old_bytes, bytes) bytes; nullptr when memory is exhausted (the
+// old block then stays valid and unchanged).
+void* mem_grow(void* p, size_t old_bytes, size_t bytes);
 
-// Releases a block from mem_alloc or mem_grow (nullptr is fine).
-void mem_free(void* p);
+// Releases a block of `bytes` (nullptr is fine).
+void mem_free(void* p, size_t bytes);
+
+// Whether a block of `bytes` is a mapping of its own (for tests).
+bool mem_is_large(size_t bytes);

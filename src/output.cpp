@@ -73,39 +73,28 @@ void out_bytes(output_t& out, const char* data, size_t len) {
   }
 }
 
-#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
 namespace {
+
 // "00" to "99": two digits per table lookup halve the divisions.
 constexpr char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-inline int digit_count(uint32_t v) {
-  int n = 1;
-  for (;;) {
-    if (v < 10) return n;
-    if (v < 100) return n + 1;
-    if (v < 1000) return n + 2;
-    if (v < 10000) return n + 3;
-    v /= 10000;
-    n += 4;
-  }
-}
-
 }  // namespace
 
-char* format_int(char* p, int32_t v) {
+char* format_int_plain(char* p, int32_t v) {
   uint32_t u = static_cast<uint32_t>(v);
   if (v < 0) {
     *p++ = '-';
     u = 0u - u;
   }
-  int n = digit_count(u);
-  char* end = p + n;
+  int digits = 1;
+  for (uint32_t rest = u; rest >= 10; rest /= 10) ++digits;
+  char* end = p + digits;
   char* q = end;
   while (u >= 100) {
-    unsigned pair = (u % 100) * 2;
+    const unsigned pair = (u % 100) * 2;
     u /= 100;
     *--q = kPairs[pair + 1];
     *--q = kPairs[pair];
@@ -118,4 +107,3 @@ char* format_int(char* p, int32_t v) {
   }
   return end;
 }
-#endif

@@ -2,9 +2,12 @@
 // write failures are remembered so that the caller can report a lost result.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "always_inline.h"
 
 // Where the bytes go. Returns false when they could not all be written.
 using write_fn = bool (*)(void* ctx, const char* data, size_t len);
@@ -19,8 +22,8 @@ struct output_t {
   size_t grow_to = 0;    // a larger buffer to move to once the output proves large
 };
 
-// Room that one formatted number needs ("-2147483648" is 11 bytes; the
-// formatter may write scratch bytes up to 12 bytes from where it starts).
+// Room that one formatted number needs: "-2147483648" is 11 bytes, and the
+// fast formatter writes scratch bytes up to 12 bytes from where it starts.
 constexpr size_t OUT_NUMBER_ROOM = 12;
 
 // The output that the program writes (standard output by default).
@@ -48,13 +51,12 @@ void out_bytes(output_t& out, const char* data, size_t len);
 
 inline void out_str(output_t& out, const char* s) { out_bytes(out, s, strlen(s)); }
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 // The eight decimal digits of v (below 10^8) as bytes 0 to 9, the most
-// significant first in memory. Each step splits every group of a 64-bit
-// word in two at once: 4+4 digits, then 2+2 in each half, then 1+1; a
-// division by 100 or 10 is a multiplication and a shift that is exact in
+// significant first in memory order. Each step splits every group of a
+// 64-bit word in two at once: 4+4 digits, then 2+2 in each half, then 1+1;
+// a division by 100 or 10 is a multiplication and a shift that is exact in
 // the range each group can hold.
-inline uint64_t out_eight_digits(uint32_t v) {
+ALWAYS_INLINE uint64_t out_eight_digits(uint32_t v) {
   uint64_t x = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
   uint64_t hi = ((x * 10486) >> 20) & 0x0000007f0000007full;
   x = hi | ((x - hi * 100) << 16);
@@ -62,37 +64,66 @@ inline uint64_t out_eight_digits(uint32_t v) {
   return hi | ((x - hi * 10) << 8);
 }
 
-// Writes v in decimal at p (no room check; OUT_NUMBER_ROOM bytes must be
-// writable, as up to 8 bytes past the number's end may be) and returns the
-// end of the number.
-inline char* format_int(char* p, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  if (v < 0) {
-    *p++ = '-';
-    u = 0u - u;  // the magnitude, also for the most negative value
-  }
+// Stores eight bytes, the lowest first in memory, on every byte order.
+ALWAYS_INLINE void out_store8(char* p, uint64_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap64(w);
+#endif
+  memcpy(p, &w, 8);
+}
+
+// Writes v in decimal at p and returns the end of the number. The sign
+// byte is always written and kept only for a negative value, so that the
+// sign costs no branch; below 10^8 the eight digits with their leading
+// zeros are shifted so that the first significant one comes first. Writes
+// up to OUT_NUMBER_ROOM bytes from p.
+ALWAYS_INLINE char* format_int(char* p, int32_t v) {
+  static_assert(OUT_NUMBER_ROOM >= 1 + 2 + 8, "a sign, two top digits, eight stored at once");
+  const uint32_t neg = static_cast<uint32_t>(v) >> 31;
+  const uint32_t u = (static_cast<uint32_t>(v) ^ (0u - neg)) + neg;  // the magnitude
+  *p = '-';
+  p += neg;
+  constexpr uint64_t kAsciiZeros = 0x3030303030303030ull;
   if (u < 100000000) {
-    uint64_t d = out_eight_digits(u);
-    int skip = d ? __builtin_ctzll(d) >> 3 : 7;  // leading zero digits
-    d = (d >> (8 * skip)) + 0x3030303030303030ull;
-    memcpy(p, &d, 8);
-    return p + 8 - skip;
+    const uint64_t d = out_eight_digits(u);
+    const int zeros = __builtin_ctzll(d | (uint64_t{1} << 56)) >> 3;  // the last digit stays
+    out_store8(p, (d >> (8 * zeros)) + kAsciiZeros);
+    return p + 8 - zeros;
   }
-  uint32_t top = u / 100000000;  // 1 to 42
-  if (top >= 10) *p++ = static_cast<char>('0' + top / 10);
+  const uint32_t top = u / 100000000;  // 1 to 42
+  *p = static_cast<char>('0' + top / 10);
+  p += top >= 10;
   *p++ = static_cast<char>('0' + top % 10);
-  uint64_t d = out_eight_digits(u % 100000000) + 0x3030303030303030ull;
-  memcpy(p, &d, 8);
+  out_store8(p, out_eight_digits(u - top * 100000000) + kAsciiZeros);
   return p + 8;
 }
-#else
-// Writes v in decimal at p (no room check) and returns the end.
-char* format_int(char* p, int32_t v);
-#endif
+
+// The plain way to the same text, digit pairs from a table: the reference
+// that the fast formatter is tested against.
+char* format_int_plain(char* p, int32_t v);
 
 inline void out_int(output_t& out, int32_t v) {
   out_reserve(out, OUT_NUMBER_ROOM);
   out.len = static_cast<size_t>(format_int(out.buf + out.len, v) - out.buf);
+}
+
+// Room to write into the buffer directly, for a run of formatted writes:
+// out_span hands out the free room, flushing first when less than `min`
+// bytes are free (so the room is smaller than min only when the whole
+// buffer is), and out_span_end keeps what was written up to `end`.
+struct out_span_t {
+  char* begin;
+  char* limit;
+};
+
+inline out_span_t out_span(output_t& out, size_t min) {
+  out_reserve(out, min < out.cap ? min : out.cap);
+  return {out.buf + out.len, out.buf + out.cap};
+}
+
+inline void out_span_end(output_t& out, const char* end) {
+  assert(end >= out.buf + out.len && end <= out.buf + out.cap);
+  out.len = static_cast<size_t>(end - out.buf);
 }
 
 // Writes all of data to file descriptor 1, retrying short and interrupted writes.

@@ -3,26 +3,31 @@
 #include <cstdio>
 
 #include "kernel.h"
+#include "output_bulk.h"
 
 namespace {
 
 void release(value_t& v) {
-  if (v.owned) matFree(v.m);
+  if (v.kind == value_t::owned) matFree(v.m);
   v = value_t{};
 }
 
-size_t count(const mat_t& m) { return static_cast<size_t>(m.rows) * static_cast<size_t>(m.cols); }
+bool pending(const value_t& v) { return v.kind == value_t::sum || v.kind == value_t::difference; }
+
+size_t count_elements(const mat_t& m) {
+  return static_cast<size_t>(m.rows) * static_cast<size_t>(m.cols);
+}
 
 // name = blanks letter   (a letter that some definition gave)
 const mat_t* read_name(input_t& in) { return matFind(in_skip_blanks(in)); }
 
 // Turns a pending sum of two table entries into a temporary.
 void materialize(value_t& v) {
-  if (!v.pending) return;
+  if (!pending(v)) return;
   value_t sum;
+  sum.kind = value_t::owned;
   matInit(v.m.rows, v.m.cols, sum.m);
-  sum.owned = true;
-  mat_add(sum.m.data, v.m.data, v.other.data, count(v.m), v.subtract);
+  mat_add(sum.m.data, v.m.data, v.other.data, count_elements(v.m), v.kind == value_t::difference);
   v = sum;
 }
 
@@ -30,21 +35,53 @@ void materialize(value_t& v) {
 // temporary that is updated in place; a new array is needed only when a
 // third term meets a pending sum of two table entries.
 void accumulate(value_t& acc, value_t& term, bool subtract) {
-  const size_t n = count(acc.m);
+  const size_t n = count_elements(acc.m);
   materialize(acc);
-  if (acc.owned) {
+  if (acc.kind == value_t::owned) {
     mat_add(acc.m.data, acc.m.data, term.m.data, n, subtract);
     release(term);
-  } else if (term.owned) {
+  } else if (term.kind == value_t::owned) {
     mat_add(term.m.data, acc.m.data, term.m.data, n, subtract);
     acc = term;
     term = value_t{};
   } else {
-    acc.pending = true;
-    acc.subtract = subtract;
+    acc.kind = subtract ? value_t::difference : value_t::sum;
     acc.other = term.m;
     term = value_t{};
   }
+}
+
+// Adds the terms that are single names, with blanks and tabs before each
+// and blanks, tabs and newlines after it, straight from the buffered
+// input: the common run of A+B-C... costs a few instructions a term. `op`
+// is the operator before the next term; returns the one after the last
+// term taken. It takes only whole terms with the operator after them, so
+// it stops, with the input unread, before anything else (a product, the
+// end of the buffer or of the input, a name that no definition gave, a
+// term of another size), which the general path then reads.
+int add_names(input_t& in, value_t& acc, int op) {
+  const size_t count = count_elements(acc.m);
+  uint32_t* sum = reinterpret_cast<uint32_t*>(acc.m.data);
+  const unsigned char* p = in.buf + in.pos;
+  const unsigned char* const end = in.buf + in.end;  // a 0 byte stands there
+  for (;;) {
+    const unsigned char* q = p;
+    while (*q == ' ' || *q == '\t') ++q;
+    const mat_t* m = matFind(*q);
+    if (!m || m->rows != acc.m.rows || m->cols != acc.m.cols) break;
+    ++q;
+    while (*q == ' ' || *q == '\t' || *q == '\n') ++q;
+    if (q >= end || (*q != '+' && *q != '-')) break;
+    const uint32_t* x = reinterpret_cast<const uint32_t*>(m->data);
+    if (count == 1)
+      sum[0] = op == '-' ? sum[0] - x[0] : sum[0] + x[0];
+    else
+      mat_add(acc.m.data, acc.m.data, m->data, count, op == '-');
+    op = *q;
+    p = q + 1;
+  }
+  in.pos = static_cast<size_t>(p - in.buf);
+  return op;
 }
 
 }  // namespace
@@ -54,7 +91,7 @@ void accumulate(value_t& acc, value_t& term, bool subtract) {
 int solve_product(input_t& in, value_t& term) {
   const mat_t* first = read_name(in);
   if (!first) return SOLVE_FAIL;
-  term = value_t{*first, false};
+  term = value_t{value_t::entry, *first, {}};
   for (;;) {
     int c = in_skip_blanks_newlines(in);
     if (c == IN_EOF) return SOLVE_END;
@@ -65,8 +102,8 @@ int solve_product(input_t& in, value_t& term) {
       return SOLVE_FAIL;
     }
     value_t product;
+    product.kind = value_t::owned;
     matInit(term.m.rows, factor->cols, product.m);
-    product.owned = true;
     mat_multiply(term.m.data, factor->data, product.m.data, static_cast<size_t>(term.m.rows),
                  static_cast<size_t>(term.m.cols), static_cast<size_t>(factor->cols));
     release(term);
@@ -84,6 +121,7 @@ int solve_sum(input_t& in, value_t& res) {
   bool mismatch = false;
   int op = 0;  // the operator before the term being read; 0 for the first
   for (;;) {
+    if (acc.kind == value_t::owned && !mismatch) op = add_names(in, acc, op);
     value_t term;
     int code = solve_product(in, term);
     if (code == SOLVE_FAIL) {
@@ -111,53 +149,80 @@ int solve_sum(input_t& in, value_t& res) {
 
 namespace {
 
-// [e0 e1; e2 e3]: a blank before every element but the first, a ';' after
-// every row but the last; element(i) gives element i in row-major order.
-// Elements are written in batches that fit the output buffer, so that the
-// write position stays in a register.
-template <typename Element>
-void write_elements(output_t& out, int32_t rows, int32_t cols, Element element) {
-  constexpr size_t kRoom = OUT_NUMBER_ROOM + 2;  // blank, number, ';'
-  out_char(out, '[');
+// [e0 e1; e2 e3]. Every element is written with a blank after it, which
+// becomes "; " at the end of a row and "]\n" at the end, so that a row is
+// one run for the bulk writer; `run(i, n, w)` writes elements i to i + n
+// so at w. The elements go straight into the output buffer, in batches
+// that fit it.
+template <typename Run>
+void write_elements(output_t& out, int32_t rows, int32_t cols, Run run) {
+  constexpr size_t kBatch = 4096;
+  constexpr size_t kPerElement = OUT_NUMBER_ROOM + 2;  // a number, its blank, "; " or "]\n"
   const size_t total = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-  size_t i = 0;
-  int32_t col = 0;
+  if (total == 0) return out_bytes(out, "[]\n", 3);
+  out_char(out, '[');
+  const size_t width = static_cast<size_t>(cols);
+  size_t i = 0, col = 0;
+  // Writes the next `batch` elements at w; returns the end.
+  auto emit = [&](char* w, size_t batch) {
+    const size_t batch_end = i + batch;
+    while (i < batch_end) {
+      const size_t n = batch_end - i < width - col ? batch_end - i : width - col;
+      w = run(i, n, w);
+      i += n;
+      col += n;
+      if (col == width) {
+        col = 0;
+        if (i != total) {
+          w[-1] = ';';
+          *w++ = ' ';
+        }
+      }
+    }
+    if (i == total) {
+      w[-1] = ']';
+      *w++ = '\n';
+    }
+    return w;
+  };
   while (i < total) {
-    size_t batch = (out.cap - out.len) / kRoom;
-    if (batch == 0) {
-      out_flush(out);
+    const out_span_t span = out_span(out, kBatch * kPerElement + OUT_BULK_SLACK);
+    const size_t room = static_cast<size_t>(span.limit - span.begin);
+    size_t batch = room > OUT_BULK_SLACK ? (room - OUT_BULK_SLACK) / kPerElement : 0;
+    if (batch == 0) {  // a buffer too small for one element: through a staging one
+      char stage[kPerElement + OUT_BULK_SLACK];
+      out_bytes(out, stage, static_cast<size_t>(emit(stage, 1) - stage));
       continue;
     }
     if (batch > total - i) batch = total - i;
-    char* w = out.buf + out.len;
-    for (const size_t end = i + batch; i < end; ++i) {
-      if (i) *w++ = ' ';
-      w = format_int(w, element(i));
-      if (++col == cols) {
-        col = 0;
-        if (i + 1 != total) *w++ = ';';
-      }
-    }
-    out.len = static_cast<size_t>(w - out.buf);
+    if (batch > kBatch) batch = kBatch;
+    out_span_end(out, emit(span.begin, batch));
   }
-  out_bytes(out, "]\n", 2);
 }
 
 }  // namespace
 
 void write_matrix(output_t& out, const mat_t& m) {
   const int32_t* p = m.data;
-  write_elements(out, m.rows, m.cols, [p](size_t i) { return p[i]; });
+  write_elements(out, m.rows, m.cols,
+                 [p](size_t i, size_t n, char* w) { return out_format_ints(w, p + i, n); });
 }
 
 void write_value(output_t& out, const value_t& v) {
-  if (!v.pending) return write_matrix(out, v.m);
-  const uint32_t* a = reinterpret_cast<const uint32_t*>(v.m.data);
-  const uint32_t* b = reinterpret_cast<const uint32_t*>(v.other.data);
-  if (v.subtract)
-    write_elements(out, v.m.rows, v.m.cols, [a, b](size_t i) { return int32_t(a[i] - b[i]); });
-  else
-    write_elements(out, v.m.rows, v.m.cols, [a, b](size_t i) { return int32_t(a[i] + b[i]); });
+  if (!pending(v)) return write_matrix(out, v.m);
+  const int32_t *a = v.m.data, *b = v.other.data;
+  const bool subtract = v.kind == value_t::difference;
+  // The sum is formed a piece at a time, just before it is written.
+  write_elements(out, v.m.rows, v.m.cols, [a, b, subtract](size_t i, size_t n, char* w) {
+    int32_t piece[512];
+    for (size_t done = 0; done < n;) {
+      const size_t k = n - done < 512 ? n - done : 512;
+      mat_add(piece, a + i + done, b + i + done, k, subtract);
+      w = out_format_ints(w, piece, k);
+      done += k;
+    }
+    return w;
+  });
 }
 
 // input = { blanks definition } blanks '\n' sum
@@ -171,11 +236,13 @@ int solve(input_t& in, output_t& out) {
     if (read_definition(in, c) != 0) goto fail;
   }
   if (solve_sum(in, res) != 0) goto fail;
+  in_give_back(in);
   write_value(out, res);
   release(res);
   matFreeAll();
   return 0;
 fail:
+  in_give_back(in);
   fwrite("Error: Chybny vstup!\n", 1, 21, stderr);
   return 100;
 }

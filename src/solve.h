@@ -7,17 +7,16 @@
 #include "matrix.h"
 #include "output.h"
 
-// A matrix the evaluator holds: either a table entry that it only reads,
-// or a temporary that it owns and releases once its value has been used.
-// A sum of two table entries is held unevaluated (m plus or minus `other`)
-// until a third term arrives or the result is written, so that a final
-// A+B needs no array of its own.
+// A matrix the evaluator holds: a table entry that it only reads, a
+// temporary that it owns and releases once its value has been used, or a
+// sum or difference of two table entries held unevaluated until a third
+// term arrives or the result is written, so that a final A+B needs no
+// array of its own.
 struct value_t {
-  mat_t m{};
-  bool owned = false;
-  bool pending = false;  // the value is m + other, or m - other if `subtract`
-  bool subtract = false;
-  mat_t other{};
+  enum kind_t { entry, owned, sum, difference };
+  kind_t kind = entry;
+  mat_t m{};      // the entry, the temporary, or the sum's left entry
+  mat_t other{};  // the sum's right entry
 };
 
 // The operator codes that pass from a product chain to the sum around it:
@@ -27,7 +26,8 @@ constexpr int SOLVE_END = -2;  // the input ended after the chain
 
 // Reads definition lines up to the first line of only blanks, then the
 // expression, and writes the result line on `out`. Returns 0, or 100 after
-// writing "Error: Chybny vstup!" on standard error.
+// writing "Error: Chybny vstup!" on standard error. Either way the input is
+// left just after the last byte that the reading consumed.
 int solve(input_t& in, output_t& out);
 
 // Evaluates the whole expression, up to the end of the input, into res.

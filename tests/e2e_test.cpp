@@ -26,6 +26,13 @@ const char kDefs[] =
 
 std::string with_defs(const char* expr) { return std::string(kDefs) + "\n" + expr; }
 
+// n numbers separated by blanks.
+std::string repeat_numbers(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += std::to_string(i * 37 - 5000) + " ";
+  return s;
+}
+
 TEST(Program, SolutionCases) {
   const struct {
     std::string input;
@@ -210,6 +217,55 @@ TEST(Program, OutputThatCannotBeWrittenIsNotSuccess) {
   r = run_program(program_path(), program_path(), {}, "A", stdin_mode::text, "/dev/full");
   EXPECT_EQ(r.status, 100);
   EXPECT_EQ(r.err, kError);
+}
+
+// `{ program; cat; } < file`: the program leaves the file's offset just
+// after the last byte its reading consumed, as a plain reading with the C
+// library's buffered input does when it exits; on a pipe nothing can be
+// given back, and nothing else changes.
+TEST(Program, LeavesTheRestOfStandardInputUnread) {
+  const std::string numbers = repeat_numbers(30000);  // larger than the read buffer
+  const struct {
+    std::string input;
+    int status;
+    std::string rest;
+  } cases[] = {
+      {"A=[1]\n\nA)\nrest of the file\n", 100, "\nrest of the file\n"},
+      {"A=[1]\n\nA\n", 0, ""},
+      {"A=[1 x]\nmore\n", 100, "]\nmore\n"},
+      {"A=[1 -x]\nmore\n", 100, "]\nmore\n"},
+      {"A=[1 2]x\nmore\n", 100, "\nmore\n"},
+      {"A=[1]\n\nB+A\n", 100, "+A\n"},
+      {"A=[1 2", 100, ""},
+      {"Ax" + std::string(200007, 'y'), 100, std::string(200007, 'y')},
+      {"A=[" + numbers + "]\nB=[1]\n\nA*B\n\nrest", 100, "\n\nrest"},
+      {"A=[" + numbers + "]\n\nA\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const rest_result got = run_then_rest(program_path(), c.input);
+    EXPECT_EQ(got.status, c.status) << c.input.substr(0, 40);
+    EXPECT_TRUE(got.rest == c.rest) << c.input.substr(0, 40) << ": rest of " << got.rest.size()
+                                    << " bytes, not " << c.rest.size();
+    if (program_runs_natively()) {
+      const rest_result plain = run_then_rest(literal_program_path(), c.input);
+      EXPECT_EQ(plain.status, c.status) << c.input.substr(0, 40);
+      EXPECT_TRUE(plain.rest == c.rest) << "plain reading: " << c.input.substr(0, 40);
+    }
+  }
+  const rest_result piped = run_then_rest(program_path(), "A=[1]\n\nA)\nrest\n", true);
+  EXPECT_EQ(piped.status, 100);
+  // Exhausted memory ends the run at the product, right after its factor
+  // (not under sanitizers, whose runtime needs far more address space).
+#if !defined(GENREF_SANITIZED)
+  if (program_runs_natively()) {
+    std::string column = "A=[1", row = "B=[1";
+    for (int i = 1; i < 20000; ++i) column += ";1", row += " 1";
+    const rest_result oom = run_then_rest(
+        program_path(), column + "]\n" + row + "]\n\nA*B\nrest", false, size_t{200} << 20);
+    EXPECT_EQ(oom.status, 255);
+    EXPECT_TRUE(oom.rest == "\nrest") << "rest of " << oom.rest.size() << " bytes";
+  }
+#endif
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input.h"
+#include "input_bulk.h"
 #include "test_util.h"
 
 namespace {
@@ -33,16 +34,17 @@ std::vector<std::string> with_libc(const std::string& text) {
   return seen;
 }
 
-// The same with the reader; with `bulk`, reading in bulk wherever the reader
-// allows it, as the definition reader does.
+// The same with the reader; with a bulk reader, reading in bulk wherever it
+// allows it, into `room` values at a time, as the definition reader does.
 std::vector<std::string> with_reader(const std::string& text, size_t chunk, size_t buffer,
-                                     bool bulk = false) {
+                                     const in_bulk_variant_t* bulk = nullptr, size_t room = 40) {
   string_input src(text, chunk, buffer);
   std::vector<std::string> seen;
   for (;;) {
     if (bulk) {
       int32_t values[40];
-      size_t got = in_scan_ints(src.in, values, 40);
+      size_t got = bulk->scan(src.in, values, room);
+      EXPECT_LE(got, room);
       for (size_t i = 0; i < got; ++i) seen.push_back(std::to_string(values[i]));
     }
     int32_t v = 0;
@@ -58,7 +60,15 @@ std::vector<std::string> with_reader(const std::string& text, size_t chunk, size
 }
 
 std::vector<std::string> with_bulk_reader(const std::string& text, size_t chunk, size_t buffer) {
-  return with_reader(text, chunk, buffer, true);
+  return with_reader(text, chunk, buffer, &in_bulk_chosen());
+}
+
+// Every copy of the bulk reader that this processor runs.
+std::vector<const in_bulk_variant_t*> runnable_bulk_readers() {
+  std::vector<const in_bulk_variant_t*> v;
+  for (size_t i = 0; i < in_bulk_variant_count; ++i)
+    if (in_bulk_variants[i]->runs_here()) v.push_back(in_bulk_variants[i]);
+  return v;
 }
 
 const char* const kTricky[] = {
@@ -168,27 +178,64 @@ TEST(NumberReader, BulkReadingMatchesTheCLibrary) {
   }
 }
 
+// Numbers of every length up to 20 digits, with leading zeros and signs,
+// between every kind of separator, read by each copy of the bulk reader
+// into rooms of every size: the values of the C library's "%d".
+TEST(NumberReader, EveryBulkReaderMatchesTheCLibrary) {
+  const char* const gaps[] = {" ", "\n", "\t\r\n", " -", " +", "-", "+", "\v\f", "  00"};
+  test_rng next{8675309u};
+  for (const in_bulk_variant_t* bulk : runnable_bulk_readers()) {
+    for (int round = 0; round < 300; ++round) {
+      std::string text;
+      while (text.size() < 700) {
+        text += gaps[next() % (sizeof gaps / sizeof *gaps)];
+        const size_t digits = 1 + next() % (next() % 8 ? 10 : 20);
+        for (size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + next() % 10);
+        if (next() % 300 == 0) text += "+-;]x"[next() % 5];
+      }
+      const std::vector<std::string> want = with_libc(text);
+      for (size_t room : {size_t{1}, size_t{3}, size_t{40}}) {
+        EXPECT_EQ(with_reader(text, 1 << 20, 1024, bulk, room), want) << bulk->name << " " << text;
+        EXPECT_EQ(with_reader(text, 1 + next() % 200, 256, bulk, room), want)
+            << bulk->name << " " << text;
+      }
+    }
+  }
+}
+
 TEST(NumberReader, ClassifiersAgree) {
   unsigned char bytes[64 + 8];
   uint32_t state = 99;
-  for (int round = 0; round < 2000; ++round) {
-    for (auto& b : bytes) {
-      state = state * 1664525u + 1013904223u;
-      b = static_cast<unsigned char>(round % 2 ? state >> 24 : " \t\n\v\f\r+-0123456789;]\x80\xff\x08\x0e"[(state >> 24) % 24]);
-    }
-    in_classes_t fast = in_classify(bytes), portable = in_classify_portable(bytes);
-    EXPECT_EQ(fast.digit, portable.digit);
-    EXPECT_EQ(fast.space, portable.space);
-    EXPECT_EQ(fast.sign, portable.sign);
-    EXPECT_EQ(fast.minus, portable.minus);
-    for (int i = 0; i < 64; ++i) {
-      unsigned char b = bytes[i];
-      EXPECT_EQ((portable.digit >> i) & 1, uint64_t(b >= '0' && b <= '9'));
-      EXPECT_EQ((portable.space >> i) & 1, uint64_t(b == ' ' || (b >= 9 && b <= 13)));
-      EXPECT_EQ((portable.sign >> i) & 1, uint64_t(b == '+' || b == '-'));
-      EXPECT_EQ((portable.minus >> i) & 1, uint64_t(b == '-'));
+  for (const in_bulk_variant_t* bulk : runnable_bulk_readers()) {
+    for (int round = 0; round < 2000; ++round) {
+      for (auto& b : bytes) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<unsigned char>(round % 2 ? state >> 24 : " \t\n\v\f\r+-0123456789;]\x80\xff\x08\x0e"[(state >> 24) % 24]);
+      }
+      const in_classes_t got = bulk->classify(bytes);
+      for (int i = 0; i < 64; ++i) {
+        const unsigned char b = bytes[i];
+        ASSERT_EQ((got.digit >> i) & 1, uint64_t(b >= '0' && b <= '9')) << bulk->name;
+        ASSERT_EQ((got.space >> i) & 1, uint64_t(b == ' ' || (b >= 9 && b <= 13))) << bulk->name;
+        ASSERT_EQ((got.sign >> i) & 1, uint64_t(b == '+' || b == '-')) << bulk->name;
+        ASSERT_EQ((got.minus >> i) & 1, uint64_t(b == '-')) << bulk->name;
+      }
     }
   }
+}
+
+// The bytes read ahead go back to the source: a next reader gets exactly
+// what the conversions and single reads did not consume.
+TEST(Reader, GivesBackWhatItDidNotConsume) {
+  const std::string text = "12 34x" + std::string(300, 'y');
+  string_input src(text, 100, 64);
+  int32_t v;
+  ASSERT_TRUE(in_scan_int(src.in, v));
+  ASSERT_TRUE(in_scan_int(src.in, v));
+  EXPECT_FALSE(in_scan_int(src.in, v));
+  in_give_back(src.in);
+  EXPECT_EQ(src.rest(), text.substr(5));
+  EXPECT_EQ(in_getc(src.in), 'x');
 }
 
 }  // namespace

@@ -91,6 +91,32 @@ TEST_F(Table, GrowsByDoublingAndFindsTheFirstDefinition) {
   EXPECT_EQ(matFind('A'), nullptr);
 }
 
+// A definition's buffer starts with room for 8 numbers and doubles only
+// when a number finds it full, however the numbers are read.
+TEST_F(Table, ElementBufferHasTheRoomItsNumbersNeed) {
+  counting_allocator_install();
+  const struct {
+    size_t count, room;
+  } cases[] = {{0, 8}, {1, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 32}, {64, 64},
+               {1000, 1024}, {1024, 1024}, {1025, 2048}, {5000, 8192}};
+  for (const auto& c : cases) {
+    std::string text = "A=[";
+    for (size_t i = 0; i < c.count; ++i) text += std::to_string(i) + (i % 97 == 5 ? "\n" : " ");
+    text += "]\n";
+    for (size_t buffer : {size_t{8}, size_t{1} << 16}) {
+      string_input src(text, 1 << 20, buffer);
+      ASSERT_EQ(read_definition(src.in, in_getc(src.in)), 0);
+      const mat_t& m = mat[mat_size - 1];
+      ASSERT_EQ(size_t(m.rows) * size_t(m.cols), c.count);
+      EXPECT_EQ(g_counted.sizes[m.data], c.room * sizeof(int32_t)) << c.count << " numbers";
+      EXPECT_EQ(mat_room(c.count), c.room);
+    }
+  }
+  matFreeAll();
+  EXPECT_EQ(g_counted.live, 0u);
+  EXPECT_EQ(g_counted.misstated, 0u);
+}
+
 TEST_F(Table, CopyAndInit) {
   ASSERT_EQ(define("A=[1 2 3; 4 5 6]\n"), 0);
   mat_t c;
@@ -113,7 +139,7 @@ TEST_F(Table, CopyAndInit) {
 
 // Out of memory: the exact report and status 255, from each site.
 void* fail_alloc(size_t) { return nullptr; }
-void* fail_grow(void*, size_t) { return nullptr; }
+void* fail_grow(void*, size_t, size_t) { return nullptr; }
 void* fail_large_alloc(size_t n) { return n > 64 ? nullptr : malloc(n); }
 
 const char kReport[] = "ERROR: malloc fail: %s\\(\\) line %d in tamrilo8-hw12k-genref\n";

@@ -2,9 +2,12 @@
 
 #include <climits>
 #include <cstdio>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "output.h"
+#include "output_bulk.h"
 #include "test_util.h"
 
 namespace {
@@ -12,6 +15,11 @@ namespace {
 std::string formatted(int32_t v) {
   char buf[16];
   return std::string(buf, format_int(buf, v));
+}
+
+std::string formatted_plain(int32_t v) {
+  char buf[16];
+  return std::string(buf, format_int_plain(buf, v));
 }
 
 TEST(Formatter, MatchesPrintfAtTheLimitsAndEveryDigitCount) {
@@ -26,6 +34,7 @@ TEST(Formatter, MatchesPrintfAtTheLimitsAndEveryDigitCount) {
     char want[16];
     snprintf(want, sizeof want, "%d", v);
     EXPECT_EQ(formatted(v), want);
+    EXPECT_EQ(formatted_plain(v), want);
   }
 }
 
@@ -37,6 +46,37 @@ TEST(Formatter, MatchesPrintfOnRandomValues) {
     char want[16];
     snprintf(want, sizeof want, "%d", v);
     ASSERT_EQ(formatted(v), want);
+    ASSERT_EQ(formatted_plain(v), want);
+  }
+}
+
+// Each copy of the bulk writer this processor runs, on runs of every
+// length and numbers of every length: the text of "%d " for each.
+TEST(Formatter, EveryBulkWriterMatchesPrintf) {
+  std::vector<int32_t> values = {0, INT32_MIN, INT32_MAX, INT32_MIN + 1, -1, 1, 0, 9, -10};
+  test_rng next{4242};
+  for (int64_t p = 1; p <= 1000000000; p *= 10)
+    for (int64_t d : {-1, 0, 1}) {
+      values.push_back(static_cast<int32_t>(p + d));
+      values.push_back(static_cast<int32_t>(-(p + d)));
+    }
+  while (values.size() < 3000) {
+    const uint32_t r = next();
+    values.push_back(static_cast<int32_t>(r % 3 ? r >> (next() % 32) : r) * (next() % 2 ? -1 : 1));
+  }
+  for (size_t i = 0; i < out_bulk_variant_count; ++i) {
+    const out_bulk_variant_t& bulk = *out_bulk_variants[i];
+    if (!bulk.runs_here()) continue;
+    for (size_t start = 0; start < values.size();) {
+      const size_t n = std::min<size_t>(next() % 40, values.size() - start);
+      std::string want;
+      for (size_t k = 0; k < n; ++k) want += std::to_string(values[start + k]) + " ";
+      std::vector<char> buf(out_bulk_room(n));
+      const char* end = bulk.format(buf.data(), values.data() + start, n);
+      const char* begin = buf.data();
+      ASSERT_EQ(std::string(begin, end), want) << bulk.name;
+      start += n;
+    }
   }
 }
 

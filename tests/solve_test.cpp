@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
+#include <climits>
 #include <string>
+#include <vector>
 
 #include "matrix.h"
 #include "solve.h"
@@ -12,46 +13,13 @@
 
 namespace {
 
-// Counts the bytes of matrix arrays alive at once (glibc's usable size).
-size_t g_live = 0, g_peak = 0;
-std::map<void*, size_t>* g_sizes = nullptr;
-
-void note(void* p, size_t n) {
-  (*g_sizes)[p] = n;
-  g_live += n;
-  if (g_live > g_peak) g_peak = g_live;
-}
-void* counting_alloc(size_t n) {
-  void* p = malloc(n ? n : 1);
-  note(p, n);
-  return p;
-}
-void* counting_grow(void* old, size_t n) {
-  if (old) {
-    g_live -= (*g_sizes)[old];
-    g_sizes->erase(old);
-  }
-  void* p = realloc(old, n);
-  note(p, n);
-  return p;
-}
-void counting_release(void* p) {
-  if (!p) return;
-  g_live -= (*g_sizes)[p];
-  g_sizes->erase(p);
-  free(p);
-}
-
 class Solve : public ::testing::Test {
  protected:
-  void SetUp() override {
-    sizes_.clear();
-    g_sizes = &sizes_;
-    g_live = g_peak = 0;
-    mat_allocator = {counting_alloc, counting_grow, counting_release};
-  }
+  void SetUp() override { counting_allocator_install(); }
   void TearDown() override {
     matFreeAll();
+    EXPECT_EQ(g_counted.misstated, 0u);
+    EXPECT_EQ(g_counted.live, 0u);
     mat_allocator = saved_;
   }
   int run(const std::string& text, std::string& result) {
@@ -62,7 +30,6 @@ class Solve : public ::testing::Test {
     result = out.text;
     return status;
   }
-  std::map<void*, size_t> sizes_;
   mat_allocator_t saved_ = mat_allocator;
 };
 
@@ -94,14 +61,14 @@ TEST_F(Solve, TenMillionOperandsNeedNoStackNorMemoryPerOperand) {
     std::string result;
     ASSERT_EQ(run(c.defs + c.short_expr, result), 0);
     EXPECT_EQ(result, c.short_result);
-    const size_t short_peak = g_peak;
+    const size_t short_peak = g_counted.peak;
     matFreeAll();
-    g_peak = g_live = 0;
+    g_counted.peak = g_counted.live = 0;
     ASSERT_EQ(run(c.defs + c.long_expr, result), 0);
     EXPECT_EQ(result, c.long_result);
-    EXPECT_EQ(g_peak, short_peak);
+    EXPECT_EQ(g_counted.peak, short_peak);
     matFreeAll();
-    g_peak = g_live = 0;
+    g_counted.peak = g_counted.live = 0;
   }
 }
 
@@ -110,10 +77,37 @@ TEST_F(Solve, LongFailingExpressionsReleaseEverything) {
   EXPECT_EQ(run("A=[1 2]\nB=[1; 2]\n\n" + repeat("A*B*A+", 100000) + "B", result), 100);
   EXPECT_EQ(result, "");
   matFreeAll();
-  EXPECT_EQ(g_live, 0u);
+  EXPECT_EQ(g_counted.live, 0u);
   EXPECT_EQ(run("A=[1 2]\nB=[1; 2]\n\n" + repeat("A*B*A+", 100000) + "A*", result), 100);
   matFreeAll();
-  EXPECT_EQ(g_live, 0u);
+  EXPECT_EQ(g_counted.live, 0u);
+}
+
+// The result line through output buffers of every size, against a plain
+// formatting of the same elements.
+TEST(ResultLine, SameTextThroughAnyBuffer) {
+  test_rng next{77};
+  const int shapes[][2] = {{0, 0}, {1, 1}, {1, 7}, {7, 1}, {3, 4}, {2, 50}, {40, 3}};
+  for (const auto& shape : shapes) {
+    const int rows = shape[0], cols = shape[1];
+    std::vector<int32_t> data(size_t(rows) * size_t(cols) + 1);
+    for (auto& x : data) x = static_cast<int32_t>(next() >> (next() % 32)) * (next() % 2 ? -1 : 1);
+    data[0] = INT32_MIN;
+    std::string want = "[";
+    for (int i = 0; i < rows * cols; ++i) {
+      if (i) want += ' ';
+      want += std::to_string(data[size_t(i)]);
+      if ((i + 1) % cols == 0 && i + 1 != rows * cols) want += ';';
+    }
+    want += "]\n";
+    const mat_t m{data.data(), cols, rows, 0};
+    for (size_t buffer : {16, 17, 27, 28, 29, 64, 4096}) {
+      string_output sink(buffer);
+      write_matrix(sink.out, m);
+      EXPECT_TRUE(out_finish(sink.out));
+      EXPECT_EQ(sink.text, want) << rows << "x" << cols << " through " << buffer;
+    }
+  }
 }
 
 }  // namespace

@@ -15,8 +15,14 @@
 #include <stdexcept>
 
 string_input::string_input(std::string text, size_t chunk, size_t buffer)
-    : text_(std::move(text)), chunk_(chunk), buf_(buffer + IN_PAD) {
-  in_open(in, read, this, buf_.data(), buffer);
+    : text_(std::move(text)), chunk_(chunk), buf_(in_buffer_bytes(buffer)) {
+  in_open(in, read, this, buf_.data(), buffer, unread);
+}
+
+void string_input::unread(void* ctx, size_t count) {
+  auto* self = static_cast<string_input*>(ctx);
+  if (count > self->pos_) throw std::logic_error("gave back more than was read");
+  self->pos_ -= count;
 }
 
 long string_input::read(void* ctx, unsigned char* buf, size_t cap) {
@@ -37,6 +43,44 @@ bool string_output::write(void* ctx, const char* data, size_t len) {
   if (self->text.size() + len > self->fail_after_) return false;
   self->text.append(data, len);
   return true;
+}
+
+counted_blocks g_counted;
+
+namespace {
+
+void note(void* p, size_t n) {
+  g_counted.sizes[p] = n;
+  g_counted.live += n;
+  if (g_counted.live > g_counted.peak) g_counted.peak = g_counted.live;
+}
+void forget(void* p, size_t n) {
+  if (g_counted.sizes[p] != n) ++g_counted.misstated;
+  g_counted.live -= g_counted.sizes[p];
+  g_counted.sizes.erase(p);
+}
+void* counting_alloc(size_t n) {
+  void* p = malloc(n ? n : 1);
+  note(p, n);
+  return p;
+}
+void* counting_grow(void* old, size_t old_n, size_t n) {
+  if (old) forget(old, old_n);
+  void* p = realloc(old, n ? n : 1);
+  note(p, n);
+  return p;
+}
+void counting_release(void* p, size_t n) {
+  if (!p) return;
+  forget(p, n);
+  free(p);
+}
+
+}  // namespace
+
+void counting_allocator_install() {
+  g_counted = counted_blocks{};
+  mat_allocator = {counting_alloc, counting_grow, counting_release};
 }
 
 namespace {
@@ -160,6 +204,54 @@ int solve_text(const std::string& text, std::string& result, size_t chunk) {
 }
 
 std::string program_path() { return GENREF_PROGRAM; }
+std::string literal_program_path() { return GENREF_LITERAL_PROGRAM; }
+
+rest_result run_then_rest(const std::string& program, const std::string& input, bool pipe,
+                          size_t address_space) {
+  const std::vector<std::string> emu = emulator();
+  int fds[2] = {-1, -1};
+  std::string in_path;
+  if (pipe) {
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+    // The whole input fits the pipe, so the writer never waits.
+    if (write(fds[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+      throw std::runtime_error("input larger than a pipe holds");
+    close(fds[1]);
+  } else {
+    in_path = temp_file(input);
+    fds[0] = open(in_path.c_str(), O_RDONLY);
+  }
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    dup2(fds[0], 0);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (address_space) {
+      struct rlimit limit = {address_space, address_space};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    std::vector<std::string> words = emu;
+    if (!emu.empty()) words.push_back(program);
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    if (emu.empty()) argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  rest_result r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) r.rest.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  if (!in_path.empty()) unlink(in_path.c_str());
+  return r;
+}
 
 run_result run_solution(const std::string& input) {
   return run_program(program_path(), program_path(), {}, input);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,16 @@
 
 // Reader over a string, handing out at most `chunk` bytes per read, so that
 // numbers and lines are split across buffer refills.
+// What the reader gives back returns to the string, so that rest() is what
+// a next reader would get.
 struct string_input {
   explicit string_input(std::string text, size_t chunk = 1 << 20, size_t buffer = 64);
   input_t in;
+  std::string rest() const { return text_.substr(pos_); }
 
  private:
   static long read(void* ctx, unsigned char* buf, size_t cap);
+  static void unread(void* ctx, size_t count);
   std::string text_;
   size_t pos_ = 0;
   size_t chunk_;
@@ -47,6 +52,17 @@ struct test_rng {
   }
 };
 
+// The matrix allocator seam, counting: it records the size of every live
+// block, counts the sizes stated when a block grows or is released that are
+// not the one it was given, and keeps the bytes alive at once and their peak.
+struct counted_blocks {
+  std::map<void*, size_t> sizes;
+  size_t live = 0, peak = 0;
+  size_t misstated = 0;
+};
+extern counted_blocks g_counted;
+void counting_allocator_install();  // also clears g_counted
+
 struct run_result {
   std::string out;
   std::string err;
@@ -73,8 +89,19 @@ bool program_runs_natively();
 // and leaves the result line in `result`. The table is released after.
 int solve_text(const std::string& text, std::string& result, size_t chunk = 7);
 
-// The built program's path.
+// The built program's path, and that of the plain reading as a program.
 std::string program_path();
+std::string literal_program_path();
+
+// Runs `program` with standard input a file (or a pipe) holding `input`, as
+// `{ program; cat; } < file` does, and returns what the next reader of that
+// same open file gets: the rest that the program left unconsumed.
+struct rest_result {
+  std::string rest;
+  int status = -1;
+};
+rest_result run_then_rest(const std::string& program, const std::string& input, bool pipe = false,
+                          size_t address_space = 0);
 
 // Runs the built program in solution mode on `input`.
 run_result run_solution(const std::string& input);
