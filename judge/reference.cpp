@@ -92,7 +92,7 @@ int reference_server_main(int argc, char** argv) {
   prctl(PR_SET_DUMPABLE, 0);  // out of reach of the programs under test, as the judge is
   constexpr size_t kInputBuffer = 1 << 16;
   constexpr size_t kOutputBuffer = 1 << 16;
-  std::vector<unsigned char> in_buf(kInputBuffer + IN_PAD);
+  std::vector<unsigned char> in_buf(in_buffer_bytes(kInputBuffer));
   std::vector<char> out_buf(kOutputBuffer);
   for (;;) {
     char head[8];
