@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -158,44 +159,63 @@ TEST(Judge, FaultySolutions) {
   }
 }
 
-TEST(Judge, HostilePrograms) {
-  const std::string outside = temp_dir();
-  for (const char* sandbox : {"none", "bwrap"}) {
-    if (std::string(sandbox) == "bwrap" && !sandbox_works()) continue;
-    struct row {
-      const char* program;
-      std::vector<std::string> options;
-      const char* verdict;  // "" for: every instance agreed
-    };
-    const row rows[] = {
-        {"fork-survivor", {}, "wrong-output"},
-        {"endless-output", {"--output-limit", "1"}, "output-limit"},
-        {"sleep-forever", {"--time-limit", "0.1"}, "time-limit"},
-        {"closes-stdout-early", {}, "wrong-output"},
-    };
-    for (const auto& r : rows) {
-      std::vector<std::string> args = {"--count", "2", "--seed", "1", "--jobs", "2", "--sandbox", sandbox};
-      args.insert(args.end(), r.options.begin(), r.options.end());
-      args.push_back(program(r.program));
-      result j = judge(args);
-      EXPECT_EQ(j.status, 1) << r.program << " " << sandbox << "\n" << j.out << j.err;
-      EXPECT_FALSE(block(j.out, r.verdict).empty()) << r.program << " " << sandbox << "\n" << j.out;
-      // Every instance got its verdict: the judge went on after each.
-      EXPECT_NE(j.out.find("124 instances in"), std::string::npos) << r.program << "\n" << j.out;
-      EXPECT_EQ(running(program(r.program)), 0) << r.program << " " << sandbox;
-    }
+// Each hostile program with and without the sandbox.
+class Hostile : public testing::TestWithParam<std::tuple<const char*, const char*>> {};
+
+TEST_P(Hostile, VerdictAndNothingLeft) {
+  const std::string name = std::get<0>(GetParam()), sandbox = std::get<1>(GetParam());
+  if (sandbox == "bwrap" && !sandbox_works()) GTEST_SKIP() << "bwrap cannot start here";
+  struct row {
+    const char* program;
+    std::vector<std::string> options;
+    const char* verdict;
+  };
+  const row rows[] = {
+      {"fork-survivor", {}, "wrong-output"},
+      {"endless-output", {"--output-limit", "1"}, "output-limit"},
+      {"sleep-forever", {"--time-limit", "0.1"}, "time-limit"},
+      {"closes-stdout-early", {}, "wrong-output"},
+  };
+  for (const auto& r : rows) {
+    if (name != r.program) continue;
+    // A copy of this test's own, so that its processes are told apart.
+    const std::string dir = temp_dir(), copy = dir + "/" + name;
+    ASSERT_EQ(system(("cp '" + program(r.program) + "' '" + copy + "'").c_str()), 0);
+    std::vector<std::string> args = {"--count", "2", "--seed", "1", "--jobs", "2", "--sandbox", sandbox};
+    args.insert(args.end(), r.options.begin(), r.options.end());
+    args.push_back(copy);
+    result j = judge(args);
+    EXPECT_EQ(j.status, 1) << j.out << j.err;
+    EXPECT_FALSE(block(j.out, r.verdict).empty()) << j.out;
+    // Every instance got its verdict: the judge went on after each.
+    EXPECT_NE(j.out.find("124 instances in"), std::string::npos) << j.out;
+    EXPECT_EQ(running(copy), 0);
     // The survivors' five minutes are not waited for.
-    EXPECT_LT(judge({"--count", "0", "--sandbox", sandbox, program("fork-survivor")}).seconds, 30);
+    EXPECT_LT(j.seconds, 60);
+    remove_tree(dir);
   }
-  // Inside the sandbox, nothing written outside the run's directory stays.
-  if (sandbox_works()) {
-    result j = judge({"--count", "20", "--seed", "1", "--sandbox", "bwrap", program("writes-outside"), outside});
-    EXPECT_EQ(j.status, 0) << j.out << j.err;
-    const char* home = getenv("HOME");
-    for (const std::string& d : {std::string("/tmp"), outside, std::string(home ? home : "/root")}) {
-      struct stat st;
-      EXPECT_NE(stat((d + "/judge-escape-probe").c_str(), &st), 0) << d;
-    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Judge, Hostile,
+    testing::Combine(testing::Values("fork-survivor", "endless-output", "sleep-forever", "closes-stdout-early"),
+                     testing::Values("none", "bwrap")),
+    [](const testing::TestParamInfo<std::tuple<const char*, const char*>>& i) {
+      std::string n = std::string(std::get<0>(i.param)) + "_" + std::get<1>(i.param);
+      for (char& c : n)
+        if (c == '-') c = '_';
+      return n;
+    });
+
+TEST(Judge, WritesStayInsideTheSandbox) {
+  if (!sandbox_works()) GTEST_SKIP() << "bwrap cannot start here";
+  const std::string outside = temp_dir();
+  result j = judge({"--count", "20", "--seed", "1", "--sandbox", "bwrap", program("writes-outside"), outside});
+  EXPECT_EQ(j.status, 0) << j.out << j.err;
+  const char* home = getenv("HOME");
+  for (const std::string& d : {std::string("/tmp"), outside, std::string(home ? home : "/root")}) {
+    struct stat st;
+    EXPECT_NE(stat((d + "/judge-escape-probe").c_str(), &st), 0) << d;
   }
   remove_tree(outside);
 }
