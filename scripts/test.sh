@@ -3,12 +3,13 @@
 # release build as shipped (g++), then a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang++), where any report fails the run.
 # Warnings are errors in both.
-# Installs the Debian packages the tests need when they are missing.
+# Installs the Debian packages the tests need when they are missing
+# (bubblewrap among them, so that the judge's tests run in its sandbox).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
-for pkg in cmake g++ clang libclang-rt-14-dev libgtest-dev; do
+for pkg in cmake g++ clang libclang-rt-14-dev libgtest-dev bubblewrap; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and runs both installed names;
-# checks the manual page; builds the packages and lists their files.
+# Installs the build into a temporary prefix and runs both installed names
+# and the judge (when it is built); checks the manual pages; builds the
+# packages and lists their files.
 #   install_test.sh BUILD_DIR [install|man|package]
 set -euo pipefail
 build=$1
@@ -8,6 +9,18 @@ what=${2:-install}
 src=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+judge=false
+[ -x "$build/judge/tamrilo8-hw12k-judge" ] && judge=true
+
+# The installed judge, from a directory of no importance, judges the
+# installed reference: everything agrees (its corpus is built in). The
+# address-space limit leaves room for a sanitizer's shadow memory.
+check_judge() {
+  (cd / && "$1/bin/tamrilo8-hw12k-judge" --count 20 --seed 1 --memory-limit 1073741824 \
+    "$1/bin/tamrilo8-hw12k-genref" > "$tmp/judge.out")
+  grep -q ' agreed$' "$tmp/judge.out"
+  grep -q 'corpus cases, 20 random instances (seed 1)' "$tmp/judge.out"
+}
 
 case $what in
 install)
@@ -23,14 +36,20 @@ install)
   status=0
   "$tmp/usr/bin/tamrilo8-hw12k-genref" < "$tmp/instance" > /dev/null 2>&1 || status=$?
   test "$status" = 0 -o "$status" = 100
+  if $judge; then
+    test -f "$tmp/usr/share/man/man1/tamrilo8-hw12k-judge.1"
+    check_judge "$tmp/usr"
+  fi
   echo "installed tree:"; (cd "$tmp/usr" && find . -mindepth 1 | sort)
   ;;
 man)
-  if command -v mandoc >/dev/null; then
-    mandoc -T lint -W warning "$src/man/tamrilo8-hw12k-genref.1"
-  fi
-  warnings=$(groff -ww -z -man "$src/man/tamrilo8-hw12k-genref.1" 2>&1)
-  test -z "$warnings" || { echo "$warnings"; exit 1; }
+  for page in "$src"/man/*.1; do
+    if command -v mandoc >/dev/null; then
+      mandoc -T lint -W warning "$page"
+    fi
+    warnings=$(groff -ww -z -man "$page" 2>&1)
+    test -z "$warnings" || { echo "$page: $warnings"; exit 1; }
+  done
   ;;
 package)
   (cd "$build" && cpack -B "$tmp/pkg" >/dev/null)
@@ -45,6 +64,11 @@ package)
   dpkg-deb -x "$deb" "$tmp/root"
   out=$(printf 'A=[2]\n\nA*A\n' | "$tmp/root/usr/bin/tamrilo8-hw12k-genref")
   test "$out" = "[4]"
+  if $judge; then
+    grep -q '^\./usr/bin/tamrilo8-hw12k-judge$' <<<"$files"
+    grep -q '^\./usr/share/man/man1/tamrilo8-hw12k-judge\.1$' <<<"$files"
+    check_judge "$tmp/root/usr"
+  fi
   files=$(tar tzf "$tgz" | sort)
   echo "$(basename "$tgz"):"; echo "$files"
   grep -q 'bin/tamrilo8-hw12k-generate$' <<<"$files"

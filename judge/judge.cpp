@@ -1,0 +1,326 @@
+#include "judge.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "diagnosis.h"
+#include "instances.h"
+#include "json_report.h"
+#include "junit_report.h"
+#include "pool.h"
+#include "report.h"
+#include "results.h"
+#include "save.h"
+#include "shrinker.h"
+
+namespace {
+
+int setup_error(const std::string& message) {
+  fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", message.c_str());
+  return 2;
+}
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string real_path(const std::string& path) {
+  char buf[PATH_MAX];
+  return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// PROGRAM as the shell would find it: a path (relative to the current
+// directory) when it holds a '/', otherwise a name looked up in PATH.
+// Returns the absolute path, or "" with the reason.
+std::string find_program(const std::string& program, std::string& error) {
+  std::vector<std::string> candidates;
+  if (program.find('/') != std::string::npos) {
+    candidates.push_back(program);
+  } else {
+    const char* p = getenv("PATH");
+    std::string path = p ? p : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    for (;;) {
+      size_t end = path.find(':', start);
+      std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      candidates.push_back((dir.empty() ? "." : dir) + "/" + program);
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  error = program + ": " + (program.find('/') != std::string::npos ? "no such file" : "not found in PATH");
+  for (const auto& c : candidates) {
+    struct stat st;
+    if (stat(c.c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode)) {
+      error = program + ": not a regular file";
+      continue;
+    }
+    if (access(c.c_str(), X_OK) != 0) {
+      error = program + ": not executable";
+      continue;
+    }
+    return real_path(c);
+  }
+  return "";
+}
+
+uint64_t clock_seed() {
+  auto ns = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(ns).count()) &
+         0xffffffffu;
+}
+
+// The workers' setting: the program, the limits, and the sandbox asked
+// for (by default bwrap where it is installed). False with the reason when
+// bwrap is asked for and not installed.
+bool worker_setup_for(const options_t& o, const std::string& program, worker_setup_t& s,
+                      std::string& note, std::string& error) {
+  s.program = program;
+  s.argv.push_back(o.program);
+  s.argv.insert(s.argv.end(), o.args.begin(), o.args.end());
+  s.limits.time_seconds = o.time_limit;
+  s.limits.memory_bytes = o.memory_mb << 20;
+  s.limits.output_bytes = o.output_mb << 20;
+  const char* tmp = getenv("TMPDIR");
+  s.tmp_dir = tmp && *tmp ? tmp : "/tmp";
+  if (o.sandbox == "none") return true;
+  s.sandbox.bwrap = find_bwrap();
+  if (s.sandbox.bwrap.empty()) {
+    if (o.sandbox == "bwrap") {
+      error = "--sandbox bwrap: bwrap is not installed";
+      return false;
+    }
+    note = "bwrap is not installed";
+    return true;
+  }
+  s.sandbox.kind = sandbox_kind::bwrap;
+  s.sandbox.tmp_bytes = 2 * s.limits.output_bytes + (16 << 20);
+  // The program and the files its arguments name, where the sandbox shows them.
+  s.sandbox.bound_files = {real_path(self_path()), program};
+  for (const auto& a : o.args) {
+    struct stat st;
+    std::string r = a.empty() || a[0] != '/' ? "" : real_path(a);
+    if (!r.empty() && stat(r.c_str(), &st) == 0 && S_ISREG(st.st_mode)) s.sandbox.bound_files.push_back(r);
+  }
+  return true;
+}
+
+// Starts the workers. Where bwrap was taken by default and cannot start
+// (no namespaces allowed here, say), warns and starts them without it.
+std::unique_ptr<pool_t> start_pool(const options_t& o, worker_setup_t& s, int jobs, std::string& note,
+                                   std::string& error) {
+  auto pool = std::make_unique<pool_t>(s, jobs);
+  if (pool->start(error)) return pool;
+  if (s.sandbox.kind != sandbox_kind::bwrap || o.sandbox == "bwrap") {
+    error = "cannot start the runner: " + error;
+    return nullptr;
+  }
+  fprintf(stderr, "tamrilo8-hw12k-judge: warning: bwrap cannot start here, running without a sandbox: %s\n",
+          error.c_str());
+  note = "bwrap cannot start here: " + error;
+  s.sandbox.kind = sandbox_kind::none;
+  pool = std::make_unique<pool_t>(s, jobs);
+  if (pool->start(error)) return pool;
+  error = "cannot start the runner: " + error;
+  return nullptr;
+}
+
+// Judges every instance into `all` (the failing ones listed in order in
+// `failing`) and counts them in r. The first instance goes alone, so that a
+// program that cannot run at all is one setup error. "" or the error.
+std::string judge_instances(const options_t& o, const instance_list_t& instances, pool_t& pool,
+                            results_t& r, std::vector<judged_t>& all, std::vector<size_t>& failing) {
+  const size_t n = instances.size();
+  all.assign(n, judged_t{});
+  std::vector<char> done(n, 0);
+  progress_t progress(n);
+  // The outputs are kept in full only for the first failure of each verdict
+  // so far (a thousand runs stopped at the output limit would otherwise
+  // fill the memory); of agreeing runs nothing is kept.
+  std::vector<size_t> first_of(verdict_count, SIZE_MAX);
+  auto record = [&](size_t i, const judged_t& j) {
+    all[i] = j;
+    done[i] = 1;
+    ++r.instances;
+    const size_t v = static_cast<size_t>(j.verdict);
+    ++r.counts[v];
+    if (j.verdict == verdict_t::ok) {
+      all[i].expected = outcome_t{};
+      all[i].run.outcome = outcome_t{};
+    } else {
+      failing.push_back(i);
+      size_t cut = i;
+      if (i < first_of[v]) std::swap(cut, first_of[v]);
+      if (cut != SIZE_MAX) {
+        cut_outcome(all[cut].expected, outcome_kept_bytes);
+        cut_outcome(all[cut].run.outcome, outcome_kept_bytes);
+      }
+    }
+    progress.update(r.instances, failing.size());
+    return !(o.stop_on_first && j.verdict != verdict_t::ok);
+  };
+  const double start = now();
+  std::string error;
+  std::vector<judged_t> first;
+  if (n > 0 && !pool.judge_batch({instances.text(0)}, first, error)) {
+    progress.finish();
+    return pool.cannot_start ? "cannot run " + o.program + ": " + error : error;
+  }
+  if (n > 0) {
+    // Status 126 or 127 and nothing written: the shell's words for a
+    // program that could not be started (a script's missing interpreter).
+    const outcome_t& a = first[0].run.outcome;
+    if (!a.signal && (a.status == 126 || a.status == 127) && a.out.empty() &&
+        first[0].expected.status != a.status) {
+      progress.finish();
+      std::string line = a.err.substr(0, a.err.find('\n'));
+      return o.program + " could not run (status " + std::to_string(a.status) +
+             (line.empty() ? "" : ": " + visible(line)) + ")";
+    }
+  }
+  bool more = n == 0 || record(0, first[0]);
+  if (more && n > 1 &&
+      !pool.judge_all(
+          n - 1, [&](size_t i) { return instances.text(i + 1); },
+          [&](size_t i, const std::string&, const judged_t& j) { return record(i + 1, j); }, error)) {
+    progress.finish();
+    return pool.cannot_start ? "cannot run " + o.program + ": " + error : error;
+  }
+  progress.finish();
+  r.seconds = now() - start;
+  r.stopped_early = o.stop_on_first && !failing.empty();
+  std::sort(failing.begin(), failing.end());
+  // Per named instance, and the random ones together, for the JUnit report.
+  for (size_t i = 0; i < n; ++i) {
+    if (!done[i]) continue;
+    if (instances.id(i).origin == origin_t::random) {
+      ++r.random_judged;
+      r.random_failed += all[i].verdict != verdict_t::ok;
+      r.random_seconds += all[i].run.wall_seconds;
+    } else {
+      r.cases.push_back({instances.id(i), all[i].verdict, all[i].run.wall_seconds});
+    }
+  }
+  return "";
+}
+
+// Every failing instance into r.failures; the first of each verdict shrunk
+// and diagnosed. Those come first, in the order of the verdicts' precedence.
+void collect_failures(const options_t& o, const instance_list_t& instances, pool_t& pool,
+                      const std::vector<judged_t>& all, const std::vector<size_t>& failing,
+                      results_t& r) {
+  std::string error;
+  auto judge_batch = [&](const std::vector<std::string>& in, std::vector<judged_t>& out) {
+    return pool.judge_batch(in, out, error);
+  };
+  auto judge_one = [&](const std::string& in, judged_t& out) {
+    std::vector<judged_t> v;
+    if (!pool.judge_batch({in}, v, error)) return false;
+    out = v[0];
+    return true;
+  };
+  std::vector<bool> reported(verdict_count, false);
+  for (size_t i : failing) {
+    failure_t f;
+    f.id = instances.id(i);
+    f.input = instances.text(i);
+    f.judged = all[i];
+    const verdict_t v = f.judged.verdict;
+    if (!reported[static_cast<size_t>(v)]) {
+      reported[static_cast<size_t>(v)] = true;
+      f.reported = true;
+      if (!o.no_shrink) {
+        const run_t original = f.judged.run;
+        auto same = [&](const judged_t& c) { return same_failure(v, original, c.verdict, c.run); };
+        shrink_result_t s = shrink(f.input, f.judged, judge_batch, same, static_cast<size_t>(pool.jobs()),
+                                   shrink_max_runs, shrink_max_seconds(o.time_limit));
+        f.shrunk = s.text != f.input;
+        f.shrunk_input = s.text;
+        f.shrunk_judged = s.judged;
+        f.shrink_runs = s.runs;
+        f.shrink_seconds = s.seconds;
+        f.shrink_bounded = s.bounded;
+      }
+      f.diagnosis = f.shrunk ? diagnose(f.shrunk_input, f.shrunk_judged, judge_one)
+                             : diagnose(f.input, f.judged, judge_one);
+    }
+    r.failures.push_back(std::move(f));
+  }
+  std::stable_sort(r.failures.begin(), r.failures.end(), [](const failure_t& a, const failure_t& b) {
+    if (a.reported != b.reported) return a.reported;
+    return a.reported && a.judged.verdict < b.judged.verdict;
+  });
+}
+
+// The report files asked for; 2 when one cannot be written, else `status`.
+int write_reports(const options_t& o, const results_t& r, int status) {
+  auto write = [&](const std::string& path, const std::string& text) {
+    FILE* f = fopen(path.c_str(), "wb");
+    bool ok = f && fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && fclose(f) != 0) ok = false;
+    if (!ok) {
+      fprintf(stderr, "tamrilo8-hw12k-judge: %s: %s\n", path.c_str(), strerror(errno));
+      status = 2;
+    }
+  };
+  if (!o.json_file.empty()) write(o.json_file, json_report(r));
+  if (!o.junit_file.empty()) write(o.junit_file, junit_report(r));
+  std::string error;
+  if (!o.save_dir.empty() && !save_failures(o.save_dir, r, error)) {
+    fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", error.c_str());
+    status = 2;
+  }
+  return status;
+}
+
+}  // namespace
+
+int run_judge(const options_t& o) {
+  std::string error, note;
+  const std::string program = find_program(o.program, error);
+  if (program.empty()) return setup_error(error);
+  const uint64_t seed = o.seed_given ? o.seed : clock_seed();
+  instance_list_t instances;
+  if (!instances.make(o, seed, error)) return setup_error(error);
+
+  worker_setup_t setup;
+  if (!worker_setup_for(o, program, setup, note, error)) return setup_error(error);
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  int jobs = o.jobs ? o.jobs : static_cast<int>(cores > 0 ? cores : 1);
+  jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(instances.size(), 1)));
+  std::unique_ptr<pool_t> pool = start_pool(o, setup, jobs, note, error);
+  if (!pool) return setup_error(error);
+
+  results_t r;
+  r.program = o.program;
+  r.args = o.args;
+  r.seed = seed;
+  r.count = instances.random;
+  r.jobs = jobs;
+  r.sandbox = sandbox_name(setup.sandbox.kind);
+  r.sandbox_note = note;
+  r.limits = setup.limits;
+  r.replay_prefix = "tamrilo8-hw12k-judge" + replay_options(o);
+  if (o.sandbox == "auto" && setup.sandbox.kind == sandbox_kind::none && !setup.sandbox.bwrap.empty())
+    r.replay_prefix += " --sandbox none";  // bwrap is there but cannot start
+  print_setting(stdout, r, instances.corpus_cases, instances.files);
+
+  std::vector<judged_t> all;
+  std::vector<size_t> failing;
+  error = judge_instances(o, instances, *pool, r, all, failing);
+  if (!error.empty()) return setup_error(error);
+  collect_failures(o, instances, *pool, all, failing, r);
+  r.runs = pool->runs;
+  pool.reset();
+  print_report(stdout, r);
+  return write_reports(o, r, failing.empty() ? 0 : 1);
+}

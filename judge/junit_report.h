@@ -1,0 +1,17 @@
+// The JUnit XML report (--junit FILE): one test suite, one test case per
+// corpus case and per case file, and one for all random instances, so that
+// a CI system that grades one submission per job shows the result natively.
+// A failing test case carries the verdict as the failure's type and
+// message and the text report's block (or the verdict alone) as its text.
+#pragma once
+
+#include <string>
+
+#include "results.h"
+
+std::string junit_report(const results_t& r);
+
+// Text for XML: the five escapes, and every byte that XML 1.0 cannot hold
+// (control bytes other than tab and newline, and bytes that are not valid
+// UTF-8 characters) shown as \xNN.
+std::string xml_text(const std::string& bytes);

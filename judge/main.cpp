@@ -1,0 +1,40 @@
+// tamrilo8-hw12k-judge: runs a program on instances of the HW12k input and
+// compares it with the reference. The same program file also serves as
+// the judge's runner and reference server (internal.h).
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "internal.h"
+#include "judge.h"
+#include "options.h"
+#include "reference.h"
+#include "runner.h"
+
+int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], internal_runner) == 0) return runner_main(argc - 1, argv + 1);
+  if (argc > 1 && strcmp(argv[1], internal_reference) == 0)
+    return reference_server_main(argc - 1, argv + 1);
+  options_t options;
+  std::string error;
+  if (!parse_options(argc, argv, options, error)) {
+    fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    fputs(help_text().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    fputs(version_text().c_str(), stdout);
+    return 0;
+  }
+  // A helper that ended is seen as an error on its pipe, not as a signal.
+  signal(SIGPIPE, SIG_IGN);
+  // Programs under test run as the same user; without a sandbox they could
+  // otherwise read or change the judge's memory through /proc.
+  prctl(PR_SET_DUMPABLE, 0);
+  return run_judge(options);
+}

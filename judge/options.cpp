@@ -1,0 +1,191 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef GENREF_VERSION
+#define GENREF_VERSION "unknown"
+#endif
+
+namespace {
+
+bool parse_count(const std::string& s, uint64_t& v, uint64_t max) {
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  unsigned long long x = strtoull(s.c_str(), nullptr, 10);
+  if (errno || x > max) return false;
+  v = x;
+  return true;
+}
+
+std::string quote(const std::string& w) {
+  if (!w.empty() && w.find_first_of(" \t\n'\"\\$`*?[]{}()<>|&;!#~") == std::string::npos) return w;
+  std::string q = "'";
+  for (char c : w) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+}  // namespace
+
+std::string version_text() { return std::string("tamrilo8-hw12k-judge ") + GENREF_VERSION + "\n"; }
+
+std::string help_text() {
+  return "Usage: tamrilo8-hw12k-judge [OPTIONS] [--] PROGRAM [ARG...]\n"
+         "Runs PROGRAM on the built-in corpus of edge cases and on random instances,\n"
+         "compares standard output, standard error and exit status with the reference\n"
+         "(tamrilo8-hw12k-genref), and reports each kind of failure with a shrunk\n"
+         "instance, a diagnosis and the command that replays it.\n"
+         "\n"
+         "  --count N          random instances (default 1000)\n"
+         "  --seed S           seed of the random instances (default: from the clock;\n"
+         "                     always printed)\n"
+         "  --only N|NAME      judge only random instance N, or the case NAME\n"
+         "  --cases DIR        also judge every DIR/NAME.in\n"
+         "  --jobs N           runs in parallel (default: the number of cores)\n"
+         "  --time-limit S     wall and CPU time per run in seconds (default 2)\n"
+         "  --memory-limit MB  address space per run (default 2048)\n"
+         "  --output-limit MB  standard output and error per run (default 16)\n"
+         "  --sandbox KIND     bwrap or none (default: bwrap where it is installed)\n"
+         "  --stop-on-first    stop at the first instance that does not agree\n"
+         "  --no-shrink        report failing instances as they are\n"
+         "  --save DIR         write each failing instance and its outputs to DIR\n"
+         "  --json FILE        write a machine-readable report\n"
+         "  --junit FILE       write a JUnit XML report\n"
+         "  -h, --help         this text\n"
+         "  --version          the version\n"
+         "\n"
+         "Exit status: 0 when every instance agreed, 1 when any did not, 2 for a usage\n"
+         "or setup error (such as a PROGRAM that cannot be run).\n";
+}
+
+bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (a.size() < 2 || a[0] != '-') break;
+    if (a == "-h" || a == "--help") {
+      o.help = true;
+      continue;
+    }
+    if (a == "--version") {
+      o.version = true;
+      continue;
+    }
+    if (a == "--stop-on-first") {
+      o.stop_on_first = true;
+      continue;
+    }
+    if (a == "--no-shrink") {
+      o.no_shrink = true;
+      continue;
+    }
+    // Options with a value: --name VALUE or --name=VALUE.
+    std::string name = a, value;
+    size_t eq = a.find('=');
+    if (eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+    } else {
+      static const char* const kValued[] = {"--count", "--seed", "--jobs", "--time-limit",
+                                            "--memory-limit", "--output-limit", "--sandbox",
+                                            "--cases", "--save", "--json", "--junit", "--only"};
+      bool valued = false;
+      for (const char* k : kValued) valued = valued || a == k;
+      if (!valued) {
+        error = "unknown option " + a;
+        return false;
+      }
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    uint64_t n = 0;
+    if (name == "--count") {
+      if (!parse_count(value, o.count, uint64_t{1} << 40)) {
+        error = "--count needs a number of instances, not '" + value + "'";
+        return false;
+      }
+    } else if (name == "--seed") {
+      if (!parse_count(value, o.seed, UINT64_MAX)) {
+        error = "--seed needs a non-negative integer, not '" + value + "'";
+        return false;
+      }
+      o.seed_given = true;
+    } else if (name == "--jobs") {
+      if (!parse_count(value, n, 256) || n == 0) {
+        error = "--jobs needs a number from 1 to 256, not '" + value + "'";
+        return false;
+      }
+      o.jobs = static_cast<int>(n);
+    } else if (name == "--time-limit") {
+      char* end = nullptr;
+      double t = strtod(value.c_str(), &end);
+      if (value.empty() || *end || !(t > 0) || t > 3600) {
+        error = "--time-limit needs seconds above 0 (at most 3600), not '" + value + "'";
+        return false;
+      }
+      o.time_limit = t;
+    } else if (name == "--memory-limit" || name == "--output-limit") {
+      if (!parse_count(value, n, uint64_t{1} << 30) || n == 0) {
+        error = name + " needs a number of megabytes, not '" + value + "'";
+        return false;
+      }
+      (name == "--memory-limit" ? o.memory_mb : o.output_mb) = n;
+    } else if (name == "--sandbox") {
+      if (value != "bwrap" && value != "none" && value != "auto") {
+        error = "--sandbox needs bwrap or none, not '" + value + "'";
+        return false;
+      }
+      o.sandbox = value;
+    } else if (name == "--cases") {
+      o.cases_dir = value;
+    } else if (name == "--save") {
+      o.save_dir = value;
+    } else if (name == "--json") {
+      o.json_file = value;
+    } else if (name == "--junit") {
+      o.junit_file = value;
+    } else if (name == "--only") {
+      o.only = value;
+      o.only_given = true;
+    } else {
+      error = "unknown option " + name;
+      return false;
+    }
+    if (value.empty() && name != "--only") {
+      error = name + " needs a value";
+      return false;
+    }
+  }
+  if (o.help || o.version) return true;
+  if (i >= argc) {
+    error = "no PROGRAM to judge (see --help)";
+    return false;
+  }
+  o.program = argv[i];
+  for (++i; i < argc; ++i) o.args.push_back(argv[i]);
+  return true;
+}
+
+std::string replay_options(const options_t& o) {
+  std::string s;
+  char b[64];
+  if (o.time_limit != 2) {
+    snprintf(b, sizeof b, "%g", o.time_limit);
+    s += std::string(" --time-limit ") + b;
+  }
+  if (o.memory_mb != 2048) s += " --memory-limit " + std::to_string(o.memory_mb);
+  if (o.output_mb != 16) s += " --output-limit " + std::to_string(o.output_mb);
+  if (o.sandbox != "auto") s += " --sandbox " + o.sandbox;
+  if (!o.cases_dir.empty()) s += " --cases " + quote(o.cases_dir);
+  return s;
+}

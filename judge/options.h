@@ -1,0 +1,41 @@
+// The judge's command line:
+//   tamrilo8-hw12k-judge [OPTIONS] [--] PROGRAM [ARG...]
+// Options come before PROGRAM; every word from PROGRAM on is the program's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct options_t {
+  uint64_t count = 1000;  // random instances
+  uint64_t seed = 0;
+  bool seed_given = false;
+  int jobs = 0;  // 0: the number of cores
+  bool stop_on_first = false;
+  bool no_shrink = false;
+  double time_limit = 2;       // seconds
+  uint64_t memory_mb = 2048;
+  uint64_t output_mb = 16;
+  std::string sandbox = "auto";  // auto, bwrap or none
+  std::string cases_dir;
+  std::string save_dir;
+  std::string json_file;
+  std::string junit_file;
+  std::string only;  // a random instance's number, or a case's name
+  bool only_given = false;
+  bool help = false;
+  bool version = false;
+  std::string program;
+  std::vector<std::string> args;
+};
+
+// False with a one-line message for a usage error.
+bool parse_options(int argc, char** argv, options_t& o, std::string& error);
+
+std::string help_text();
+std::string version_text();
+
+// The options that change what a run gives (limits, sandbox, case
+// directory), as they would be written again: for the replay command.
+std::string replay_options(const options_t& o);

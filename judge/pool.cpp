@@ -1,0 +1,98 @@
+#include "pool.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+pool_t::pool_t(const worker_setup_t& setup, int jobs) {
+  for (int i = 0; i < jobs; ++i) {
+    slot_t s;
+    s.worker = std::make_unique<worker_t>(setup);
+    s.reference = std::make_unique<reference_t>(setup.limits.memory_bytes);
+    workers_.push_back(std::move(s));
+  }
+}
+
+bool pool_t::start(std::string& error) {
+  for (auto& s : workers_)
+    if (!s.worker->start(error)) return false;
+  return true;
+}
+
+bool pool_t::judge_one(slot_t& slot, const std::string& input, judged_t& j, std::string& error,
+                       bool& no_start) {
+  try {
+    j.expected = slot.reference->expected(input);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  // A runner that ended is started again once; a second end in a row is the judge's failure.
+  for (int attempt = 0;; ++attempt) {
+    if (!slot.worker->running() && !slot.worker->start(error)) return false;
+    if (slot.worker->run(input, j.run, error)) break;
+    if (attempt == 1) return false;
+  }
+  if (!j.run.started) {
+    no_start = true;
+    return false;
+  }
+  j.verdict = judge_run(j.expected, j.run);
+  return true;
+}
+
+bool pool_t::judge_all(size_t n, const std::function<std::string(size_t)>& make,
+                       const std::function<bool(size_t, const std::string&, const judged_t&)>& done,
+                       std::string& error) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex lock;
+  std::string first_error;
+  int start_errno = 0;
+  auto work = [&](slot_t& slot) {
+    for (;;) {
+      size_t i = next++;
+      if (i >= n || stop) return;
+      std::string input = make(i);
+      judged_t j;
+      std::string e;
+      bool no_start = false;
+      bool ok = judge_one(slot, input, j, e, no_start);
+      std::lock_guard<std::mutex> g(lock);
+      ++runs;
+      if (!ok) {
+        if (no_start && !cannot_start) {
+          cannot_start = true;
+          start_errno = j.run.start_errno;
+        } else if (!no_start && first_error.empty()) {
+          first_error = e;
+        }
+        stop = true;
+        return;
+      }
+      if (!stop && !done(i, input, j)) stop = true;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (auto& s : workers_) threads.emplace_back(work, std::ref(s));
+  for (auto& t : threads) t.join();
+  if (cannot_start || !first_error.empty()) {
+    error = cannot_start ? strerror(start_errno) : first_error;
+    return false;
+  }
+  return true;
+}
+
+bool pool_t::judge_batch(const std::vector<std::string>& inputs, std::vector<judged_t>& results,
+                         std::string& error) {
+  results.assign(inputs.size(), judged_t{});
+  return judge_all(
+      inputs.size(), [&](size_t i) { return inputs[i]; },
+      [&](size_t i, const std::string&, const judged_t& j) {
+        results[i] = j;
+        return true;
+      },
+      error);
+}

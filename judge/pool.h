@@ -1,0 +1,57 @@
+// The workers and the runs they make in parallel: each worker is a thread
+// of the judge with its own runner (worker.h) and its own reference
+// server (reference.h), so that an instance's expected outcome and the
+// program's run on it are both made on the worker that took it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "outcome.h"
+#include "reference.h"
+#include "verdict.h"
+#include "worker.h"
+
+struct judged_t {
+  outcome_t expected;
+  run_t run;
+  verdict_t verdict = verdict_t::ok;
+};
+
+class pool_t {
+ public:
+  pool_t(const worker_setup_t& setup, int jobs);
+
+  // Starts every worker; false with the reason when one cannot start.
+  bool start(std::string& error);
+
+  // Judges the instances make(0) to make(n - 1), in parallel; done(i,
+  // input, judged) is called for each, one call at a time, and returns
+  // false to stop taking further instances. False, with the reason in
+  // `error`, when a runner failed twice in a row or the program could not
+  // be started at all (then `cannot_start` is set).
+  bool judge_all(size_t n, const std::function<std::string(size_t)>& make,
+                 const std::function<bool(size_t, const std::string&, const judged_t&)>& done,
+                 std::string& error);
+
+  // Judges every input; false with the reason as for judge_all.
+  bool judge_batch(const std::vector<std::string>& inputs, std::vector<judged_t>& results,
+                   std::string& error);
+
+  int jobs() const { return static_cast<int>(workers_.size()); }
+  bool cannot_start = false;
+  uint64_t runs = 0;  // runs made so far
+
+ private:
+  struct slot_t {
+    std::unique_ptr<worker_t> worker;
+    std::unique_ptr<reference_t> reference;
+  };
+  // False with the reason; `no_start` tells a program that could not be executed.
+  bool judge_one(slot_t& slot, const std::string& input, judged_t& j, std::string& error,
+                 bool& no_start);
+  std::vector<slot_t> workers_;
+};

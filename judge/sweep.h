@@ -1,0 +1,30 @@
+// What a run leaves behind, swept away: every process it started and every
+// file it wrote.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <string>
+
+// How the main process of a run ended, once it is reaped.
+struct ended_t {
+  bool reaped = false;
+  int status = 0;
+  struct rusage usage;
+};
+
+// Ends every process that the run started and reaps them all, the main
+// process among them unless it was reaped before (then main_end gets its
+// status). With `whole_namespace` the caller is the first process of a
+// process namespace that holds nothing but the run, and one signal to
+// every process reaches them all; otherwise the run's session and every
+// process below the caller are ended (all that a run leaves become the
+// caller's children, as it is their subreaper), as often as needed until
+// none is left.
+void end_everything(bool whole_namespace, pid_t main, ended_t& main_end);
+
+// Removes everything inside the directory `path` (which must not be a
+// symbolic link), or the directory with it.
+void empty_directory_at(const char* path);
+void remove_directory(const std::string& path);

@@ -1,0 +1,49 @@
+// The diagnosis names a wrong reading only when it gives exactly the
+// program's outcome, and says nothing when none does.
+#include <gtest/gtest.h>
+
+#include "diagnosis.h"
+#include "model.h"
+
+namespace {
+
+std::string diagnosis_of(const std::string& text, const outcome_t& actual) {
+  judged_t j;
+  j.expected = model_outcome(model_evaluate(text, reading_t{}));
+  j.run.outcome = actual;
+  j.verdict = judge_run(j.expected, j.run);
+  return diagnose(text, j, nullptr);
+}
+
+}  // namespace
+
+TEST(Diagnosis, OnlyWhatWasChecked) {
+  const char* error = "Error: Chybny vstup!\n";
+  struct row {
+    const char* text;
+    outcome_t actual;
+    const char* diagnosis;  // "" for none
+  };
+  const row rows[] = {
+      {"A=[1]\nB=[0]\nC=[0]\n\nA-B*C\n", {"[0]\n", "", 0, 0}, "without operator precedence"},
+      {"A=[1]\nB=[0]\nC=[0]\n\nA-B*C\n", {"[7]\n", "", 0, 0}, ""},
+      {"A=[1]\nB=[0]\nC=[0]\n\nA-B*C\n", {"[0]\n", "", 1, 0}, ""},  // two faults at once
+      {"A=[2147483647]\n\nA+A\n", {"[4294967294]\n", "", 0, 0}, "64 bits"},
+      {"A=[1]\nA=[2]\n\nA\n", {"[2]\n", "", 0, 0}, "last definition"},
+      {"A=[1]\n\nA + A\n", {"", error, 100, 0}, "rejects blanks or tabs"},
+      {"A=[1]\n\nA\n", {"[1]", "", 0, 0}, "lacks its final newline"},
+      {"A=[1]\n\nA\n", {"[1]\r\n", "", 0, 0}, "carriage return"},
+      {"A=[1 2]\n\nA\n", {"[1  2]\n", "", 0, 0}, "blanks in the result line differ"},
+      {"A\n", {error, "", 100, 0}, "error message on standard output"},
+      {"A\n", {"", error, 1, 0}, "only the exit status differs: 1 where the reference exits with 100"},
+      {"A=[1 2]\n\nA*A\n", {"", "", 0, 11}, "the reference rejects this input: line 3: a product of a 1x2 and a 1x2"},
+      {"A=[1]\n\nA\n", {"", error, 100, 0}, "rejects this input, which the reference accepts"},
+  };
+  for (const auto& r : rows) {
+    std::string d = diagnosis_of(r.text, r.actual);
+    if (*r.diagnosis)
+      EXPECT_NE(d.find(r.diagnosis), std::string::npos) << r.text << " -> " << d;
+    else
+      EXPECT_EQ(d, "") << r.text;
+  }
+}

@@ -1,0 +1,332 @@
+// The judge as a user runs it, on small C programs: the correct solution
+// passes everything; each faulty one gets its verdict with a small shrunk
+// instance and its diagnosis; each hostile one gets a verdict and leaves
+// no process and no file; a program that cannot run is one setup error;
+// the reports and the replay of saved instances.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+namespace {
+
+const std::string kJudge = JUDGE_PROGRAM;
+const std::string kPrograms = JUDGE_TEST_PROGRAM_DIR;
+
+struct result {
+  int status = -1;
+  std::string out, err;
+  double seconds = 0;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string temp_dir() {
+  char d[] = "/tmp/judge-e2e-XXXXXX";
+  if (!mkdtemp(d)) abort();
+  return d;
+}
+
+void remove_tree(const std::string& path) {
+  std::string cmd = "rm -rf '" + path + "'";
+  if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+}
+
+// Runs the judge with `args`; `path` replaces PATH when given.
+result judge(const std::vector<std::string>& args, const std::string& path = "") {
+  std::string dir = temp_dir();
+  std::string out = dir + "/out", err = dir + "/err";
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int o = open(out.c_str(), O_WRONLY | O_CREAT, 0600), e = open(err.c_str(), O_WRONLY | O_CREAT, 0600);
+    dup2(o, 1);
+    dup2(e, 2);
+    int n = open("/dev/null", O_RDONLY);
+    dup2(n, 0);
+    if (!path.empty()) setenv("PATH", path.c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>(kJudge.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(kJudge.c_str(), argv.data());
+    _exit(127);
+  }
+  int status;
+  waitpid(pid, &status, 0);
+  result r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = slurp(out);
+  r.err = slurp(err);
+  remove_tree(dir);
+  return r;
+}
+
+std::string program(const std::string& name) { return kPrograms + "/" + name; }
+
+// Processes running the program file `path` (their executable's path).
+int running(const std::string& path) {
+  int n = 0;
+  DIR* d = opendir("/proc");
+  while (struct dirent* e = readdir(d)) {
+    char buf[4096];
+    ssize_t len = readlink((std::string("/proc/") + e->d_name + "/exe").c_str(), buf, sizeof buf);
+    n += len > 0 && std::string(buf, static_cast<size_t>(len)) == path;
+  }
+  closedir(d);
+  return n;
+}
+
+// The report's block for `verdict`: from its first line to the replay line.
+std::string block(const std::string& report, const std::string& verdict) {
+  size_t b = report.find("\n" + verdict + ": first on ");
+  if (b == std::string::npos) b = report.find("\n" + verdict + " (");
+  if (b == std::string::npos) return "";
+  size_t e = report.find("  replay:", b);
+  return report.substr(b + 1, e == std::string::npos ? std::string::npos : e - b);
+}
+
+size_t shrunk_size(const std::string& block) {
+  size_t at = block.find(" to ");
+  return at == std::string::npos ? SIZE_MAX : std::stoul(block.substr(at + 4));
+}
+
+bool sandbox_works() {
+  static int works = -1;
+  if (works < 0)
+    works = judge({"--sandbox", "bwrap", "--count", "1", "--only", "0", "/bin/true"}).err.find("bwrap") ==
+            std::string::npos;
+  return works == 1;
+}
+
+}  // namespace
+
+TEST(Judge, CorrectSolutionPassesEverything) {
+  for (const char* sandbox : {"none", "bwrap"}) {
+    if (std::string(sandbox) == "bwrap" && !sandbox_works()) continue;
+    result r = judge({"--count", "300", "--seed", "1", "--jobs", "2", "--sandbox", sandbox, program("correct")});
+    EXPECT_EQ(r.status, 0) << sandbox << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find("instances: "), std::string::npos);
+    EXPECT_NE(r.out.find("random instances (seed 1)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("sandbox ") + sandbox), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" agreed\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("did not"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(Judge, FaultySolutions) {
+  struct row {
+    const char* program;
+    const char* verdict;
+    const char* diagnosis;
+  };
+  const row rows[] = {
+      {"no-precedence", "wrong-output", "without operator precedence"},
+      {"wide-arithmetic", "wrong-output", "64 bits"},
+      {"error-on-stdout", "wrong-output", "error message on standard output"},
+      {"wrong-status", "wrong-status", "only the exit status differs: 1 where the reference exits with 100"},
+      {"crash-on-size-mismatch", "crash (SIGSEGV)", "the reference rejects this input: line"},
+      {"hang-at-end-of-input", "time-limit", "the reference rejects this input"},
+      {"fixed-10x10", "wrong-status", "larger than 10 x 10"},
+      {"rejects-blank-in-expression", "wrong-status", "rejects blanks or tabs in the expression"},
+      {"last-definition-wins", "wrong-output", "last definition"},
+      {"missing-newline", "wrong-output", "lacks its final newline"},
+  };
+  for (const auto& r : rows) {
+    result j = judge({"--count", "150", "--seed", "1", "--jobs", "2", "--time-limit", "0.5", program(r.program)});
+    EXPECT_EQ(j.status, 1) << r.program << "\n" << j.out << j.err;
+    std::string b = block(j.out, r.verdict);
+    ASSERT_FALSE(b.empty()) << r.program << ": no " << r.verdict << "\n" << j.out;
+    EXPECT_LE(shrunk_size(b), 40u) << r.program << "\n" << b;
+    EXPECT_NE(b.find("  diagnosis:  "), std::string::npos) << r.program << "\n" << b;
+    EXPECT_NE(b.find(r.diagnosis), std::string::npos) << r.program << "\n" << b;
+  }
+}
+
+// Each hostile program with and without the sandbox.
+class Hostile : public testing::TestWithParam<std::tuple<const char*, const char*>> {};
+
+TEST_P(Hostile, VerdictAndNothingLeft) {
+  const std::string name = std::get<0>(GetParam()), sandbox = std::get<1>(GetParam());
+  if (sandbox == "bwrap" && !sandbox_works()) GTEST_SKIP() << "bwrap cannot start here";
+  struct row {
+    const char* program;
+    std::vector<std::string> options;
+    const char* verdict;
+  };
+  const row rows[] = {
+      {"fork-survivor", {}, "wrong-output"},
+      {"endless-output", {"--output-limit", "1"}, "output-limit"},
+      {"sleep-forever", {"--time-limit", "0.1"}, "time-limit"},
+      {"closes-stdout-early", {}, "wrong-output"},
+  };
+  for (const auto& r : rows) {
+    if (name != r.program) continue;
+    // A copy of this test's own, so that its processes are told apart.
+    const std::string dir = temp_dir(), copy = dir + "/" + name;
+    ASSERT_EQ(system(("cp '" + program(r.program) + "' '" + copy + "'").c_str()), 0);
+    std::vector<std::string> args = {"--count", "2", "--seed", "1", "--jobs", "2", "--sandbox", sandbox};
+    args.insert(args.end(), r.options.begin(), r.options.end());
+    args.push_back(copy);
+    result j = judge(args);
+    EXPECT_EQ(j.status, 1) << j.out << j.err;
+    EXPECT_FALSE(block(j.out, r.verdict).empty()) << j.out;
+    // Every instance got its verdict: the judge went on after each.
+    EXPECT_NE(j.out.find("124 instances in"), std::string::npos) << j.out;
+    EXPECT_EQ(running(copy), 0);
+    // The survivors' five minutes are not waited for.
+    EXPECT_LT(j.seconds, 60);
+    remove_tree(dir);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Judge, Hostile,
+    testing::Combine(testing::Values("fork-survivor", "endless-output", "sleep-forever", "closes-stdout-early"),
+                     testing::Values("none", "bwrap")),
+    [](const testing::TestParamInfo<std::tuple<const char*, const char*>>& i) {
+      std::string n = std::string(std::get<0>(i.param)) + "_" + std::get<1>(i.param);
+      for (char& c : n)
+        if (c == '-') c = '_';
+      return n;
+    });
+
+TEST(Judge, WritesStayInsideTheSandbox) {
+  if (!sandbox_works()) GTEST_SKIP() << "bwrap cannot start here";
+  const std::string outside = temp_dir();
+  result j = judge({"--count", "20", "--seed", "1", "--sandbox", "bwrap", program("writes-outside"), outside});
+  EXPECT_EQ(j.status, 0) << j.out << j.err;
+  const char* home = getenv("HOME");
+  for (const std::string& d : {std::string("/tmp"), outside, std::string(home ? home : "/root")}) {
+    struct stat st;
+    EXPECT_NE(stat((d + "/judge-escape-probe").c_str(), &st), 0) << d;
+  }
+  remove_tree(outside);
+}
+
+TEST(Judge, MemoryLimit) {
+  for (const char* how : {"once", "grow"}) {
+    result j = judge({"--count", "0", "--only", "product-minus-example", "--memory-limit", "64",
+                      "--no-shrink", program("asks-for-memory"), how});
+    EXPECT_EQ(j.status, 1) << how << "\n" << j.out << j.err;
+    std::string b = block(j.out, "memory-limit");
+    EXPECT_NE(b.find("of memory was refused at the limit"), std::string::npos) << how << "\n" << j.out;
+  }
+  // With room enough, the same program gets an ordinary verdict.
+  result j = judge({"--count", "0", "--only", "product-minus-example", "--memory-limit", "2048",
+                    "--no-shrink", program("asks-for-memory"), "once"});
+  EXPECT_FALSE(block(j.out, "wrong-output").empty()) << j.out;
+}
+
+TEST(Judge, ProgramThatCannotRunIsOneSetupError) {
+  const std::string dir = temp_dir();
+  auto file = [&](const std::string& name, const std::string& text, mode_t mode) {
+    std::ofstream(dir + "/" + name) << text;
+    chmod((dir + "/" + name).c_str(), mode);
+    return dir + "/" + name;
+  };
+  const std::string cases[] = {
+      dir + "/missing",
+      file("not-executable", "#!/bin/sh\nexit 0\n", 0644),
+      file("not-a-program", "just text\n", 0755),
+      file("missing-interpreter", "#!/nonexistent/interpreter\n", 0755),
+      file("interpreter-not-found", "#!/bin/sh\necho 'sh: 1: python9: not found' >&2; exit 127\n", 0755),
+      dir,
+  };
+  for (const auto& p : cases) {
+    result j = judge({"--count", "100", p});
+    EXPECT_EQ(j.status, 2) << p << "\n" << j.out << j.err;
+    EXPECT_EQ(std::count(j.err.begin(), j.err.end(), '\n'), 1) << p << "\n" << j.err;
+    EXPECT_EQ(j.err.rfind("tamrilo8-hw12k-judge: ", 0), 0u) << j.err;
+  }
+  remove_tree(dir);
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--frobnicate", "/bin/true"}, {"--count"}, {}, {"--only", "no-such-case", "/bin/true"}}) {
+    result j = judge(bad);
+    EXPECT_EQ(j.status, 2);
+    EXPECT_EQ(std::count(j.err.begin(), j.err.end(), '\n'), 1) << j.err;
+  }
+}
+
+TEST(Judge, SandboxThatCannotStart) {
+  // A bwrap that fails as it does where namespaces are not allowed.
+  const std::string dir = temp_dir();
+  std::ofstream(dir + "/bwrap") << "#!/bin/sh\necho 'bwrap: No permissions to create new namespace' >&2\nexit 1\n";
+  chmod((dir + "/bwrap").c_str(), 0755);
+  const std::string path = dir + ":" + getenv("PATH");
+  result j = judge({"--count", "5", program("correct")}, path);
+  EXPECT_EQ(j.status, 0) << j.out << j.err;
+  EXPECT_NE(j.err.find("warning: bwrap cannot start here"), std::string::npos) << j.err;
+  EXPECT_NE(j.out.find("sandbox none (bwrap cannot start here: bwrap: No permissions"), std::string::npos) << j.out;
+  j = judge({"--count", "5", "--sandbox", "bwrap", program("correct")}, path);
+  EXPECT_EQ(j.status, 2) << j.out << j.err;
+  remove_tree(dir);
+}
+
+TEST(Judge, ReportsAndReplay) {
+  const std::string dir = temp_dir();
+  result j = judge({"--count", "100", "--seed", "4", "--save", dir + "/saved", "--json", dir + "/r.json",
+                    "--junit", dir + "/r.xml", program("no-precedence")});
+  ASSERT_EQ(j.status, 1) << j.out << j.err;
+  // The replay command of the first failure gives the same verdict.
+  size_t at = j.out.find("  replay:     tamrilo8-hw12k-judge ");
+  ASSERT_NE(at, std::string::npos);
+  std::string line = j.out.substr(at + 35, j.out.find('\n', at) - at - 35);
+  std::vector<std::string> words;
+  std::istringstream ws(line);
+  for (std::string w; ws >> w;) words.push_back(w);
+  result again = judge(words);
+  EXPECT_EQ(again.status, 1) << line << "\n" << again.out;
+  EXPECT_NE(again.out.find("\n1 instance in"), std::string::npos) << again.out;
+  // The saved instances, judged again from the directory, fail again.
+  result replay = judge({"--cases", dir + "/saved", "--only", "case-long-mixed-chain.shrunk",
+                          "--no-shrink", program("no-precedence")});
+  EXPECT_EQ(replay.status, 1);
+  EXPECT_NE(replay.out.find("fails file case-long-mixed-chain.shrunk.in\nwrong-output"), std::string::npos)
+      << replay.out;
+  struct stat st;
+  EXPECT_EQ(stat((dir + "/saved/case-long-mixed-chain.shrunk.in").c_str(), &st), 0);
+  EXPECT_EQ(slurp(dir + "/saved/case-long-mixed-chain.expected.status"), "0\n");
+  // The JSON report.
+  const std::string json = slurp(dir + "/r.json");
+  for (const char* field : {"\"instances\": ", "\"agreed\": ", "\"verdicts\": {", "\"failures\": [",
+                            "\"verdict\": \"wrong-output\"", "\"case\": \"long-mixed-chain\"",
+                            "\"shrunk_input\": \"", "\"diagnosis\": \"evaluates without operator precedence"})
+    EXPECT_NE(json.find(field), std::string::npos) << field;
+  if (system("command -v python3 >/dev/null") == 0) {
+    std::string check = "python3 -c 'import json,sys; json.load(open(sys.argv[1]))' " + dir + "/r.json";
+    EXPECT_EQ(system(check.c_str()), 0) << "not valid JSON";
+  }
+  // The JUnit report: one test case per corpus case and one for the random instances.
+  const std::string xml = slurp(dir + "/r.xml");
+  EXPECT_NE(xml.find("<testcase classname=\"corpus\" name=\"long-mixed-chain\""), std::string::npos);
+  EXPECT_NE(xml.find("<failure type=\"wrong-output\""), std::string::npos);
+  EXPECT_NE(xml.find("<testcase classname=\"random\" name=\"random instances (seed 4)\""), std::string::npos);
+  size_t testcases = 0;
+  for (size_t p = 0; (p = xml.find("<testcase ", p)) != std::string::npos; ++p) ++testcases;
+  EXPECT_GT(testcases, 100u);
+  remove_tree(dir);
+}
+
+TEST(Judge, StopOnFirst) {
+  result j = judge({"--count", "1000", "--stop-on-first", "--no-shrink", program("missing-newline")});
+  EXPECT_EQ(j.status, 1);
+  EXPECT_NE(j.out.find("stopped at the first failure"), std::string::npos) << j.out;
+  EXPECT_EQ(j.out.find("1122 instances"), std::string::npos) << j.out;
+}

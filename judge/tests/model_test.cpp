@@ -1,0 +1,85 @@
+// The judge's own evaluator against the reference: exactly the same outcome
+// on the corpus and on generated instances (so that what the diagnosis
+// says about an instance rests on a reading that is right), and each wrong
+// reading on an instance that shows it.
+#include <gtest/gtest.h>
+
+#include "corpus.h"
+#include "generator.h"
+#include "model.h"
+#include "reference.h"
+
+namespace {
+
+void expect_agrees(reference_t& ref, const std::string& text, const std::string& what) {
+  model_result_t m = model_evaluate(text, reading_t{});
+  ASSERT_FALSE(m.gave_up) << what;
+  outcome_t mo = model_outcome(m), r = ref.expected(text);
+  EXPECT_TRUE(same_outcome(mo, r)) << what << "\n" << text << "\nmodel: " << mo.out << mo.err
+                                   << "reference: " << r.out << r.err << r.status;
+}
+
+}  // namespace
+
+TEST(Model, AgreesWithTheReferenceOnTheCorpus) {
+  reference_t ref(uint64_t{2048} << 20);
+  std::vector<case_t> cases = builtin_cases();
+  ASSERT_GT(cases.size(), 100u);
+  for (const auto& c : cases) expect_agrees(ref, c.text, c.name);
+}
+
+TEST(Model, AgreesWithTheReferenceOnGeneratedInstances) {
+  reference_t ref(uint64_t{2048} << 20);
+  for (uint64_t seed : {1u, 2u})
+    for (uint64_t i = 0; i < 1500; ++i)
+      expect_agrees(ref, generate_instance(seed, i),
+                    "seed " + std::to_string(seed) + " instance " + std::to_string(i));
+}
+
+TEST(Model, WrongReadings) {
+  // Each wrong reading on an instance where it differs from the right one;
+  // "" stands for a rejected input.
+  struct row {
+    void (*change)(reading_t&);
+    const char* text;
+    const char* right;
+    const char* wrong;
+  };
+  const row rows[] = {
+      {[](reading_t& r) { r.precedence = false; }, "A=[1]\nB=[0]\nC=[0]\n\nA-B*C\n", "[1]\n", "[0]\n"},
+      {[](reading_t& r) { r.precedence = false; }, "A=[1 2]\nB=[1;1]\n\nA+A*B\n", "", "[6]\n"},
+      {[](reading_t& r) { r.arith = arithmetic::wide64; }, "A=[2147483647]\nB=[1]\n\nA+B\n",
+       "[-2147483648]\n", "[2147483648]\n"},
+      {[](reading_t& r) { r.arith = arithmetic::wide64; }, "A=[65536]\n\nA*A\n", "[0]\n", "[4294967296]\n"},
+      {[](reading_t& r) { r.arith = arithmetic::wide_input; }, "A=[4294967298]\n\nA+A\n", "[4]\n",
+       "[8589934596]\n"},
+      {[](reading_t& r) { r.first_definition = false; }, "A=[1]\nA=[2]\n\nA\n", "[1]\n", "[2]\n"},
+      {[](reading_t& r) { r.blanks_in_expression = false; }, "A=[1]\n\nA + A\n", "[2]\n", ""},
+      {[](reading_t& r) { r.expression_over_lines = false; }, "A=[1]\n\nA\n+A\n", "[2]\n", "[1]\n"},
+      {[](reading_t& r) { r.blank_line_ends_definitions = false; }, "A=[1]\n \nA\n", "[1]\n", ""},
+      {[](reading_t& r) { r.numbers_over_lines = false; }, "A=[1\n2]\n\nA\n", "[1 2]\n", ""},
+  };
+  for (const auto& r : rows) {
+    reading_t wrong;
+    r.change(wrong);
+    model_result_t m = model_evaluate(r.text, wrong), right = model_evaluate(r.text, reading_t{});
+    EXPECT_EQ(right.accepted ? right.line : "", r.right) << r.text;
+    EXPECT_EQ(m.accepted ? m.line : "", r.wrong) << r.text;
+  }
+}
+
+TEST(Model, ReasonsNameWhatTheReferenceRejects) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"A=[1 2]\n\nA*A\n", "line 3: a product of a 1x2 and a 1x2 matrix"},
+      {"A=[1]\nB=[1 2]\n\nA+B\n", "a sum of a 1x1 and a 1x2 matrix"},
+      {"A=[1", "the input ends inside the brackets"},
+      {"A=[1]\r\n\nA\n", "a carriage return after ']'"},
+      {"A=[1]\n\nB\n", "the expression names B, which no definition gave"},
+      {"A=[1 2;3]\n\nA\n", "a row of 1 numbers, the first has 2"},
+  };
+  for (const auto& [text, reason] : rows) {
+    model_result_t m = model_evaluate(text, reading_t{});
+    EXPECT_FALSE(m.accepted) << text;
+    EXPECT_NE(m.reason.find(reason), std::string::npos) << text << ": " << m.reason;
+  }
+}

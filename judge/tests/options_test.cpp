@@ -1,0 +1,83 @@
+// The command line: values, defaults, PROGRAM and its arguments, errors.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "options.h"
+
+namespace {
+
+bool parse(std::vector<std::string> words, options_t& o, std::string& error) {
+  words.insert(words.begin(), "tamrilo8-hw12k-judge");
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(&w[0]);
+  argv.push_back(nullptr);
+  return parse_options(static_cast<int>(words.size()), argv.data(), o, error);
+}
+
+}  // namespace
+
+TEST(Options, ValuesAndProgram) {
+  options_t o;
+  std::string e;
+  ASSERT_TRUE(parse({"--count", "5", "--seed=9", "--jobs", "3", "--time-limit", "0.25",
+                     "--memory-limit", "64", "--output-limit=1", "--sandbox", "none",
+                     "--stop-on-first", "--no-shrink", "--only", "12", "--save", "d", "--json",
+                     "j", "--junit", "x", "--cases", "c", "./a.out", "--count", "7"},
+                    o, e))
+      << e;
+  EXPECT_EQ(o.count, 5u);
+  EXPECT_EQ(o.seed, 9u);
+  EXPECT_TRUE(o.seed_given);
+  EXPECT_EQ(o.jobs, 3);
+  EXPECT_DOUBLE_EQ(o.time_limit, 0.25);
+  EXPECT_EQ(o.memory_mb, 64u);
+  EXPECT_EQ(o.output_mb, 1u);
+  EXPECT_EQ(o.sandbox, "none");
+  EXPECT_TRUE(o.stop_on_first && o.no_shrink && o.only_given);
+  EXPECT_EQ(o.only, "12");
+  EXPECT_EQ(o.save_dir + o.json_file + o.junit_file + o.cases_dir, "djxc");
+  EXPECT_EQ(o.program, "./a.out");
+  EXPECT_EQ(o.args, (std::vector<std::string>{"--count", "7"}));
+}
+
+TEST(Options, Defaults) {
+  options_t o;
+  std::string e;
+  ASSERT_TRUE(parse({"--", "-prog", "x"}, o, e));
+  EXPECT_EQ(o.program, "-prog");
+  EXPECT_EQ(o.count, 1000u);
+  EXPECT_FALSE(o.seed_given);
+  EXPECT_EQ(o.jobs, 0);
+  EXPECT_DOUBLE_EQ(o.time_limit, 2);
+  EXPECT_EQ(o.memory_mb, 2048u);
+  EXPECT_EQ(o.output_mb, 16u);
+  EXPECT_EQ(o.sandbox, "auto");
+}
+
+TEST(Options, UsageErrors) {
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"--count"},
+      {"--count", "x", "p"},
+      {"--count", "-1", "p"},
+      {"--jobs", "0", "p"},
+      {"--time-limit", "0", "p"},
+      {"--time-limit", "abc", "p"},
+      {"--memory-limit", "", "p"},
+      {"--sandbox", "docker", "p"},
+      {"--frobnicate", "p"},
+      {"--seed", "99999999999999999999999", "p"},
+  };
+  for (const auto& words : bad) {
+    options_t o;
+    std::string e;
+    EXPECT_FALSE(parse(words, o, e)) << (words.empty() ? "(none)" : words[0]);
+    EXPECT_FALSE(e.empty());
+    EXPECT_EQ(e.find('\n'), std::string::npos) << e;
+  }
+  options_t o;
+  std::string e;
+  EXPECT_TRUE(parse({"--help"}, o, e) && o.help);
+  EXPECT_TRUE(parse({"--version"}, o, e) && o.version);
+}

@@ -1,0 +1,46 @@
+// The reports' escaping of bytes, and the JSON report's fields.
+#include <gtest/gtest.h>
+
+#include "json_report.h"
+#include "junit_report.h"
+#include "report.h"
+
+TEST(Report, JsonStringsHoldAnyBytes) {
+  EXPECT_EQ(json_string("a\"b\\c\n\t\r"), "\"a\\\"b\\\\c\\n\\t\\r\"");
+  EXPECT_EQ(json_string(std::string("\0\x01\x7f\xc3\xa9", 5)), "\"\\u0000\\u0001\\u007f\\u00c3\\u00a9\"");
+}
+
+TEST(Report, XmlTextKeepsUtf8AndEscapesTheRest) {
+  EXPECT_EQ(xml_text("<a & 'b'>\"\n"), "&lt;a &amp; &apos;b&apos;&gt;&quot;\n");
+  EXPECT_EQ(xml_text("\xc3\xa9"), "\xc3\xa9");
+  EXPECT_EQ(xml_text(std::string("\x00\x1b\xff\xc3", 4)), "\\x00\\x1b\\xff\\xc3");
+}
+
+TEST(Report, VisibleBytes) {
+  EXPECT_EQ(visible("A=[1]\t\r\\\n\x01"), "A=[1]\\t\\r\\\\\n\\x01");
+}
+
+TEST(Report, JsonFields) {
+  results_t r;
+  r.program = "./a.out";
+  r.seed = 12;
+  r.instances = 3;
+  r.counts[0] = 2;
+  r.counts[static_cast<size_t>(verdict_t::crash)] = 1;
+  failure_t f;
+  f.id = {origin_t::corpus, "sum-wraps", 0};
+  f.input = "A=[1]\n\nA\n";
+  f.judged.verdict = verdict_t::crash;
+  f.judged.expected = {"[1]\n", "", 0, 0};
+  f.judged.run.outcome = {"", "", 0, 11};
+  f.reported = true;
+  r.failures.push_back(f);
+  const std::string j = json_report(r);
+  for (const char* field :
+       {"\"instances\": 3", "\"agreed\": 2", "\"verdicts\": {\"ok\": 2, \"crash\": 1,",
+        "\"verdict\": \"crash\"", "\"case\": \"sum-wraps\"", "\"seed\": 12", "\"index\": null",
+        "\"input\": \"A=[1]\\n\\nA\\n\"", "\"shrunk_input\": null", "\"diagnosis\": null",
+        "\"expected\": {\"stdout\": \"[1]\\n\", \"stderr\": \"\", \"status\": 0, \"signal\": null}",
+        "\"actual\": {\"stdout\": \"\", \"stderr\": \"\", \"status\": null, \"signal\": \"SIGSEGV\"}"})
+    EXPECT_NE(j.find(field), std::string::npos) << field << "\n" << j;
+}

@@ -1,0 +1,197 @@
+// The runner, through a worker, with and without the sandbox: what each run
+// starts with, the limits, and that nothing a run starts or writes stays.
+// The program under test is the shell, given a script.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "helper.h"
+#include "worker.h"
+
+namespace {
+
+class Runner : public testing::TestWithParam<sandbox_kind> {
+ protected:
+  // A worker that runs `sh -c SCRIPT`; skips the test when bwrap is wanted but cannot start.
+  std::unique_ptr<worker_t> shell(const std::string& script, limits_t limits = limits_t{}) {
+    worker_setup_t s;
+    s.program = "/bin/sh";
+    s.argv = {"sh", "-c", script};
+    s.limits = limits;
+    s.tmp_dir = "/tmp";
+    if (GetParam() == sandbox_kind::bwrap) {
+      s.sandbox.kind = sandbox_kind::bwrap;
+      s.sandbox.bwrap = find_bwrap();
+      s.sandbox.tmp_bytes = 64 << 20;
+      s.sandbox.bound_files = {self_path(), s.program};
+      if (s.sandbox.bwrap.empty()) return nullptr;
+    }
+    auto w = std::make_unique<worker_t>(s);
+    std::string error;
+    if (!w->start(error)) {
+      if (GetParam() == sandbox_kind::bwrap) return nullptr;
+      ADD_FAILURE() << error;
+    }
+    return w;
+  }
+
+  run_t run(worker_t& w, const std::string& input) {
+    run_t r;
+    std::string error;
+    EXPECT_TRUE(w.run(input, r, error)) << error;
+    return r;
+  }
+};
+
+// Processes running `sleep MARKER`.
+int sleeping(const std::string& marker) {
+  int n = 0;
+  DIR* d = opendir("/proc");
+  while (struct dirent* e = readdir(d)) {
+    std::ifstream f(std::string("/proc/") + e->d_name + "/cmdline");
+    std::string cmd((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    n += cmd == std::string("sleep") + '\0' + marker + '\0';
+  }
+  closedir(d);
+  return n;
+}
+
+#define WORKER(w, ...)                                             \
+  auto w = shell(__VA_ARGS__);                                     \
+  if (!w) GTEST_SKIP() << "bwrap is not installed or cannot start"
+
+}  // namespace
+
+TEST_P(Runner, FreshEmptyDirectoryPerRun) {
+  WORKER(w, "ls -A; mkdir -p left/behind; chmod 0 left; [ \"$HOME\" = \"$PWD\" ] && pwd >&2");
+  run_t a = run(*w, ""), b = run(*w, "");
+  EXPECT_EQ(a.outcome.out, "");
+  EXPECT_EQ(b.outcome.out, "");  // nothing of the run before
+  ASSERT_FALSE(b.outcome.err.empty());
+  const std::string dir = b.outcome.err.substr(0, b.outcome.err.size() - 1);
+  w->stop();
+  struct stat st;
+  if (GetParam() == sandbox_kind::none) {
+    EXPECT_NE(stat(dir.c_str(), &st), 0) << dir;
+  }
+}
+
+TEST_P(Runner, StandardStreamsOnly) {
+  WORKER(w, "cat; ls /proc/$$/fd; echo err >&2; exit 3");
+  run_t r = run(*w, "A=[1]\n\nA\n");
+  EXPECT_EQ(r.outcome.out, "A=[1]\n\nA\n0\n1\n2\n");
+  EXPECT_EQ(r.outcome.err, "err\n");
+  EXPECT_EQ(r.outcome.status, 3);
+  EXPECT_TRUE(r.started);
+}
+
+TEST_P(Runner, InputCannotBeChanged) {
+  WORKER(w, "{ echo changed >&0; } 2>/dev/null && echo wrote || echo refused; cat");
+  EXPECT_EQ(run(*w, "abc").outcome.out, "refused\nabc");
+}
+
+TEST_P(Runner, TimeLimit) {
+  limits_t l;
+  l.time_seconds = 0.3;
+  WORKER(w, "sleep 5", l);
+  run_t r = run(*w, "");
+  EXPECT_TRUE(r.time_exceeded);
+  EXPECT_LT(r.wall_seconds, 2);
+  l.time_seconds = 1;
+  WORKER(busy, "while :; do :; done", l);
+  EXPECT_TRUE(run(*busy, "").time_exceeded);
+}
+
+TEST_P(Runner, OutputLimit) {
+  limits_t l;
+  l.output_bytes = 1 << 20;
+  WORKER(w, "yes", l);
+  run_t r = run(*w, "");
+  EXPECT_TRUE(r.output_exceeded);
+  EXPECT_EQ(r.outcome.out.size() + r.outcome.err.size(), size_t{1} << 20);
+  // The file-size limit stops a file in the working directory at the same size.
+  WORKER(f, "head -c 2000000 /dev/zero > big; echo $?; wc -c < big", l);
+  EXPECT_EQ(run(*f, "").outcome.out, std::to_string(128 + SIGXFSZ) + "\n1048576\n");
+}
+
+TEST_P(Runner, NothingThatARunStartedSurvives) {
+  // A duration of this test's own, to find its sleepers by.
+  const std::string t = "31." + std::to_string(getpid());
+  WORKER(w, "sleep " + t + " & setsid sleep " + t + " & (sleep " + t + " &) ; echo started");
+  EXPECT_EQ(run(*w, "").outcome.out, "started\n");
+  EXPECT_EQ(sleeping(t), 0);
+  // The same when the run is stopped at the time limit.
+  limits_t l;
+  l.time_seconds = 0.3;
+  WORKER(s, "setsid sleep " + t + " & sleep " + t, l);
+  EXPECT_TRUE(run(*s, "").time_exceeded);
+  EXPECT_EQ(sleeping(t), 0);
+}
+
+TEST_P(Runner, ProgramThatCannotStart) {
+  char dir[] = "/tmp/judge-runner-test-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  const std::string garbage = std::string(dir) + "/garbage";
+  {
+    std::ofstream(garbage) << "not a program\x01\x02";
+  }
+  chmod(garbage.c_str(), 0755);
+  worker_setup_t s;
+  s.program = garbage;
+  s.argv = {garbage};
+  s.tmp_dir = "/tmp";
+  if (GetParam() == sandbox_kind::bwrap) {
+    s.sandbox = {sandbox_kind::bwrap, find_bwrap(), {self_path(), garbage}, 16 << 20};
+    if (s.sandbox.bwrap.empty()) GTEST_SKIP();
+  }
+  worker_t w(s);
+  std::string error;
+  if (!w.start(error)) {
+    unlink(garbage.c_str());
+    rmdir(dir);
+    if (GetParam() == sandbox_kind::bwrap) GTEST_SKIP() << error;
+    FAIL() << error;
+  }
+  run_t r = run(w, "");
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(r.start_errno, ENOEXEC);
+  unlink(garbage.c_str());
+  rmdir(dir);
+}
+
+TEST(RunnerSandbox, WritesStayInside) {
+  // Every place a run could write to outside its directory.
+  const std::string probe = "judge-runner-test-probe";
+  worker_setup_t s;
+  s.program = "/bin/sh";
+  std::string home = getenv("HOME") ? getenv("HOME") : "/root";
+  s.argv = {"sh", "-c",
+            "for d in /tmp .. ../.. / " + home + " /dev/shm; do echo x > $d/" + probe +
+                " 2>/dev/null && echo $d; done; true"};
+  s.sandbox = {sandbox_kind::bwrap, find_bwrap(), {self_path(), "/bin/sh"}, 16 << 20};
+  if (s.sandbox.bwrap.empty()) GTEST_SKIP() << "bwrap is not installed";
+  worker_t w(s);
+  std::string error;
+  if (!w.start(error)) GTEST_SKIP() << error;
+  run_t r;
+  ASSERT_TRUE(w.run("", r, error)) << error;
+  // Inside the sandbox /tmp, /dev/shm and .. (the private /tmp) take the
+  // file; it is gone with the run.
+  EXPECT_EQ(r.outcome.out, "/tmp\n..\n/dev/shm\n");
+  ASSERT_TRUE(w.run("", r, error));
+  w.stop();
+  for (const std::string& d : {std::string("/tmp"), std::string("/"), home, std::string("/dev/shm")}) {
+    struct stat st;
+    EXPECT_NE(stat((d + "/" + probe).c_str(), &st), 0) << d;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sandbox, Runner, testing::Values(sandbox_kind::none, sandbox_kind::bwrap),
+                         [](const testing::TestParamInfo<sandbox_kind>& i) {
+                           return std::string(sandbox_name(i.param));
+                         });

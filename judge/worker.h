@@ -1,0 +1,41 @@
+// A worker: one runner process (runner.h), in a sandbox of its own when
+// there is one, and the judge's conversation with it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "helper.h"
+#include "outcome.h"
+#include "runner.h"
+#include "sandbox.h"
+
+struct worker_setup_t {
+  sandbox_setup_t sandbox;
+  std::string program;            // absolute path of the program under test
+  std::vector<std::string> argv;  // its argv[0] and arguments
+  limits_t limits;
+  std::string tmp_dir;  // where a runner without a sandbox makes its directories
+};
+
+class worker_t {
+ public:
+  explicit worker_t(worker_setup_t setup) : setup_(std::move(setup)) {}
+  ~worker_t() { stop(); }
+  worker_t(const worker_t&) = delete;
+  worker_t& operator=(const worker_t&) = delete;
+
+  // Starts the runner; false, with what it or bwrap wrote, when it cannot.
+  bool start(std::string& error);
+  // One run of the program on `instance`. False when the runner ended
+  // (error says how); the worker may then be started again.
+  bool run(const std::string& instance, run_t& run, std::string& error);
+  void stop();
+  bool running() const { return runner_.pid > 0; }
+
+ private:
+  std::string stop_and_explain();
+  worker_setup_t setup_;
+  helper_t runner_;
+  int err_ = -1;  // the runner's (and bwrap's) standard error
+};
