@@ -1,4 +1,6 @@
-/* Correct solution: agrees with the reference on every input, byte for byte and status for status. */
+/* Correct solution: agrees with the reference on every input, byte for byte and status for status.
+   Several faulty solutions of the tests are this program with one fault switched on: each of those
+   files defines one FAULT_ name and includes this one. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +15,25 @@ typedef struct {
 static mat_t *table;
 static int table_size, table_alloc;
 
+#ifdef FAULT_ERROR_ON_STDOUT
+#define ERROR_STREAM stdout
+#else
+#define ERROR_STREAM stderr
+#endif
+#ifdef FAULT_WRONG_STATUS
+#define REJECTED 1
+#else
+#define REJECTED 100
+#endif
+#ifdef FAULT_MISSING_NEWLINE
+#define RESULT_END "]"
+#else
+#define RESULT_END "]\n"
+#endif
+#ifdef FAULT_CRASH_ON_SIZE_MISMATCH
+static int *volatile nowhere; /* null */
+#endif
+
 /* Allocation that ends the program with a report when memory runs out. */
 static void *alloc(void *old, size_t bytes, const char *op, int line)
 {
@@ -24,6 +45,7 @@ static void *alloc(void *old, size_t bytes, const char *op, int line)
     return p;
 }
 
+#ifndef FAULT_REJECTS_BLANK_IN_EXPRESSION
 /* Next character after spaces and tabs, and after newlines too when asked. */
 static int skip(int newlines)
 {
@@ -32,12 +54,28 @@ static int skip(int newlines)
     while (c == ' ' || c == '\t' || (newlines && c == '\n'));
     return c;
 }
+#define expression_name() blanks()
+#else
+/* Next character after spaces and tabs, or, when asked, after newlines only. */
+static int skip(int newlines)
+{
+    int c;
+    do c = fgetc(stdin);
+    while (newlines ? c == '\n' : (c == ' ' || c == '\t'));
+    return c;
+}
+#define expression_name() fgetc(stdin)
+#endif
 #define blanks() skip(0)
 #define follower() skip(1)
 
 static const mat_t *find(int c)
 {
+#ifdef FAULT_LAST_DEFINITION_WINS
+    for (int i = table_size - 1; i >= 0; i--)
+#else
     for (int i = 0; i < table_size; i++)
+#endif
         if (table[i].name == c) return &table[i];
     return NULL;
 }
@@ -99,11 +137,18 @@ reject:
 /* Multiplies left by the rest of a "*" chain; returns -1 (failure), -2 (end of input), '+' or '-'. */
 static int solve_product(const mat_t *left, mat_t *res)
 {
-    const mat_t *entry = find(blanks());
+    const mat_t *entry = find(expression_name());
     if (!entry) return -1;
     mat_t f;
     copy(entry, &f);
+#ifdef FAULT_CRASH_ON_SIZE_MISMATCH
+    /* No size check here. A program that multiplies regardless reads outside its operands;
+       this one stands in for it with a write through a null pointer, so that the crash is
+       certain whatever the heap holds. */
+    if (left->cols != f.rows) *nowhere = 1;
+#else
     if (left->cols != f.rows) return free(f.data), -1;
+#endif
     init(res, left->rows, f.cols, "matInit", 172);
     for (int i = 0; i < res->rows; i++)
         for (int j = 0; j < res->cols; j++) {
@@ -132,7 +177,7 @@ static int solve_sum(const mat_t *left, int op, mat_t *res)
         copy(left, res);
         return 0;
     }
-    const mat_t *entry = find(blanks());
+    const mat_t *entry = find(expression_name());
     if (!entry) return -1;
     mat_t term;
     copy(entry, &term);
@@ -176,7 +221,7 @@ static void print(const mat_t *m)
             printf("%d", m->data[i * m->cols + j]);
             if (j == m->cols - 1 && i != m->rows - 1) putchar(';');
         }
-    fputs("]\n", stdout);
+    fputs(RESULT_END, stdout);
 }
 
 int main(void)
@@ -194,6 +239,6 @@ int main(void)
     free(table);
     return 0;
 error:
-    fputs("Error: Chybny vstup!\n", stderr);
-    return 100;
+    fputs("Error: Chybny vstup!\n", ERROR_STREAM);
+    return REJECTED;
 }
