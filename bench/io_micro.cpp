@@ -10,6 +10,7 @@
 
 #include "input_bulk.h"
 #include "output_bulk.h"
+#include "text_source.h"
 
 namespace {
 
@@ -27,27 +28,14 @@ std::string io_text(bool full) {
   return s;
 }
 
-struct text_source {
-  const std::string* text;
-  size_t pos;
-};
-
-long read_text(void* ctx, unsigned char* buf, size_t cap) {
-  auto* s = static_cast<text_source*>(ctx);
-  const size_t n = std::min(cap, s->text->size() - s->pos);
-  memcpy(buf, s->text->data() + s->pos, n);
-  s->pos += n;
-  return static_cast<long>(n);
-}
-
 void BM_BulkRead(benchmark::State& state, const in_bulk_variant_t* bulk, bool full) {
   const std::string text = io_text(full);
   std::vector<unsigned char> block(in_buffer_bytes(1 << 16));
   std::vector<int32_t> values(text.size());
   for (auto _ : state) {
-    text_source src{&text, 0};
+    mem_source src{&text, 0};
     input_t in;
-    in_open(in, read_text, &src, block.data(), 1 << 16);
+    in_open(in, read_mem, &src, block.data(), 1 << 16);
     size_t n = 0;
     for (;;) {
       n += bulk->scan(in, values.data() + n, values.size() - n);

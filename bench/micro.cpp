@@ -18,6 +18,7 @@
 #include "kernel_variants.h"
 #include "peak.h"
 #include "output.h"
+#include "text_source.h"
 
 namespace {
 
@@ -31,19 +32,6 @@ const std::string& number_text() {
     return s;
   }();
   return text;
-}
-
-struct mem_source {
-  const std::string* text;
-  size_t pos;
-};
-
-long read_mem(void* ctx, unsigned char* buf, size_t cap) {
-  auto* s = static_cast<mem_source*>(ctx);
-  size_t n = std::min(cap, s->text->size() - s->pos);
-  memcpy(buf, s->text->data() + s->pos, n);
-  s->pos += n;
-  return static_cast<long>(n);
 }
 
 void BM_ReadNumbers(benchmark::State& state) {
