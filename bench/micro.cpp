@@ -225,7 +225,7 @@ void BM_Peak(benchmark::State& state, uint64_t (*peak)(uint64_t)) {
 }
 
 void register_peaks() {
-#if defined(GENREF_X86_KERNELS)
+#if defined(GENREF_X86)
   const cpu_features_t& f = cpu_features();
   struct peak_t {
     const char* name;

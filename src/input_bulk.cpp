@@ -1,6 +1,6 @@
 #include "input_bulk.h"
 
-#if defined(GENREF_X86_SIMD)
+#if defined(GENREF_X86)
 #include <emmintrin.h>
 #endif
 #if defined(__aarch64__) && defined(__ARM_NEON)
@@ -51,7 +51,7 @@ in_classes_t classify(const unsigned char* p) {
 
 }  // namespace portable
 
-#if defined(GENREF_X86_SIMD)
+#if defined(GENREF_X86)
 namespace sse2 {
 
 in_classes_t classify(const unsigned char* p) {
@@ -118,7 +118,7 @@ in_classes_t classify(const unsigned char* p) {
 }  // namespace
 
 const in_bulk_variant_t in_bulk_portable = {"portable", always, portable::classify, portable::scan};
-#if defined(GENREF_X86_SIMD)
+#if defined(GENREF_X86)
 const in_bulk_variant_t in_bulk_sse2 = {"sse2", always, sse2::classify, sse2::scan};
 #endif
 #if defined(__aarch64__) && defined(__ARM_NEON)
@@ -127,7 +127,7 @@ const in_bulk_variant_t in_bulk_neon = {"neon", always, neon::classify, neon::sc
 
 const in_bulk_variant_t* const in_bulk_variants[] = {
     &in_bulk_portable,
-#if defined(GENREF_X86_SIMD)
+#if defined(GENREF_X86)
     &in_bulk_sse2,
     &in_bulk_avx2,
     &in_bulk_avx512,

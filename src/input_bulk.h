@@ -32,7 +32,7 @@ extern const size_t in_bulk_variant_count;
 const in_bulk_variant_t& in_bulk_chosen();
 
 extern const in_bulk_variant_t in_bulk_portable;
-#if defined(GENREF_X86_SIMD)
+#if defined(GENREF_X86)
 extern const in_bulk_variant_t in_bulk_sse2;
 extern const in_bulk_variant_t in_bulk_avx2;
 extern const in_bulk_variant_t in_bulk_avx512;

@@ -18,7 +18,7 @@ struct candidate_t {
 // Fastest first: a product goes to the first variant that takes its
 // operands' ranges, is worth its set-up at this size and runs here.
 const candidate_t kCandidates[] = {
-#if defined(GENREF_X86_KERNELS)
+#if defined(GENREF_X86)
     {&kernel_amx, &cpu_features_t::amx},
     {&kernel_avx512_vnni8, &cpu_features_t::avx512_vnni},
     {&kernel_avx_vnni8, &cpu_features_t::avx_vnni},
@@ -27,7 +27,7 @@ const candidate_t kCandidates[] = {
     {&kernel_avx512, &cpu_features_t::avx512},
     {&kernel_avx2, &cpu_features_t::avx2},
 #endif
-#if defined(GENREF_ARM64_KERNELS)
+#if defined(GENREF_ARM64)
     {&kernel_neon_dot8, &cpu_features_t::neon_dot},
 #endif
     {&kernel_portable, nullptr},

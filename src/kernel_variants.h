@@ -36,7 +36,7 @@ struct kernel_variant_t {
 // Full 32-bit operands, on vectors of 16 bytes (SSE2 on x86-64, NEON on
 // arm64; built for every target).
 extern const kernel_variant_t kernel_portable;
-#if defined(GENREF_X86_KERNELS)
+#if defined(GENREF_X86)
 extern const kernel_variant_t kernel_avx2;           // 32-bit, 256-bit vectors
 extern const kernel_variant_t kernel_avx512;         // 32-bit, 512-bit vectors
 extern const kernel_variant_t kernel_avx512_vnni8;   // 8-bit dot products
@@ -45,7 +45,7 @@ extern const kernel_variant_t kernel_avx_vnni8;      // 8-bit, 256-bit vectors
 extern const kernel_variant_t kernel_avx_vnni16;     // 16-bit, 256-bit vectors
 extern const kernel_variant_t kernel_amx;            // tiles, any range in 8-bit limbs
 #endif
-#if defined(GENREF_ARM64_KERNELS)
+#if defined(GENREF_ARM64)
 extern const kernel_variant_t kernel_neon_dot8;  // 8-bit dot products
 #endif
 

@@ -17,13 +17,13 @@ const out_bulk_variant_t out_bulk_portable = {"portable", always, format_each};
 
 }  // namespace
 
-#if defined(GENREF_X86_SIMD)
+#if defined(GENREF_X86)
 extern const out_bulk_variant_t out_bulk_avx512_vbmi;
 #endif
 
 const out_bulk_variant_t* const out_bulk_variants[] = {
     &out_bulk_portable,
-#if defined(GENREF_X86_SIMD)
+#if defined(GENREF_X86)
     &out_bulk_avx512_vbmi,
 #endif
 };
