@@ -131,9 +131,10 @@ void* grow_large(void* p, size_t bytes) {
   return q;
 }
 
-}  // namespace
-
+// Whether a block of `bytes` is a mapping of its own.
 bool mem_is_large(size_t bytes) { return bytes >= kLargeBlock; }
+
+}  // namespace
 
 void* mem_alloc(size_t bytes) {
   if (bytes > kMaxBytes) return nullptr;

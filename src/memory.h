@@ -22,6 +22,3 @@ void* mem_grow(void* p, size_t old_bytes, size_t bytes);
 
 // Releases a block of `bytes` (nullptr is fine).
 void mem_free(void* p, size_t bytes);
-
-// Whether a block of `bytes` is a mapping of its own (for tests).
-bool mem_is_large(size_t bytes);

@@ -151,9 +151,9 @@ namespace {
 
 // [e0 e1; e2 e3]. Every element is written with a blank after it, which
 // becomes "; " at the end of a row and "]\n" at the end, so that a row is
-// one run for the bulk writer; `run(i, n, w)` writes elements i to i + n
-// so at w. The elements go straight into the output buffer, in batches
-// that fit it.
+// one run for the bulk writer; `run(i, n, w)` writes the n elements from
+// element i on at w and returns the end. The elements go straight into the
+// output buffer, in batches that fit it.
 template <typename Run>
 void write_elements(output_t& out, int32_t rows, int32_t cols, Run run) {
   constexpr size_t kBatch = 4096;
