@@ -96,6 +96,8 @@ std::string cut_to_ten(const std::string& text) {
 std::string diagnose(const std::string& instance, const judged_t& j, const judge_one_t& judge_one) {
   const outcome_t& e = j.expected;
   const outcome_t& a = j.run.outcome;
+  if (j.verdict == verdict_t::memory_limit && j.run.memory_killed)
+    return "the run was ended when the memory it uses reached the limit";
   if (j.verdict == verdict_t::memory_limit)
     return "a request for " + std::to_string((j.run.refused_bytes + (1 << 20) - 1) >> 20) +
            " MB of memory was refused at the limit";

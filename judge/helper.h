@@ -17,9 +17,18 @@ struct helper_t {
 // The judge's own program file, to start helpers from.
 std::string self_path();
 
+// What a helper may get besides its pipes.
+struct helper_extras_t {
+  const std::vector<int>* join = nullptr;  // cgroup.procs files it joins before it starts
+  bool protect = false;   // the last to go when memory runs out (where the judge may say so)
+  int keep_fd = -1;       // a descriptor it inherits
+  int exec_fd = -1;       // the program file to start instead of argv[0]
+};
+
 // Starts argv[0] (a path) with the arguments argv and standard error on
 // err_fd. Nothing else of the judge's descriptors reaches it.
-bool helper_start(const std::vector<std::string>& argv, int err_fd, helper_t& h);
+bool helper_start(const std::vector<std::string>& argv, int err_fd, helper_t& h,
+                  const helper_extras_t& extras = {});
 
 // Ends the conversation (the helper sees the end of its input and ends)
 // and waits for the helper; returns its wait status.

@@ -1,6 +1,5 @@
-// The words that start the judge's own program file in one of its internal
-// modes (the runner, the reference server) instead of as the judge.
+// The word that starts the judge's own program file as the reference
+// server (reference.h) instead of as the judge.
 #pragma once
 
-constexpr const char* internal_runner = "--internal-runner";
 constexpr const char* internal_reference = "--internal-reference-server";

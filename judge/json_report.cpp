@@ -68,9 +68,13 @@ std::string json_report(const results_t& r) {
   s += "  \"count\": " + std::to_string(r.count) + ",\n";
   s += "  \"jobs\": " + std::to_string(r.jobs) + ",\n";
   s += "  \"sandbox\": " + json_string(r.sandbox) + ",\n";
+  s += "  \"sandbox_missing\": " + json_string(r.sandbox_note) + ",\n";
   s += "  \"limits\": {\"time_seconds\": " + number(r.limits.time_seconds) +
        ", \"memory_mb\": " + std::to_string(r.limits.memory_bytes >> 20) +
-       ", \"output_mb\": " + std::to_string(r.limits.output_bytes >> 20) + "},\n";
+       ", \"memory_counted_as\": " + json_string(r.memory_resident ? "resident" : "address space") +
+       ", \"output_mb\": " + std::to_string(r.limits.output_bytes >> 20) + ", \"processes\": " +
+       (r.processes_limited ? std::to_string(r.limits.processes) : std::string("null")) +
+       ", \"disk_mb\": " + std::to_string(r.limits.place_bytes >> 20) + "},\n";
   s += "  \"instances\": " + std::to_string(r.instances) + ",\n";
   s += "  \"runs\": " + std::to_string(r.runs) + ",\n";
   s += "  \"agreed\": " + std::to_string(r.agreed()) + ",\n";

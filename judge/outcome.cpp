@@ -34,6 +34,7 @@ std::string pack_run(const run_t& run) {
   p.u64(run.output_exceeded);
   p.u64(run.memory_refused);
   p.u64(run.refused_bytes);
+  p.u64(run.memory_killed);
   p.u64(micros(run.wall_seconds));
   p.u64(micros(run.cpu_seconds));
   return p.bytes;
@@ -51,6 +52,7 @@ bool unpack_run(const std::string& bytes, run_t& run) {
   run.output_exceeded = u.u64() != 0;
   run.memory_refused = u.u64() != 0;
   run.refused_bytes = u.u64();
+  run.memory_killed = u.u64() != 0;
   run.wall_seconds = static_cast<double>(u.u64()) / 1e6;
   run.cpu_seconds = static_cast<double>(u.u64()) / 1e6;
   return u.ok && u.pos == bytes.size();

@@ -30,6 +30,7 @@ struct run_t {
   bool output_exceeded = false;  // output limit reached, the run was stopped
   bool memory_refused = false;   // a request for memory beyond the limit was refused
   uint64_t refused_bytes = 0;    // the size of that request
+  bool memory_killed = false;    // the kernel ended the run when its memory reached the limit
   double wall_seconds = 0;
   double cpu_seconds = 0;
 };

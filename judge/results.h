@@ -43,8 +43,10 @@ struct results_t {
   uint64_t count = 0;  // random instances asked for
   int jobs = 0;
   std::string sandbox;       // "bwrap" or "none"
-  std::string sandbox_note;  // why not bwrap, when it was wanted
+  std::string sandbox_note;  // what of the isolation is missing, and why
   limits_t limits;
+  bool memory_resident = false;    // memory counted as resident memory (else address space)
+  bool processes_limited = false;  // the process limit is in force
   std::string replay_prefix;  // the judge's command line up to --only, shell-quoted
   // What was found.
   uint64_t instances = 0;  // instances judged

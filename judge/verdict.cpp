@@ -22,13 +22,14 @@ const char* verdict_name(verdict_t v) {
 verdict_t judge_run(const outcome_t& expected, const run_t& actual) {
   const outcome_t& a = actual.outcome;
   const int s = a.signal;
-  const bool by_limit = (s == SIGKILL && (actual.time_exceeded || actual.output_exceeded)) ||
+  const bool by_limit =
+      (s == SIGKILL && (actual.time_exceeded || actual.output_exceeded || actual.memory_killed)) ||
                         s == SIGXCPU || s == SIGXFSZ;
   if (s != 0 && s != expected.signal && !by_limit) return verdict_t::crash;
   if (actual.time_exceeded) return verdict_t::time_limit;
   if (actual.output_exceeded) return verdict_t::output_limit;
   if (same_outcome(expected, a)) return verdict_t::ok;
-  if (actual.memory_refused) return verdict_t::memory_limit;
+  if (actual.memory_refused || actual.memory_killed) return verdict_t::memory_limit;
   if (a.status != expected.status || a.signal != expected.signal) return verdict_t::wrong_status;
   if (a.out != expected.out) return verdict_t::wrong_output;
   return verdict_t::wrong_error;
