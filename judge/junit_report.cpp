@@ -54,6 +54,16 @@ std::string junit_report(const results_t& r) {
   x += "<testsuites>\n";
   x += "  <testsuite name=\"tamrilo8-hw12k-judge\" tests=\"" + std::to_string(tests) +
        "\" failures=\"" + std::to_string(failed) + "\" errors=\"0\" time=\"" + seconds(r.seconds) + "\">\n";
+  // The setting that the runs had, the isolation among it.
+  x += "    <properties>\n";
+  auto property = [&](const std::string& name, const std::string& value) {
+    x += "      <property name=\"" + name + "\" value=\"" + xml_text(value) + "\"/>\n";
+  };
+  property("seed", std::to_string(r.seed));
+  property("sandbox", r.sandbox);
+  if (!r.sandbox_note.empty()) property("sandbox_missing", r.sandbox_note);
+  property("memory_counted_as", r.memory_resident ? "resident" : "address space");
+  x += "    </properties>\n";
   auto failure_of = [&](const instance_id_t& id) -> const failure_t* {
     for (const auto& f : r.failures)
       if (f.id.origin == id.origin && f.id.name == id.name && f.id.index == id.index) return &f;

@@ -52,8 +52,10 @@ void remove_tree(const std::string& path) {
   if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
 }
 
-// Runs the judge with `args`; `path` replaces PATH and `home` HOME when given.
-result judge(const std::vector<std::string>& args, const std::string& path = "", const std::string& home = "") {
+// Runs the judge with `args`; `path` replaces PATH, `home` HOME and `cwd`
+// the current directory when given.
+result judge(const std::vector<std::string>& args, const std::string& path = "", const std::string& home = "",
+             const std::string& cwd = "") {
   std::string dir = temp_dir();
   std::string out = dir + "/out", err = dir + "/err";
   auto start = std::chrono::steady_clock::now();
@@ -66,6 +68,7 @@ result judge(const std::vector<std::string>& args, const std::string& path = "",
     dup2(n, 0);
     if (!path.empty()) setenv("PATH", path.c_str(), 1);
     if (!home.empty()) setenv("HOME", home.c_str(), 1);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     std::vector<char*> argv = {const_cast<char*>(kJudge.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -488,4 +491,26 @@ TEST(Sealed, CheckSandbox) {
   // Strict judging refuses what the check calls incomplete, and judges otherwise.
   result s = judge({"--sandbox", "strict", "--count", "5", program("correct")});
   EXPECT_EQ(s.status, j.status == 0 ? 0 : 2) << s.out << s.err;
+}
+
+// A script named by a relative path, as `python3 sol.py` names it, is run
+// with and without the sandbox.
+TEST(Sealed, RelativeArgumentsWork) {
+  const std::string dir = temp_dir();
+  std::ofstream(dir + "/sol.sh") << "echo '[18 20; 40 46]'\n";
+  std::ofstream(dir + "/sol.py") << "print('[18 20; 40 46]')\n";
+  struct stat st;
+  const bool python = stat("/usr/bin/python3", &st) == 0;
+  for (const char* sandbox : {"none", "bwrap"}) {
+    if (std::string(sandbox) == "bwrap" && !sandbox_works()) continue;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"sh", "sol.sh"}, std::vector<std::string>{"/usr/bin/python3", "sol.py"}}) {
+      if (command[0] == "/usr/bin/python3" && !python) continue;
+      std::vector<std::string> args = {"--count", "0", "--only", "product-minus-example", "--sandbox", sandbox};
+      args.insert(args.end(), command.begin(), command.end());
+      result j = judge(args, "", "", dir);
+      EXPECT_EQ(j.status, 0) << sandbox << " " << command[0] << "\n" << j.out << j.err;
+    }
+  }
+  remove_tree(dir);
 }
