@@ -1,11 +1,14 @@
 #include "cgroup.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -76,13 +79,35 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+const char kPrefix[] = "box-";
+
 std::string new_name() {
   static std::atomic<unsigned> next{0};
-  return "box-" + std::to_string(getpid()) + "-" + std::to_string(next++);
+  return kPrefix + std::to_string(getpid()) + "-" + std::to_string(next++);
+}
+
+// Removes a group, waiting a little for the kernel to let its last
+// processes go.
+void remove_group(const std::string& dir) {
+  for (int i = 0; i < 200 && rmdir(dir.c_str()) != 0 && errno == EBUSY; ++i) usleep(1000);
+}
+
+// Removes the groups that a judge which no longer runs left below `parent`
+// (one ended by SIGKILL, say).
+void remove_stale(const std::string& parent) {
+  DIR* d = opendir(parent.c_str());
+  if (!d) return;
+  while (struct dirent* e = readdir(d)) {
+    if (strncmp(e->d_name, kPrefix, sizeof kPrefix - 1) != 0) continue;
+    const long pid = strtol(e->d_name + sizeof kPrefix - 1, nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) remove_group(parent + "/" + e->d_name);
+  }
+  closedir(d);
 }
 
 bool make_group(const std::string& parent, const std::string& name, cgroup_t& g, std::string& why_not) {
   if (parent.empty()) return false;
+  remove_stale(parent);
   const std::string dir = parent + "/" + name;
   if (mkdir(dir.c_str(), 0755) != 0) {
     why_not = "cannot create a group in " + parent + ": " + strerror(errno);
@@ -173,7 +198,7 @@ bool cgroup_create(uint64_t memory_bytes, uint64_t processes, cgroup_t& group, s
 
 void cgroup_remove(cgroup_t& group) {
   for (int fd : group.join_fds) close(fd);
-  for (const auto& d : group.dirs) rmdir(d.c_str());
+  for (const auto& d : group.dirs) remove_group(d);
   group = cgroup_t{};
 }
 
