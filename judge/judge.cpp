@@ -11,15 +11,15 @@
 #include <cstring>
 #include <memory>
 
-#include "diagnosis.h"
-#include "instances.h"
-#include "json_report.h"
-#include "junit_report.h"
+#include "analysis/diagnosis.h"
+#include "instances/instances.h"
+#include "reports/json_report.h"
+#include "reports/junit_report.h"
 #include "pool.h"
-#include "report.h"
-#include "results.h"
-#include "save.h"
-#include "shrinker.h"
+#include "reports/text_report.h"
+#include "reports/results.h"
+#include "reports/save.h"
+#include "analysis/shrinker.h"
 
 namespace {
 

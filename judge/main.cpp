@@ -10,7 +10,7 @@
 #include "internal.h"
 #include "judge.h"
 #include "options.h"
-#include "reference.h"
+#include "oracles/reference.h"
 #include "runner.h"
 
 int main(int argc, char** argv) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "outcome.h"
-#include "reference.h"
-#include "verdict.h"
+#include "oracles/reference.h"
+#include "analysis/verdict.h"
 #include "worker.h"
 
 struct judged_t {

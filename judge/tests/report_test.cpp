@@ -1,9 +1,9 @@
 // The reports' escaping of bytes, and the JSON report's fields.
 #include <gtest/gtest.h>
 
-#include "json_report.h"
-#include "junit_report.h"
-#include "report.h"
+#include "reports/json_report.h"
+#include "reports/junit_report.h"
+#include "reports/text_report.h"
 
 TEST(Report, JsonStringsHoldAnyBytes) {
   EXPECT_EQ(json_string("a\"b\\c\n\t\r"), "\"a\\\"b\\\\c\\n\\t\\r\"");

@@ -3,9 +3,9 @@
 // the same way, the same way every time, and within the bounds.
 #include <gtest/gtest.h>
 
-#include "generator.h"
-#include "model.h"
-#include "shrinker.h"
+#include "instances/instance_generator.h"
+#include "oracles/model.h"
+#include "analysis/shrinker.h"
 
 namespace {
 

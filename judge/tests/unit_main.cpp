@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "internal.h"
-#include "reference.h"
+#include "oracles/reference.h"
 #include "runner.h"
 
 int main(int argc, char** argv) {

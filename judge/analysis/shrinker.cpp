@@ -1,11 +1,11 @@
-#include "shrinker.h"
+#include "analysis/shrinker.h"
 
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <set>
 
-#include "structure.h"
+#include "analysis/structure.h"
 
 namespace {
 

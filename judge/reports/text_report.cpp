@@ -1,4 +1,4 @@
-#include "report.h"
+#include "reports/text_report.h"
 
 #include <unistd.h>
 

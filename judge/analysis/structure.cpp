@@ -1,4 +1,4 @@
-#include "structure.h"
+#include "analysis/structure.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "json_report.h"
+#include "reports/json_report.h"
 
 #include <cstdio>
 
-#include "report.h"
+#include "reports/text_report.h"
 
 std::string json_string(const std::string& bytes) {
   static const char hex[] = "0123456789abcdef";

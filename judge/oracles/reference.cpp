@@ -1,4 +1,4 @@
-#include "reference.h"
+#include "oracles/reference.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

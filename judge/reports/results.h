@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "instances.h"
+#include "instances/instances.h"
 #include "pool.h"
 #include "runner.h"
-#include "verdict.h"
+#include "analysis/verdict.h"
 
 struct failure_t {
   instance_id_t id;

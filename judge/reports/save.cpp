@@ -1,4 +1,4 @@
-#include "save.h"
+#include "reports/save.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "report.h"
+#include "reports/text_report.h"
 
 namespace {
 

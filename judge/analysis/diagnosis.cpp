@@ -1,10 +1,10 @@
-#include "diagnosis.h"
+#include "analysis/diagnosis.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "model.h"
-#include "structure.h"
+#include "oracles/model.h"
+#include "analysis/structure.h"
 
 namespace {
 
