@@ -15,12 +15,6 @@
 #include "analysis/verdict.h"
 #include "worker.h"
 
-struct judged_t {
-  outcome_t expected;
-  run_t run;
-  verdict_t verdict = verdict_t::ok;
-};
-
 class pool_t {
  public:
   pool_t(const worker_setup_t& setup, int jobs);

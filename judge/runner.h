@@ -19,11 +19,7 @@
 #include <string>
 #include <vector>
 
-struct limits_t {
-  double time_seconds = 2;
-  uint64_t memory_bytes = uint64_t{2048} << 20;
-  uint64_t output_bytes = uint64_t{16} << 20;
-};
+#include "run_limits.h"
 
 // How the runner is placed: as the first process of its own process
 // namespace (inside the sandbox), or among the machine's processes.

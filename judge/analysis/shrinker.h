@@ -1,23 +1,22 @@
-// Shrinking a failing instance to a small one that fails the same way.
-// Candidates are cut along the instance's structure (structure.h), the
-// largest cuts first: all matrices to 1 x 1, canonical white space, all
-// numbers 0 or 1; then dropping definitions, terms and factors; reducing a
-// size shared by several matrices (so that products and sums still fit);
-// cutting rows and columns; making numbers small; removing white space;
-// renaming to A, B, C; and, for text that fits no structure, dropping
-// lines and runs of characters. A candidate is taken when it still fails
-// the same way and is shorter (or as long and earlier in byte order, which
-// favours small digits and early letters); after each taken candidate the
-// passes start again. Candidates are judged in batches, one per worker,
-// and the first of a batch that still fails (in candidate order) is taken,
-// so that the result does not depend on which worker finished first.
+// Shrinking a failing instance to a small one that fails the same way: an
+// engine that knows only the candidates (shrink_passes.h) and a predicate,
+// "this candidate still fails the same way", asked of a batch of
+// candidates at once so that they can be judged in parallel.
+//
+// A candidate is taken when the predicate holds for it and it is shorter
+// (or as long and earlier in byte order, which favours small digits and
+// early letters); after each taken candidate the passes start again. Of a
+// batch, the first candidate (in candidate order) for which the predicate
+// holds is taken, so that the result depends neither on the batch size
+// nor on which worker finished first.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "pool.h"
+#include "analysis/verdict.h"
 
 // The bounds of one shrinking: runs of the program, and time, counted in
 // run time limits (so that a program that hangs on every candidate costs
@@ -30,23 +29,32 @@ inline double shrink_max_seconds(double time_limit) {
                                                               : shrink_min_seconds;
 }
 
-// Judges a batch of candidates; false when judging is no longer possible.
-using batch_judge_t = std::function<bool(const std::vector<std::string>&, std::vector<judged_t>&)>;
-// Whether a candidate's run fails the same way as the original's.
-using same_failure_t = std::function<bool(const judged_t&)>;
+struct shrink_bounds_t {
+  size_t batch_size = 1;  // candidates asked about at once
+  int max_runs = shrink_max_runs;
+  double max_seconds = shrink_min_seconds;
+};
+
+// The predicate in its batch form: sets `first` to the position of the
+// first candidate that still fails the same way, or to the number of
+// candidates when none does. False when candidates can no longer be
+// judged (the shrinking then ends where it is).
+using first_failing_t = std::function<bool(const std::vector<std::string>& candidates, size_t& first)>;
 
 struct shrink_result_t {
   std::string text;  // the smallest failing instance found
-  judged_t judged;   // its expected outcome and run
-  int runs = 0;
+  int runs = 0;      // candidates judged
   double seconds = 0;
   bool bounded = false;  // stopped by the bounds before every pass was tried
 };
 
-shrink_result_t shrink(const std::string& text, const judged_t& judged, const batch_judge_t& judge,
-                       const same_failure_t& same, size_t batch_size, int max_runs,
-                       double max_seconds);
+shrink_result_t shrink(const std::string& text, const first_failing_t& first_failing,
+                       const shrink_bounds_t& bounds);
 
-// Every candidate of every pass for `text`, in the order they are tried
-// (for the tests).
-std::vector<std::string> shrink_candidates(const std::string& text);
+// The predicate for the judge's failures: `judge` judges a batch of
+// candidates (false when it cannot), `same` tells a run that fails the same
+// way as the original. The judged run of the candidate it names is kept
+// in `taken`, which so holds the shrunk instance's run at the end.
+using batch_judge_t = std::function<bool(const std::vector<std::string>&, std::vector<judged_t>&)>;
+using same_failure_t = std::function<bool(const judged_t&)>;
+first_failing_t failing_the_same_way(const batch_judge_t& judge, const same_failure_t& same, judged_t& taken);
