@@ -18,9 +18,9 @@ enum class verdict_t {
   memory_limit,
   wrong_status,
   wrong_output,
-  wrong_error,
+  wrong_error,  // the last verdict
 };
-constexpr int verdict_count = 8;
+constexpr int verdict_count = static_cast<int>(verdict_t::wrong_error) + 1;
 
 const char* verdict_name(verdict_t v);
 

@@ -1,16 +1,6 @@
 #include "reports/results.h"
 
-#include <cctype>
-
-std::string shell_quote(const std::string& word) {
-  bool plain = !word.empty();
-  for (char c : word)
-    plain = plain && (isalnum(static_cast<unsigned char>(c)) || std::string("-_./=:+,@%").find(c) != std::string::npos);
-  if (plain) return word;
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+#include "reports/shell_quote.h"
 
 std::string replay_command(const results_t& r, const instance_id_t& id) {
   std::string c = r.replay_prefix;

@@ -60,6 +60,3 @@ struct results_t {
 
 // The command that judges this one instance again.
 std::string replay_command(const results_t& r, const instance_id_t& id);
-
-// A word as the shell reads it back.
-std::string shell_quote(const std::string& word);

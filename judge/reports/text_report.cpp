@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "reports/shell_quote.h"
+
 namespace {
 
 double now() {
