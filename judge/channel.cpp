@@ -52,10 +52,16 @@ bool send_message(int fd, const std::string& message) {
   return write_all(fd, head, 8) && write_all(fd, message.data(), message.size());
 }
 
-bool recv_message(int fd, std::string& message) {
+bool recv_message_length(int fd, uint64_t& length) {
   char head[8];
   if (!read_all(fd, head, 8)) return false;
-  uint64_t len = get_u64(head);
+  length = get_u64(head);
+  return true;
+}
+
+bool recv_message(int fd, std::string& message) {
+  uint64_t len;
+  if (!recv_message_length(fd, len)) return false;
   if (len > (uint64_t{1} << 40)) return false;  // not a message of ours
   message.resize(len);
   return read_all(fd, &message[0], len);

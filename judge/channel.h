@@ -20,6 +20,9 @@ int recv_fd(int sock);
 // message = length (8 bytes, little-endian) bytes
 bool send_message(int fd, const std::string& message);
 bool recv_message(int fd, std::string& message);
+// The length of the next message alone, for a reader that takes its bytes
+// from fd piecemeal.
+bool recv_message_length(int fd, uint64_t& length);
 
 // Builds a message from fields in order.
 struct packer_t {

@@ -11,17 +11,17 @@
 #include <cstring>
 #include <memory>
 
-#include "diagnosis.h"
-#include "instances.h"
-#include "json_report.h"
-#include "junit_report.h"
+#include "analysis/diagnosis.h"
+#include "instances/instances.h"
+#include "reports/json_report.h"
+#include "reports/junit_report.h"
 #include "pool.h"
 #include "running/isolation.h"
 #include "running/program_path.h"
-#include "report.h"
-#include "results.h"
-#include "save.h"
-#include "shrinker.h"
+#include "reports/text_report.h"
+#include "reports/results.h"
+#include "reports/save.h"
+#include "analysis/shrinker.h"
 
 namespace {
 
@@ -208,16 +208,12 @@ void collect_failures(const options_t& o, const instance_list_t& instances, pool
       if (!o.no_shrink) {
         const run_t original = f.judged.run;
         auto same = [&](const judged_t& c) { return same_failure(v, original, c.verdict, c.run); };
-        shrink_result_t s = shrink(f.input, f.judged, judge_batch, same, static_cast<size_t>(pool.jobs()),
-                                   shrink_max_runs, shrink_max_seconds(o.time_limit));
-        f.shrunk = s.text != f.input;
-        f.shrunk_input = s.text;
-        f.shrunk_judged = s.judged;
-        f.shrink_runs = s.runs;
-        f.shrink_seconds = s.seconds;
-        f.shrink_bounded = s.bounded;
+        f.shrunk_judged = f.judged;
+        f.shrink = shrink(f.input, failing_the_same_way(judge_batch, same, f.shrunk_judged),
+                          {static_cast<size_t>(pool.jobs()), shrink_max_runs, shrink_max_seconds(o.time_limit)});
+        f.shrunk = f.shrink.text != f.input;
       }
-      f.diagnosis = f.shrunk ? diagnose(f.shrunk_input, f.shrunk_judged, judge_one)
+      f.diagnosis = f.shrunk ? diagnose(f.shrink.text, f.shrunk_judged, judge_one)
                              : diagnose(f.input, f.judged, judge_one);
     }
     r.failures.push_back(std::move(f));

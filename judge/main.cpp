@@ -10,7 +10,7 @@
 #include "internal.h"
 #include "judge.h"
 #include "options.h"
-#include "reference.h"
+#include "oracles/reference.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && strcmp(argv[1], internal_reference) == 0)

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "reports/shell_quote.h"
+
 #ifndef GENREF_VERSION
 #define GENREF_VERSION "unknown"
 #endif
@@ -19,13 +21,6 @@ bool parse_count(const std::string& s, uint64_t& v, uint64_t max) {
   if (errno || x > max) return false;
   v = x;
   return true;
-}
-
-std::string quote(const std::string& w) {
-  if (!w.empty() && w.find_first_of(" \t\n'\"\\$`*?[]{}()<>|&;!#~") == std::string::npos) return w;
-  std::string q = "'";
-  for (char c : w) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }
 
 }  // namespace
@@ -206,8 +201,8 @@ std::string replay_options(const options_t& o) {
   if (o.output_mb != 16) s += " --output-limit " + std::to_string(o.output_mb);
   if (o.process_limit != 64) s += " --process-limit " + std::to_string(o.process_limit);
   if (o.disk_mb != 64) s += " --disk-limit " + std::to_string(o.disk_mb);
-  for (const auto& d : o.bind_dirs) s += " --bind " + quote(d);
+  for (const auto& d : o.bind_dirs) s += " --bind " + shell_quote(d);
   if (o.sandbox != "auto") s += " --sandbox " + o.sandbox;
-  if (!o.cases_dir.empty()) s += " --cases " + quote(o.cases_dir);
+  if (!o.cases_dir.empty()) s += " --cases " + shell_quote(o.cases_dir);
   return s;
 }

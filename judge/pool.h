@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "outcome.h"
-#include "reference.h"
-#include "verdict.h"
+#include "oracles/reference.h"
+#include "analysis/verdict.h"
 #include "worker.h"
-
-struct judged_t {
-  outcome_t expected;
-  run_t run;
-  verdict_t verdict = verdict_t::ok;
-};
 
 class pool_t {
  public:

@@ -8,7 +8,7 @@
 
 #include "helper.h"
 #include "outcome.h"
-#include "runner.h"
+#include "run_limits.h"
 #include "running/cgroup.h"
 #include "running/sandbox.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "internal.h"
-#include "reference.h"
+#include "oracles/reference.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && strcmp(argv[1], internal_reference) == 0)

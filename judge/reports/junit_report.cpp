@@ -1,8 +1,8 @@
-#include "junit_report.h"
+#include "reports/junit_report.h"
 
 #include <cstdio>
 
-#include "report.h"
+#include "reports/text_report.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "corpus.h"
+#include "instances/corpus.h"
 
 #include <dirent.h>
 

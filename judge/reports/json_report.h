@@ -25,7 +25,7 @@
 
 #include <string>
 
-#include "results.h"
+#include "reports/results.h"
 
 std::string json_report(const results_t& r);
 

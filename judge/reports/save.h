@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "results.h"
+#include "reports/results.h"
 
 // False with the reason when a file cannot be written.
 bool save_failures(const std::string& dir, const results_t& r, std::string& error);

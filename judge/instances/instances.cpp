@@ -1,8 +1,8 @@
-#include "instances.h"
+#include "instances/instances.h"
 
 #include <cstdlib>
 
-#include "generator.h"
+#include "instances/instance_generator.h"
 
 std::string instance_label(const instance_id_t& id) {
   switch (id.origin) {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "results.h"
+#include "reports/results.h"
 
 void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files);
 void print_report(FILE* f, const results_t& r);

@@ -5,8 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
+
+// White space as the reader of the language skips it: blank, tab, newline,
+// vertical tab, form feed, carriage return.
+inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 struct span_t {
   size_t begin = 0, end = 0;
@@ -38,10 +43,21 @@ struct structure_t {
 
 structure_t parse_structure(const std::string& text);
 
-// The text with every span of `cuts` (sorted, not overlapping) replaced by
-// its text.
+// The text with every span of `edits` (not overlapping, in any order)
+// replaced by its text.
 struct edit_t {
   span_t span;
   std::string with;
 };
 std::string apply_edits(const std::string& text, std::vector<edit_t> edits);
+
+// The numbers of rows [r0, r1) and columns [c0, c1) of a rectangular
+// matrix `m` of `text`, as a matrix body in canonical form: "n n; n n".
+std::string matrix_body(const std::string& text, const definition_s& m, size_t r0, size_t r1, size_t c0,
+                        size_t c1);
+
+// The text with every rectangular matrix of `s` (its structure) cut to its
+// first rows and columns: `size` gets a matrix's row and column counts and
+// may lower them. The text itself when no matrix is cut.
+using matrix_size_t = std::function<void(size_t& rows, size_t& cols)>;
+std::string cut_matrices(const std::string& text, const structure_t& s, const matrix_size_t& size);

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "results.h"
+#include "reports/results.h"
 
 std::string junit_report(const results_t& r);
 

@@ -2,7 +2,7 @@
 # corpus.h. Run at build time: cmake -DCASES=dir -DOUT=file -P embed_cases.cmake
 file(GLOB files "${CASES}/*.in")
 list(SORT files)
-set(body "// Generated from judge/cases/ by embed_cases.cmake; do not edit.\n#include \"corpus.h\"\n\nnamespace {\n")
+set(body "// Generated from judge/cases/ by embed_cases.cmake; do not edit.\n#include \"instances/corpus.h\"\n\nnamespace {\n")
 set(table "")
 set(i 0)
 foreach(f IN LISTS files)

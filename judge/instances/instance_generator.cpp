@@ -1,10 +1,10 @@
-#include "generator.h"
+#include "instances/instance_generator.h"
 
 #include <algorithm>
 #include <climits>
 #include <vector>
 
-#include "rng.h"
+#include "instances/rng.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reference.h"
+#include "oracles/reference.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -95,11 +95,8 @@ int reference_server_main(int argc, char** argv) {
   std::vector<unsigned char> in_buf(in_buffer_bytes(kInputBuffer));
   std::vector<char> out_buf(kOutputBuffer);
   for (;;) {
-    char head[8];
-    if (!read_all(0, head, 8)) return 0;
     request_input request;
-    for (int i = 0; i < 8; ++i)
-      request.left |= static_cast<uint64_t>(static_cast<unsigned char>(head[i])) << (8 * i);
+    if (!recv_message_length(0, request.left)) return 0;
     // Standard error (a file of the judge's) starts empty for every instance.
     if (ftruncate(2, 0) != 0 || lseek(2, 0, SEEK_SET) != 0) return 3;
     input_t in;

@@ -1,61 +1,25 @@
-#include "shrinker.h"
+#include "analysis/shrink_passes.h"
 
-#include <algorithm>
-#include <chrono>
 #include <map>
 #include <set>
 
-#include "structure.h"
+#include "analysis/structure.h"
 
 namespace {
 
 using candidates_t = std::vector<std::string>;
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// a is a better (smaller) instance than b.
-bool better(const std::string& a, const std::string& b) {
-  return a.size() < b.size() || (a.size() == b.size() && a < b);
-}
-
 std::string slice(const std::string& t, span_t s) { return t.substr(s.begin, s.end - s.begin); }
-
-// "n n; n n" from the numbers of the first `rows` rows and `cols` columns.
-std::string body_text(const std::string& t, const definition_s& d, size_t rows, size_t cols) {
-  std::string b;
-  for (size_t i = 0; i < rows; ++i) {
-    if (i) b += "; ";
-    for (size_t j = 0; j < cols; ++j) {
-      if (j) b += ' ';
-      b += slice(t, d.rows[i][j]);
-    }
-  }
-  return b;
-}
-
-// Every rectangular matrix cut to its first rows and columns as `size` says.
-std::string resized(const std::string& t, const structure_t& s,
-                    const std::function<void(size_t&, size_t&)>& size) {
-  std::vector<edit_t> edits;
-  for (const auto& d : s.defs) {
-    if (!d.rectangular || d.rows.empty()) continue;
-    size_t rows = d.rows.size(), cols = d.rows[0].size();
-    size_t r = rows, c = cols;
-    size(r, c);
-    if (r != rows || c != cols) edits.push_back({d.body, body_text(t, d, r, c)});
-  }
-  return edits.empty() ? t : apply_edits(t, edits);
-}
 
 candidates_t global_cuts(const std::string& t) {
   structure_t s = parse_structure(t);
   candidates_t c;
-  c.push_back(resized(t, s, [](size_t& r, size_t& k) { r = k = 1; }));
+  c.push_back(cut_matrices(t, s, [](size_t& r, size_t& k) { r = k = 1; }));
   if (s.regular) {  // canonical white space
     std::string canon;
     for (const auto& d : s.defs)
-      canon += std::string(1, t[d.name_at]) + "=[" + body_text(t, d, d.rows.size(),
-                                                               d.rows.empty() ? 0 : d.rows[0].size()) + "]\n";
+      canon += std::string(1, t[d.name_at]) + "=[" +
+               matrix_body(t, d, 0, d.rows.size(), 0, d.rows.empty() ? 0 : d.rows[0].size()) + "]\n";
     canon += "\n";
     for (const auto& i : s.items) canon += i.c;
     c.push_back(canon + "\n");
@@ -151,7 +115,7 @@ candidates_t reduce_sizes(const std::string& t) {
   for (size_t n : sizes) {
     if (n < 2) continue;
     for (size_t to : {size_t{1}, n - 1}) {
-      c.push_back(resized(t, s, [n, to](size_t& r, size_t& k) {
+      c.push_back(cut_matrices(t, s, [n, to](size_t& r, size_t& k) {
         if (r == n) r = to;
         if (k == n) k = to;
       }));
@@ -167,12 +131,7 @@ candidates_t cut_rows_and_columns(const std::string& t) {
     if (!d.rectangular || d.rows.empty()) continue;
     const size_t rows = d.rows.size(), cols = d.rows[0].size();
     auto keep = [&](size_t r0, size_t r1, size_t c0, size_t c1) {
-      std::string b;
-      for (size_t i = r0; i < r1; ++i) {
-        if (i > r0) b += "; ";
-        for (size_t j = c0; j < c1; ++j) b += (j > c0 ? " " : "") + slice(t, d.rows[i][j]);
-      }
-      c.push_back(apply_edits(t, {{d.body, b}}));
+      c.push_back(apply_edits(t, {{d.body, matrix_body(t, d, r0, r1, c0, c1)}}));
     };
     c.push_back(apply_edits(t, {{d.body, ""}}));
     if (rows > 1) {
@@ -269,69 +228,12 @@ candidates_t drop_characters(const std::string& t) {
   return c;
 }
 
-const std::vector<candidates_t (*)(const std::string&)> kPasses = {
-    global_cuts, drop_definitions, drop_terms_and_factors, reduce_sizes, cut_rows_and_columns,
-    small_numbers, less_white_space, rename_letters, drop_lines, drop_characters};
-
 }  // namespace
 
-std::vector<std::string> shrink_candidates(const std::string& text) {
-  std::vector<std::string> all;
-  for (auto pass : kPasses)
-    for (auto& c : pass(text)) all.push_back(c);
-  return all;
+const std::vector<shrink_pass_t>& shrink_passes() {
+  static const std::vector<shrink_pass_t> passes = {
+      global_cuts,  drop_definitions, drop_terms_and_factors, reduce_sizes, cut_rows_and_columns,
+      small_numbers, less_white_space, rename_letters,        drop_lines,   drop_characters};
+  return passes;
 }
 
-shrink_result_t shrink(const std::string& text, const judged_t& judged, const batch_judge_t& judge,
-                       const same_failure_t& same, size_t batch_size, int max_runs,
-                       double max_seconds) {
-  const auto start = std::chrono::steady_clock::now();
-  auto elapsed = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  shrink_result_t r;
-  r.text = text;
-  r.judged = judged;
-  std::set<std::string> tried;
-  if (batch_size == 0) batch_size = 1;
-  // Each pass is applied as long as it finds a candidate; the passes are
-  // gone through again until none finds one.
-  bool changed = true;
-  while (changed) {
-    changed = false;
-    for (auto pass : kPasses) {
-      bool found = true;
-      while (found) {
-        found = false;
-        candidates_t fresh;
-        for (auto& c : pass(r.text))
-          if (better(c, r.text) && tried.insert(c).second) fresh.push_back(std::move(c));
-        for (size_t i = 0; i < fresh.size() && !found; i += batch_size) {
-          if (r.runs >= max_runs || elapsed() >= max_seconds) {
-            r.bounded = true;
-            r.seconds = elapsed();
-            return r;
-          }
-          size_t n = std::min({batch_size, fresh.size() - i, static_cast<size_t>(max_runs - r.runs)});
-          std::vector<std::string> batch(fresh.begin() + static_cast<long>(i),
-                                         fresh.begin() + static_cast<long>(i + n));
-          std::vector<judged_t> results;
-          if (!judge(batch, results)) {
-            r.bounded = true;
-            r.seconds = elapsed();
-            return r;
-          }
-          r.runs += static_cast<int>(n);
-          for (size_t k = 0; k < n && !found; ++k)
-            if (same(results[k])) {
-              r.text = batch[k];
-              r.judged = results[k];
-              found = changed = true;
-            }
-        }
-      }
-    }
-  }
-  r.seconds = elapsed();
-  return r;
-}

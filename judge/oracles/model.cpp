@@ -1,4 +1,4 @@
-#include "model.h"
+#include "oracles/model.h"
 
 #include <cstdint>
 #include <vector>

@@ -23,7 +23,7 @@
 #include <functional>
 #include <string>
 
-#include "pool.h"
+#include "analysis/verdict.h"
 
 // Judges one more instance (for an experiment); false when it cannot.
 using judge_one_t = std::function<bool(const std::string&, judged_t&)>;

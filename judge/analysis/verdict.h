@@ -1,5 +1,7 @@
 // The verdict on one run: how the program's run compares with the
-// reference's outcome on the same instance.
+// reference's outcome on the same instance; and an instance judged, the
+// two outcomes with the verdict, as the pool, the shrinker, the diagnosis
+// and the reports pass it on.
 #pragma once
 
 #include <string>
@@ -16,11 +18,18 @@ enum class verdict_t {
   memory_limit,
   wrong_status,
   wrong_output,
-  wrong_error,
+  wrong_error,  // the last verdict
 };
-constexpr int verdict_count = 8;
+constexpr int verdict_count = static_cast<int>(verdict_t::wrong_error) + 1;
 
 const char* verdict_name(verdict_t v);
+
+// An instance judged: the reference's outcome, the program's run, the verdict.
+struct judged_t {
+  outcome_t expected;
+  run_t run;
+  verdict_t verdict = verdict_t::ok;
+};
 
 verdict_t judge_run(const outcome_t& expected, const run_t& actual);
 

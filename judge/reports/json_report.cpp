@@ -1,8 +1,8 @@
-#include "json_report.h"
+#include "reports/json_report.h"
 
 #include <cstdio>
 
-#include "report.h"
+#include "reports/text_report.h"
 
 std::string json_string(const std::string& bytes) {
   static const char hex[] = "0123456789abcdef";
@@ -48,7 +48,7 @@ std::string failure_json(const results_t& r, const failure_t& x) {
   s += ",\n     \"input\": " + json_string(x.input);
   s += ",\n     \"expected\": " + outcome_json(x.judged.expected);
   s += ",\n     \"actual\": " + outcome_json(x.judged.run.outcome);
-  s += ",\n     \"shrunk_input\": " + (x.shrunk ? json_string(x.shrunk_input) : "null");
+  s += ",\n     \"shrunk_input\": " + (x.shrunk ? json_string(x.shrink.text) : "null");
   s += ",\n     \"shrunk_expected\": " + (x.shrunk ? outcome_json(x.shrunk_judged.expected) : "null");
   s += ",\n     \"shrunk_actual\": " + (x.shrunk ? outcome_json(x.shrunk_judged.run.outcome) : "null");
   s += ",\n     \"diagnosis\": " + (x.diagnosis.empty() ? "null" : json_string(x.diagnosis));

@@ -1,8 +1,10 @@
-#include "report.h"
+#include "reports/text_report.h"
 
 #include <unistd.h>
 
 #include <chrono>
+
+#include "reports/shell_quote.h"
 
 namespace {
 
@@ -109,15 +111,15 @@ void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t file
 
 std::string failure_text(const results_t& r, const failure_t& x) {
   const judged_t& j = x.shrunk ? x.shrunk_judged : x.judged;
-  const std::string& input = x.shrunk ? x.shrunk_input : x.input;
+  const std::string& input = x.shrunk ? x.shrink.text : x.input;
   std::string t;
   std::string verdict = verdict_name(x.judged.verdict);
   if (x.judged.verdict == verdict_t::crash) verdict += " (" + signal_name(x.judged.run.outcome.signal) + ")";
   t += verdict + ": first on " + instance_label(x.id) + "\n";
   if (x.shrunk) {
     t += "  shrunk from " + std::to_string(x.input.size()) + " to " + std::to_string(input.size()) +
-         " bytes in " + std::to_string(x.shrink_runs) + " runs (" + seconds_text(x.shrink_seconds) +
-         (x.shrink_bounded ? ", stopped at the bound" : "") + "):\n";
+         " bytes in " + std::to_string(x.shrink.runs) + " runs (" + seconds_text(x.shrink.seconds) +
+         (x.shrink.bounded ? ", stopped at the bound" : "") + "):\n";
   } else {
     t += "  instance (" + std::to_string(input.size()) + " bytes):\n";
   }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "instances.h"
-#include "pool.h"
-#include "runner.h"
-#include "verdict.h"
+#include "analysis/shrinker.h"
+#include "analysis/verdict.h"
+#include "instances/instances.h"
+#include "run_limits.h"
 
 struct failure_t {
   instance_id_t id;
@@ -19,12 +19,9 @@ struct failure_t {
   judged_t judged;
   // For the first failure of each verdict:
   bool reported = false;
-  bool shrunk = false;
-  std::string shrunk_input;
-  judged_t shrunk_judged;
-  int shrink_runs = 0;
-  double shrink_seconds = 0;
-  bool shrink_bounded = false;
+  bool shrunk = false;     // shrink.text is a smaller instance than input
+  shrink_result_t shrink;  // when shrunk
+  judged_t shrunk_judged;  // shrink.text judged, when shrunk
   std::string diagnosis;
 };
 
@@ -65,6 +62,3 @@ struct results_t {
 
 // The command that judges this one instance again.
 std::string replay_command(const results_t& r, const instance_id_t& id);
-
-// A word as the shell reads it back.
-std::string shell_quote(const std::string& word);

@@ -1,10 +1,10 @@
-#include "diagnosis.h"
+#include "analysis/diagnosis.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "model.h"
-#include "structure.h"
+#include "oracles/model.h"
+#include "analysis/structure.h"
 
 namespace {
 
@@ -72,23 +72,11 @@ std::string form_of_output(const outcome_t& e, const outcome_t& a) {
 
 // Every matrix cut to at most 10 rows and 10 columns; "" when none is larger.
 std::string cut_to_ten(const std::string& text) {
-  structure_t s = parse_structure(text);
-  std::vector<edit_t> edits;
-  for (const auto& d : s.defs) {
-    if (!d.rectangular || d.rows.empty()) continue;
-    size_t rows = d.rows.size(), cols = d.rows[0].size();
-    if (rows <= 10 && cols <= 10) continue;
-    std::string b;
-    for (size_t i = 0; i < std::min<size_t>(rows, 10); ++i) {
-      if (i) b += "; ";
-      for (size_t j = 0; j < std::min<size_t>(cols, 10); ++j) {
-        if (j) b += ' ';
-        b += text.substr(d.rows[i][j].begin, d.rows[i][j].end - d.rows[i][j].begin);
-      }
-    }
-    edits.push_back({d.body, b});
-  }
-  return edits.empty() ? "" : apply_edits(text, edits);
+  std::string cut = cut_matrices(text, parse_structure(text), [](size_t& rows, size_t& cols) {
+    rows = std::min<size_t>(rows, 10);
+    cols = std::min<size_t>(cols, 10);
+  });
+  return cut == text ? "" : cut;
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "structure.h"
+#include "analysis/structure.h"
 
 #include <algorithm>
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -100,4 +99,29 @@ std::string apply_edits(const std::string& text, std::vector<edit_t> edits) {
   }
   out.append(text, pos, std::string::npos);
   return out;
+}
+
+std::string matrix_body(const std::string& text, const definition_s& m, size_t r0, size_t r1, size_t c0,
+                        size_t c1) {
+  std::string b;
+  for (size_t i = r0; i < r1; ++i) {
+    if (i > r0) b += "; ";
+    for (size_t j = c0; j < c1; ++j) {
+      if (j > c0) b += ' ';
+      b.append(text, m.rows[i][j].begin, m.rows[i][j].end - m.rows[i][j].begin);
+    }
+  }
+  return b;
+}
+
+std::string cut_matrices(const std::string& text, const structure_t& s, const matrix_size_t& size) {
+  std::vector<edit_t> edits;
+  for (const auto& m : s.defs) {
+    if (!m.rectangular || m.rows.empty()) continue;
+    const size_t rows = m.rows.size(), cols = m.rows[0].size();
+    size_t r = rows, c = cols;
+    size(r, c);
+    if (r < rows || c < cols) edits.push_back({m.body, matrix_body(text, m, 0, std::min(r, rows), 0, std::min(c, cols))});
+  }
+  return edits.empty() ? text : apply_edits(text, edits);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corpus.h"
+#include "instances/corpus.h"
 #include "options.h"
 
 // Where an instance came from.

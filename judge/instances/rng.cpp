@@ -1,4 +1,4 @@
-#include "rng.h"
+#include "instances/rng.h"
 
 uint64_t rng_mix(uint64_t x) {
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
