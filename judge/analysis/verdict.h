@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "outcome.h"
+#include "running/outcome.h"
 
 // In order of precedence: when several apply, the first of them is given
 // (after ok, which applies alone).

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "outcome.h"
+#include "running/outcome.h"
 
 enum class arithmetic {
   wrap32,      // elements are 32-bit and every sum and product wraps

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "channel.h"
+#include "running/channel.h"
 #include "input.h"
 #include "internal.h"
 #include "matrix.h"

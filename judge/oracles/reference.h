@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string>
 
-#include "helper.h"
-#include "outcome.h"
+#include "running/helper.h"
+#include "running/outcome.h"
 
 class reference_t {
  public:

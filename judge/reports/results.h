@@ -11,7 +11,7 @@
 #include "analysis/shrinker.h"
 #include "analysis/verdict.h"
 #include "instances/instances.h"
-#include "run_limits.h"
+#include "running/run_limits.h"
 
 struct failure_t {
   instance_id_t id;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "worker.h"
+#include "running/worker.h"
 
 // How much isolation the grader asks for (--sandbox).
 enum class isolation_want {

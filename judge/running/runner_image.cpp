@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "channel.h"
+#include "running/channel.h"
 
 // The bytes of the runner's program file, placed here by the assembler.
 #ifndef RUNNER_IMAGE

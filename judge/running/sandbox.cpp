@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "helper.h"
+#include "running/helper.h"
 #include "running/program_path.h"
 
 namespace {

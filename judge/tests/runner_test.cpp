@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <fstream>
 
-#include "helper.h"
+#include "running/helper.h"
 #include "running/program_path.h"
-#include "worker.h"
+#include "running/worker.h"
 
 namespace {
 

@@ -35,11 +35,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "channel.h"
-#include "memwatch.h"
-#include "outcome.h"
+#include "running/channel.h"
+#include "running/memwatch.h"
+#include "running/outcome.h"
 #include "runner_config.h"
-#include "sweep.h"
+#include "running/sweep.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "runner_config.h"
 
-#include "channel.h"
+#include "running/channel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "memwatch.h"
+#include "running/memwatch.h"
 
 #include <linux/audit.h>
 #include <linux/filter.h>

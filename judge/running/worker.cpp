@@ -1,4 +1,4 @@
-#include "worker.h"
+#include "running/worker.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "channel.h"
+#include "running/channel.h"
 #include "running/runner/runner_config.h"
 #include "running/program_path.h"
 #include "running/runner_image.h"

@@ -1,4 +1,4 @@
-#include "helper.h"
+#include "running/helper.h"
 
 #include <fcntl.h>
 #include <signal.h>

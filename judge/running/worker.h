@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "helper.h"
-#include "outcome.h"
-#include "run_limits.h"
+#include "running/helper.h"
+#include "running/outcome.h"
+#include "running/run_limits.h"
 #include "running/cgroup.h"
 #include "running/sandbox.h"
 

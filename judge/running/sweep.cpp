@@ -1,4 +1,4 @@
-#include "sweep.h"
+#include "running/sweep.h"
 
 #include <dirent.h>
 #include <fcntl.h>

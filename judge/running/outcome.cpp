@@ -1,6 +1,6 @@
-#include "outcome.h"
+#include "running/outcome.h"
 
-#include "channel.h"
+#include "running/channel.h"
 
 bool same_outcome(const outcome_t& a, const outcome_t& b) {
   return a.status == b.status && a.signal == b.signal && a.out == b.out && a.err == b.err;

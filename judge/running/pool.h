@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "outcome.h"
+#include "running/outcome.h"
 #include "oracles/reference.h"
 #include "analysis/verdict.h"
-#include "worker.h"
+#include "running/worker.h"
 
 class pool_t {
  public:

@@ -1,4 +1,4 @@
-#include "pool.h"
+#include "running/pool.h"
 
 #include <atomic>
 #include <cstring>
