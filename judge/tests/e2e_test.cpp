@@ -470,9 +470,11 @@ TEST(Sealed, LimitsHold) {
   for (const auto& r : rows) {
     result j = judge({"--count", "0", "--only", "product-minus-example", "--no-shrink", program(r.program)});
     if (j.out.find(r.needs) == std::string::npos) {
-      // As root the judge can always make control groups: there, a limit
-      // not in force is a fault; for other users it depends on delegation.
-      if (getuid() == 0)
+      // As root with a writable control-group tree the judge can make its
+      // groups: there, a limit not in force is a fault; elsewhere it
+      // depends on what the machine delegates.
+      const bool groups = access("/sys/fs/cgroup/memory", W_OK) == 0 || access("/sys/fs/cgroup/cgroup.subtree_control", W_OK) == 0;
+      if (getuid() == 0 && groups)
         ADD_FAILURE() << r.program << ": not contained here (the judge says: "
                       << j.out.substr(0, j.out.find("\n\n")) << ")";
       continue;
