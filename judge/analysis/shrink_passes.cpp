@@ -1,7 +1,9 @@
 #include "analysis/shrink_passes.h"
 
+#include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "analysis/structure.h"
 

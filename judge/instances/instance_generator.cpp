@@ -66,6 +66,9 @@ std::string number_text(rng_t& r, int style) {
   return s;
 }
 
+// The largest row or column count that instance `index` usually has.
+int generator_scale(uint64_t index) { return index >= 29 * 16 ? 30 : static_cast<int>(1 + index / 16); }
+
 class builder {
  public:
   builder(rng_t& r, uint64_t index) : r_(r), scale_(generator_scale(index)) {
@@ -316,8 +319,6 @@ class builder {
 };
 
 }  // namespace
-
-int generator_scale(uint64_t index) { return index >= 29 * 16 ? 30 : static_cast<int>(1 + index / 16); }
 
 std::string generate_instance(uint64_t seed, uint64_t index) {
   rng_t r = rng_for(seed, index);

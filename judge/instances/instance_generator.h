@@ -7,7 +7,7 @@
 // all 26 letters, empty matrices, signs and leading zeros, values at and
 // beyond the 32-bit limits, sizes up to 30 x 30 (now and then larger),
 // sums and products of up to four terms and three factors, and about one
-// instance in seven malformed in one of many ways (see generator.cpp).
+// instance in seven malformed in one of many ways (see instance_generator.cpp).
 //
 // Sizes grow with the instance number: the first instances hold 1 x 1
 // matrices only, so that the first failures found are already small.
@@ -18,6 +18,3 @@
 
 // Instance `index` of `seed`: the same text on every platform.
 std::string generate_instance(uint64_t seed, uint64_t index);
-
-// The largest row or column count that instance `index` usually has.
-int generator_scale(uint64_t index);

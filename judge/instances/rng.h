@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 struct rng_t {
@@ -32,9 +31,6 @@ struct rng_t {
     return v[below(v.size())];
   }
 };
-
-// SplitMix64's output function: a bijection that spreads every input bit.
-uint64_t rng_mix(uint64_t x);
 
 // The stream of instance `index` of `seed`.
 rng_t rng_for(uint64_t seed, uint64_t index);

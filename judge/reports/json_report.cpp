@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
+#include "reports/reports_testing.h"
 #include "reports/text_report.h"
 
-std::string json_string(const std::string& bytes) {
+using testing_seam::json_string;
+
+std::string testing_seam::json_string(const std::string& bytes) {
   static const char hex[] = "0123456789abcdef";
   std::string s = "\"";
   for (unsigned char c : bytes) {

@@ -28,6 +28,3 @@
 #include "reports/results.h"
 
 std::string json_report(const results_t& r);
-
-// A JSON string literal of the bytes.
-std::string json_string(const std::string& bytes);

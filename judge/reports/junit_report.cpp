@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include "reports/reports_testing.h"
 #include "reports/text_report.h"
+
+using testing_seam::xml_text;
 
 namespace {
 
@@ -24,7 +27,7 @@ std::string seconds(double s) {
 
 }  // namespace
 
-std::string xml_text(const std::string& s) {
+std::string testing_seam::xml_text(const std::string& s) {
   static const char hex[] = "0123456789abcdef";
   std::string x;
   for (size_t i = 0; i < s.size(); ++i) {

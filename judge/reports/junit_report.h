@@ -10,8 +10,3 @@
 #include "reports/results.h"
 
 std::string junit_report(const results_t& r);
-
-// Text for XML: the five escapes, and every byte that XML 1.0 cannot hold
-// (control bytes other than tab and newline, and bytes that are not valid
-// UTF-8 characters) shown as \xNN.
-std::string xml_text(const std::string& bytes);

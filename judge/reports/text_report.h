@@ -5,9 +5,11 @@
 // terminal while the judging runs.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "outcome.h"
 #include "reports/results.h"
 
 void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files);

@@ -3,8 +3,12 @@
 
 #include "reports/json_report.h"
 #include "reports/junit_report.h"
+#include "reports/reports_testing.h"
 #include "reports/shell_quote.h"
 #include "reports/text_report.h"
+
+using testing_seam::json_string;
+using testing_seam::xml_text;
 
 TEST(Report, JsonStringsHoldAnyBytes) {
   EXPECT_EQ(json_string("a\"b\\c\n\t\r"), "\"a\\\"b\\\\c\\n\\t\\r\"");
