@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "outcome.h"
+#include "running/outcome.h"
 #include "reports/results.h"
 
 void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files);
