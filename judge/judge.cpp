@@ -15,7 +15,7 @@
 #include "instances/instances.h"
 #include "reports/json_report.h"
 #include "reports/junit_report.h"
-#include "running/pool.h"
+#include "pool.h"
 #include "running/isolation.h"
 #include "running/program_path.h"
 #include "reports/text_report.h"

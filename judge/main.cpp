@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "internal.h"
+#include "oracles/internal.h"
 #include "judge.h"
 #include "options.h"
 #include "oracles/reference.h"

@@ -16,7 +16,7 @@
 
 #include "running/channel.h"
 #include "input.h"
-#include "internal.h"
+#include "oracles/internal.h"
 #include "matrix.h"
 #include "output.h"
 #include "solve.h"

@@ -1,4 +1,4 @@
-#include "cgroup.h"
+#include "running/cgroup.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "internal.h"
+#include "oracles/internal.h"
 #include "oracles/reference.h"
 
 int main(int argc, char** argv) {

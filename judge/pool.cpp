@@ -1,4 +1,4 @@
-#include "running/pool.h"
+#include "pool.h"
 
 #include <atomic>
 #include <cstring>
