@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "input_error.h"
 #include "kernel.h"
 #include "output_bulk.h"
 
@@ -243,6 +244,6 @@ int solve(input_t& in, output_t& out) {
   return 0;
 fail:
   in_give_back(in);
-  fwrite("Error: Chybny vstup!\n", 1, 21, stderr);
-  return 100;
+  fwrite(INPUT_ERROR_MESSAGE, 1, INPUT_ERROR_MESSAGE_LENGTH, stderr);
+  return INPUT_ERROR_STATUS;
 }

@@ -25,8 +25,9 @@ constexpr int SOLVE_FAIL = -1;
 constexpr int SOLVE_END = -2;  // the input ended after the chain
 
 // Reads definition lines up to the first line of only blanks, then the
-// expression, and writes the result line on `out`. Returns 0, or 100 after
-// writing "Error: Chybny vstup!" on standard error. Either way the input is
+// expression, and writes the result line on `out`. Returns 0, or
+// INPUT_ERROR_STATUS after writing INPUT_ERROR_MESSAGE on standard error
+// (input_error.h). Either way the input is
 // left just after the last byte that the reading consumed.
 int solve(input_t& in, output_t& out);
 
