@@ -63,18 +63,18 @@ void BM_BulkWrite(benchmark::State& state, const out_bulk_variant_t* bulk, bool 
 }
 
 const bool g_registered = [] {
-  for (size_t i = 0; i < in_bulk_variant_count; ++i)
+  variant_each_here(in_bulk_variant_list(), [](const in_bulk_variant_t& bulk) {
     for (bool full : {false, true})
-      if (in_bulk_variants[i]->runs_here())
-        benchmark::RegisterBenchmark(
-            (std::string("BM_BulkRead/") + in_bulk_variants[i]->name + (full ? "/full" : "/short")).c_str(),
-            BM_BulkRead, in_bulk_variants[i], full);
-  for (size_t i = 0; i < out_bulk_variant_count; ++i)
+      benchmark::RegisterBenchmark(
+          (std::string("BM_BulkRead/") + bulk.name + (full ? "/full" : "/short")).c_str(), BM_BulkRead,
+          &bulk, full);
+  });
+  variant_each_here(out_bulk_variant_list(), [](const out_bulk_variant_t& bulk) {
     for (bool full : {false, true})
-      if (out_bulk_variants[i]->runs_here())
-        benchmark::RegisterBenchmark(
-            (std::string("BM_BulkWrite/") + out_bulk_variants[i]->name + (full ? "/full" : "/short")).c_str(),
-            BM_BulkWrite, out_bulk_variants[i], full);
+      benchmark::RegisterBenchmark(
+          (std::string("BM_BulkWrite/") + bulk.name + (full ? "/full" : "/short")).c_str(), BM_BulkWrite,
+          &bulk, full);
+  });
   return true;
 }();
 

@@ -22,7 +22,11 @@ in_classes_t classify(const unsigned char* p) {
   return {digit, space, sign, minus};
 }
 
+}  // namespace
+
 #include "input_bulk_impl.h"
+
+namespace {
 
 // Byte patterns of the eight 8-byte lanes: the lane's number, the byte's
 // place in the lane, and the digit counts from which that place holds a
@@ -101,6 +105,6 @@ bool runs_avx512_vbmi() { return cpu_features().avx512_bytes; }
 
 }  // namespace
 
-const in_bulk_variant_t in_bulk_avx512 = {"avx512", runs_avx512, classify, scan};
-const in_bulk_variant_t in_bulk_avx512_vbmi = {"avx512vbmi", runs_avx512_vbmi, classify,
-                                               scan_vectors};
+extern const in_bulk_variant_t in_bulk_avx512 = {{"avx512", runs_avx512}, classify, scan};
+extern const in_bulk_variant_t in_bulk_avx512_vbmi = {{"avx512vbmi", runs_avx512_vbmi}, classify,
+                                                      scan_vectors};

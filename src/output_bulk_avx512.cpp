@@ -114,4 +114,4 @@ bool runs_here() { return cpu_features().avx512_bytes; }
 
 }  // namespace
 
-extern const out_bulk_variant_t out_bulk_avx512_vbmi = {"avx512vbmi", runs_here, format_vectors};
+extern const out_bulk_variant_t out_bulk_avx512_vbmi = {{"avx512vbmi", runs_here}, format_vectors};

@@ -66,8 +66,7 @@ std::vector<std::string> with_bulk_reader(const std::string& text, size_t chunk,
 // Every copy of the bulk reader that this processor runs.
 std::vector<const in_bulk_variant_t*> runnable_bulk_readers() {
   std::vector<const in_bulk_variant_t*> v;
-  for (size_t i = 0; i < in_bulk_variant_count; ++i)
-    if (in_bulk_variants[i]->runs_here()) v.push_back(in_bulk_variants[i]);
+  variant_each_here(in_bulk_variant_list(), [&](const in_bulk_variant_t& bulk) { v.push_back(&bulk); });
   return v;
 }
 
