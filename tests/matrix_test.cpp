@@ -9,6 +9,8 @@
 
 namespace {
 
+mat_table_t table() { return mat_table_for_test(); }
+
 class Table : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -54,7 +56,7 @@ TEST_F(Table, AcceptsDefinitions) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(define(c.text), 0) << c.text;
-    const mat_t& m = mat[mat_size - 1];
+    const mat_t& m = table().entries[table().size - 1];
     EXPECT_EQ(m.rows, c.rows) << c.text;
     EXPECT_EQ(m.cols, c.cols) << c.text;
     EXPECT_EQ(m.name, c.text[0]);
@@ -71,7 +73,7 @@ TEST_F(Table, RejectsDefinitions) {
       "A=[1 -\n]\n", "A=[1 --2]\n", "A=[1 - 2]\n", "A=[1 2]\x0b\n", std::string("A=[1\0]\n", 7),
       std::string("A=[1 \0 2]\n", 10)};
   for (const auto& text : cases) EXPECT_EQ(define(text), -1) << text;
-  EXPECT_EQ(mat_size, 0);
+  EXPECT_EQ(table().size, 0);
   string_input empty("");
   EXPECT_EQ(read_definition(empty.in, IN_EOF), -1);
 }
@@ -79,12 +81,12 @@ TEST_F(Table, RejectsDefinitions) {
 TEST_F(Table, GrowsByDoublingAndFindsTheFirstDefinition) {
   for (int i = 0; i < 9; ++i) ASSERT_EQ(define("A=[" + std::to_string(i) + "]\n"), 0);
   ASSERT_EQ(define("B=[7 8]\n"), 0);
-  EXPECT_EQ(mat_size, 10);
-  EXPECT_EQ(mat_alloc, 16);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(mat[i].data[0], i);
+  EXPECT_EQ(table().size, 10);
+  EXPECT_EQ(table().alloc, 16);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(table().entries[i].data[0], i);
   ASSERT_NE(matFind('A'), nullptr);
   EXPECT_EQ(matFind('A')->data[0], 0);
-  EXPECT_EQ(matFind('B'), &mat[9]);
+  EXPECT_EQ(matFind('B'), &table().entries[9]);
   EXPECT_EQ(matFind('C'), nullptr);
   EXPECT_EQ(matFind(IN_EOF), nullptr);
   matFreeAll();
@@ -106,7 +108,7 @@ TEST_F(Table, ElementBufferHasTheRoomItsNumbersNeed) {
     for (size_t buffer : {size_t{8}, size_t{1} << 16}) {
       string_input src(text, 1 << 20, buffer);
       ASSERT_EQ(read_definition(src.in, in_getc(src.in)), 0);
-      const mat_t& m = mat[mat_size - 1];
+      const mat_t& m = table().entries[table().size - 1];
       ASSERT_EQ(size_t(m.rows) * size_t(m.cols), c.count);
       EXPECT_EQ(g_counted.sizes[m.data], c.room * sizeof(int32_t)) << c.count << " numbers";
       EXPECT_EQ(mat_room(c.count), c.room);
@@ -120,11 +122,11 @@ TEST_F(Table, ElementBufferHasTheRoomItsNumbersNeed) {
 TEST_F(Table, CopyAndInit) {
   ASSERT_EQ(define("A=[1 2 3; 4 5 6]\n"), 0);
   mat_t c;
-  matCopy(mat[0], c);
+  matCopy(table().entries[0], c);
   EXPECT_EQ(c.rows, 2);
   EXPECT_EQ(c.cols, 3);
-  EXPECT_EQ(elements(c), elements(mat[0]));
-  EXPECT_NE(c.data, mat[0].data);
+  EXPECT_EQ(elements(c), elements(table().entries[0]));
+  EXPECT_NE(c.data, table().entries[0].data);
   matFree(c);
   ASSERT_EQ(define("E=[]\n"), 0);
   matCopy(*matFind('E'), c);
@@ -154,7 +156,7 @@ TEST_F(Table, OutOfMemoryReports) {
   EXPECT_EXIT((mat_allocator.alloc = fail_alloc, matInit(2, 2, m)),
               ::testing::ExitedWithCode(255), report("matInit", 172));
   ASSERT_EQ(define("A=[1 2]\n"), 0);
-  EXPECT_EXIT((mat_allocator.alloc = fail_alloc, matCopy(mat[0], m)),
+  EXPECT_EXIT((mat_allocator.alloc = fail_alloc, matCopy(table().entries[0], m)),
               ::testing::ExitedWithCode(255), report("matCopy", 163));
   EXPECT_EXIT((mat_allocator.alloc = fail_alloc, define("B=[1]\n")),
               ::testing::ExitedWithCode(255), report("matLoadAdd", 257));

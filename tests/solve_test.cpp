@@ -103,7 +103,7 @@ TEST(ResultLine, SameTextThroughAnyBuffer) {
     const mat_t m{data.data(), cols, rows, 0};
     for (size_t buffer : {16, 17, 27, 28, 29, 64, 4096}) {
       string_output sink(buffer);
-      write_matrix(sink.out, m);
+      solve_write_matrix_for_test(sink.out, m);
       EXPECT_TRUE(out_finish(sink.out));
       EXPECT_EQ(sink.text, want) << rows << "x" << cols << " through " << buffer;
     }
