@@ -5,7 +5,6 @@
 // of each multiply-add instruction.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
