@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "cpu.h"
 #include "input.h"
 #include "kernel.h"
-#include "cpu.h"
 #include "kernel_variants.h"
-#include "peak.h"
 #include "output.h"
+#include "peak.h"
 #include "text_source.h"
 
 namespace {

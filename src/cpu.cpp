@@ -66,7 +66,8 @@ cpu_family_t detect_family() {
   memcpy(vendor + 4, &d, 4);
   memcpy(vendor + 8, &c, 4);
   if (strcmp(vendor, "GenuineIntel") == 0) return cpu_family_t::intel;
-  if (strcmp(vendor, "AuthenticAMD") == 0 || strcmp(vendor, "HygonGenuine") == 0) return cpu_family_t::amd;
+  if (strcmp(vendor, "AuthenticAMD") == 0 || strcmp(vendor, "HygonGenuine") == 0)
+    return cpu_family_t::amd;
   return cpu_family_t::other;
 }
 #elif defined(__aarch64__) && defined(__linux__)

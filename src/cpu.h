@@ -9,15 +9,15 @@
 #include <cstdint>
 
 struct cpu_features_t {
-  bool bmi = false;          // BMI1 and BMI2 (tzcnt, blsr, pext, pdep)
-  bool avx2 = false;         // AVX2 and FMA, with the OS saving YMM state
-  bool avx512 = false;       // AVX-512 F, with the OS saving ZMM state
-  bool avx512_bw = false;    // AVX-512 byte and word instructions
+  bool bmi = false;           // BMI1 and BMI2 (tzcnt, blsr, pext, pdep)
+  bool avx2 = false;          // AVX2 and FMA, with the OS saving YMM state
+  bool avx512 = false;        // AVX-512 F, with the OS saving ZMM state
+  bool avx512_bw = false;     // AVX-512 byte and word instructions
   bool avx512_bytes = false;  // with VL, CD, VBMI, VBMI2 and BMI: byte permutes and compresses
-  bool avx512_vnni = false;  // AVX-512 8- and 16-bit dot products
-  bool avx_vnni = false;     // the same dot products on 256-bit vectors (VEX)
-  bool amx = false;          // AMX tiles with 8-bit dot products, tile state enabled
-  bool neon_dot = false;     // arm64 8-bit dot products (sdot)
+  bool avx512_vnni = false;   // AVX-512 8- and 16-bit dot products
+  bool avx_vnni = false;      // the same dot products on 256-bit vectors (VEX)
+  bool amx = false;           // AMX tiles with 8-bit dot products, tile state enabled
+  bool neon_dot = false;      // arm64 8-bit dot products (sdot)
 };
 
 // The features of this processor (found on the first call).

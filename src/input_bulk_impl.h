@@ -88,7 +88,8 @@ size_t scan_with(input_t& in, int32_t* out, size_t room, ShortNumbers short_numb
     const size_t valid = end - pos < kWindow ? end - pos : kWindow;
     const uint64_t data = valid == kWindow ? ~uint64_t{0} : (uint64_t{1} << valid) - 1;
     const uint64_t digit = c.digit & data;
-    uint64_t cut_mask = ~((digit | c.space | c.sign) & data) | (c.sign & ~(digit >> 1) & (data >> 1));
+    uint64_t cut_mask =
+        ~((digit | c.space | c.sign) & data) | (c.sign & ~(digit >> 1) & (data >> 1));
     uint64_t run = digit & (digit >> 1);  // runs of 2, 4, 8, 9, 16 and 17 digits
     run &= run >> 2;
     run &= run >> 4;

@@ -42,4 +42,5 @@ in_classes_t classify(const unsigned char* p) {
 
 #include "input_bulk_impl.h"
 
-extern const in_bulk_variant_t in_bulk_portable = {{"portable", variant_runs_everywhere}, classify, scan};
+extern const in_bulk_variant_t in_bulk_portable = {
+    {"portable", variant_runs_everywhere}, classify, scan};

@@ -104,7 +104,8 @@ struct blocked_product {
 // The variant record of a panel type whose multiply needs no set-up; it
 // runs where `runs_here` says.
 template <class P>
-constexpr kernel_variant_t blocked_variant(const char* name, bool (*runs_here)(), mat_range_t widest) {
+constexpr kernel_variant_t blocked_variant(const char* name, bool (*runs_here)(),
+                                           mat_range_t widest) {
   return {{name, runs_here},
           widest,
           widest != mat_range_t::int32,

@@ -110,14 +110,14 @@ void* map_aligned(size_t map_bytes) {
   const uintptr_t begin = round_up(start + header, kHugePage) - header;
   if (begin > start) munmap(raw, begin - start);
   const uintptr_t end = start + map_bytes + kHugePage;
-  if (end > begin + map_bytes) munmap(reinterpret_cast<void*>(begin + map_bytes), end - begin - map_bytes);
+  if (end > begin + map_bytes)
+    munmap(reinterpret_cast<void*>(begin + map_bytes), end - begin - map_bytes);
   return reinterpret_cast<void*>(begin);
 }
 
 // Any mapping of `map_bytes`, or nullptr.
 void* map_plain(size_t map_bytes) {
-  void* base =
-      mmap(nullptr, map_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* base = mmap(nullptr, map_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return base == MAP_FAILED ? nullptr : base;
 }
 

@@ -15,4 +15,5 @@ char* format_each(char* w, const int32_t* v, size_t n) {
 
 }  // namespace
 
-extern const out_bulk_variant_t out_bulk_portable = {{"portable", variant_runs_everywhere}, format_each};
+extern const out_bulk_variant_t out_bulk_portable = {{"portable", variant_runs_everywhere},
+                                                     format_each};

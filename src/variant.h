@@ -82,7 +82,8 @@ template <class V, class Each>
 void variant_each_here(variant_list_t<V> list, Each each) {
   for (const variant_entry_t<V>* e = list.begin(); e != list.end(); ++e) {
     bool seen = false;
-    for (const variant_entry_t<V>* d = list.begin(); d != e; ++d) seen = seen || d->variant == e->variant;
+    for (const variant_entry_t<V>* d = list.begin(); d != e; ++d)
+      seen = seen || d->variant == e->variant;
     if (!seen && e->variant->runs_here()) each(*e->variant);
   }
 }

@@ -31,6 +31,8 @@ extern const in_bulk_variant_t in_bulk_neon;
 
 namespace {
 
+// clang-format off
+
 // A product goes to the first variant that takes its operands' ranges and
 // is worth its set-up at this size (kernel.cpp); none: the plain row loop.
 constexpr variant_entry_t<kernel_variant_t> kKernels[] = {
@@ -69,6 +71,8 @@ constexpr variant_entry_t<out_bulk_variant_t> kOutBulk[] = {
 #endif
     {&out_bulk_portable,    ON_EVERY_FAMILY},
 };
+
+// clang-format on
 
 // Each list ends with its plain variant, meant for every family, so that
 // the bulk reader and writer always find one and the product always has

@@ -51,7 +51,9 @@ TEST_F(Table, AcceptsDefinitions) {
       {"A=[1 2 + ]\n", 1, 2, {1, 2}},
       {"A=[5; -50; 49]\n", 3, 1, {5, -50, 49}},
       {"Z=[4294967297 -2147483649]\n", 1, 2, {1, 2147483647}},
-      {"A=[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17]\n", 1, 17,
+      {"A=[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17]\n",
+       1,
+       17,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
   };
   for (const auto& c : cases) {
@@ -65,6 +67,7 @@ TEST_F(Table, AcceptsDefinitions) {
 }
 
 TEST_F(Table, RejectsDefinitions) {
+  // clang-format off
   const std::vector<std::string> cases = {
       "A=[1 2;]\n", "A=[;1 2]\n", "A=[1 2; 3]\n", "A=[1; 2 3]\n", "A=[1 2;;3 4]\n",
       "a=[1]\n", "AB=[1]\n", "A[1]\n", "A=1\n", "A==[1]\n", "A=[1,2]\n", "A=[1.5]\n",
@@ -72,6 +75,7 @@ TEST_F(Table, RejectsDefinitions) {
       "A=[1 2]", "A=[1 2", "A=[1 2;", "A=", "A", "1=[1]\n", "\x80=[1]\n", "A=[1 -x]\n",
       "A=[1 -\n]\n", "A=[1 --2]\n", "A=[1 - 2]\n", "A=[1 2]\x0b\n", std::string("A=[1\0]\n", 7),
       std::string("A=[1 \0 2]\n", 10)};
+  // clang-format on
   for (const auto& text : cases) EXPECT_EQ(define(text), -1) << text;
   EXPECT_EQ(table().size, 0);
   string_input empty("");
@@ -99,8 +103,8 @@ TEST_F(Table, ElementBufferHasTheRoomItsNumbersNeed) {
   counting_allocator_install();
   const struct {
     size_t count, room;
-  } cases[] = {{0, 8}, {1, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 32}, {64, 64},
-               {1000, 1024}, {1024, 1024}, {1025, 2048}, {5000, 8192}};
+  } cases[] = {{0, 8},   {1, 8},       {8, 8},       {9, 16},      {16, 16},    {17, 32},
+               {64, 64}, {1000, 1024}, {1024, 1024}, {1025, 2048}, {5000, 8192}};
   for (const auto& c : cases) {
     std::string text = "A=[";
     for (size_t i = 0; i < c.count; ++i) text += std::to_string(i) + (i % 97 == 5 ? "\n" : " ");
@@ -153,13 +157,13 @@ std::string report(const char* op, int line) {
 
 TEST_F(Table, OutOfMemoryReports) {
   mat_t m{};
-  EXPECT_EXIT((mat_allocator.alloc = fail_alloc, matInit(2, 2, m)),
-              ::testing::ExitedWithCode(255), report("matInit", 172));
+  EXPECT_EXIT((mat_allocator.alloc = fail_alloc, matInit(2, 2, m)), ::testing::ExitedWithCode(255),
+              report("matInit", 172));
   ASSERT_EQ(define("A=[1 2]\n"), 0);
   EXPECT_EXIT((mat_allocator.alloc = fail_alloc, matCopy(table().entries[0], m)),
               ::testing::ExitedWithCode(255), report("matCopy", 163));
-  EXPECT_EXIT((mat_allocator.alloc = fail_alloc, define("B=[1]\n")),
-              ::testing::ExitedWithCode(255), report("matLoadAdd", 257));
+  EXPECT_EXIT((mat_allocator.alloc = fail_alloc, define("B=[1]\n")), ::testing::ExitedWithCode(255),
+              report("matLoadAdd", 257));
   EXPECT_EXIT((mat_allocator.grow = fail_grow, define("B=[1 2 3 4 5 6 7 8 9]\n")),
               ::testing::ExitedWithCode(255), report("matLoadAdd", 257));
   // A product or copy too large for any memory is an allocation failure.
@@ -169,8 +173,8 @@ TEST_F(Table, OutOfMemoryReports) {
 
 TEST_F(Table, OutOfMemoryWhenTheTableCannotGrow) {
   for (int i = 0; i < 8; ++i) ASSERT_EQ(define("A=[1]\n"), 0);
-  EXPECT_EXIT((mat_allocator.grow = fail_grow, define("B=[1]\n")),
-              ::testing::ExitedWithCode(255), report("matLoadAdd", 257));
+  EXPECT_EXIT((mat_allocator.grow = fail_grow, define("B=[1]\n")), ::testing::ExitedWithCode(255),
+              report("matLoadAdd", 257));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <algorithm>
 #include <string>
 #include <vector>
 

@@ -2,8 +2,8 @@
 // let memory grow with their length.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 

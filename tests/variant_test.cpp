@@ -30,6 +30,7 @@ const stand_in_t kPlain = {{"plain", runs}, 0};
 
 // "wide" is measured slower on AMD than "wide-amd", which stands for it
 // there.
+// clang-format off
 const variant_entry_t<stand_in_t> kList[] = {
     {&kTiles, ON_EVERY_FAMILY},
     {&kWide, ON_INTEL | ON_OTHER},
@@ -37,6 +38,7 @@ const variant_entry_t<stand_in_t> kList[] = {
     {&kWide, ON_AMD},
     {&kPlain, ON_EVERY_FAMILY},
 };
+// clang-format on
 const variant_list_t<stand_in_t> kStandIns = {kList, sizeof kList / sizeof *kList};
 
 std::string pick(cpu_family_t family, int size) {
@@ -52,7 +54,7 @@ TEST(Variant, FirstMeantForTheFamilyThatTakesTheCallAndRuns) {
     const char* want;
   };
   const expect cases[] = {
-      {cpu_family_t::intel, 500, "wide"},    // tiles take it but do not run
+      {cpu_family_t::intel, 500, "wide"},  // tiles take it but do not run
       {cpu_family_t::intel, 60, "wide"},
       {cpu_family_t::intel, 10, "plain"},    // too small for the wide one
       {cpu_family_t::amd, 500, "wide-amd"},  // the AMD entry stands first there
