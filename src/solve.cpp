@@ -233,9 +233,10 @@ void write_value(output_t& out, const value_t& v) {
   const bool subtract = v.kind == value_t::difference;
   // The sum is formed a piece at a time, just before it is written.
   write_elements(out, v.m.rows, v.m.cols, [a, b, subtract](size_t i, size_t n, char* w) {
-    int32_t piece[512];
+    constexpr size_t kPiece = 512;
+    int32_t piece[kPiece];
     for (size_t done = 0; done < n;) {
-      const size_t k = n - done < 512 ? n - done : 512;
+      const size_t k = n - done < kPiece ? n - done : kPiece;
       mat_add(piece, a + i + done, b + i + done, k, subtract);
       w = out_format_ints(w, piece, k);
       done += k;
