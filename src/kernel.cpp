@@ -23,8 +23,8 @@ bool worth(const kernel_variant_t& v, size_t m, size_t k, size_t n) {
   return m >= v.min_rows && k >= v.min_depth && work(m, k, n) >= v.min_macs;
 }
 
-// Whether the variant for a product of this size would be one that takes
-// its operands by their ranges, so that they are worth finding.
+// Whether some variant that takes its operands by their ranges would serve
+// a product of this size here: only then are the ranges worth finding.
 bool ranges_matter(size_t m, size_t k, size_t n) {
   return variant_pick(kernel_variant_list(), cpu_family(), [&](const kernel_variant_t& v) {
            return v.ranged && worth(v, m, k, n);
