@@ -47,18 +47,34 @@ else()
   set(GENREF_ARCH "")
 endif()
 
-# Instruction-set options by source file (from the project's root).
-set(GENREF_ISA_src/kernel_avx2.cpp -mavx2 -mfma)
-set(GENREF_ISA_src/kernel_avx512.cpp -mavx512f -mavx2 -mfma)
-set(GENREF_ISA_src/kernel_avx512_vnni.cpp -mavx512f -mavx512vnni -mavx2 -mfma)
-set(GENREF_ISA_src/kernel_avx_vnni.cpp -mavxvnni -mavx2 -mfma)
-set(GENREF_ISA_src/kernel_amx.cpp -mamx-tile -mamx-int8 -mavx512f -mavx2 -mfma)
-set(GENREF_ISA_src/input_bulk_avx2.cpp -mavx2 -mbmi)
-set(GENREF_ISA_src/input_bulk_avx512.cpp
-    -mavx512f -mavx512bw -mavx512vl -mavx512vbmi -mavx512vbmi2 -mavx2 -mbmi -mbmi2)
-set(GENREF_ISA_src/output_bulk_avx512.cpp
-    -mavx512f -mavx512bw -mavx512cd -mavx512vl -mavx512dq -mavx512vbmi -mavx512vbmi2 -mavx2 -mbmi -mbmi2)
-set(GENREF_ISA_src/kernel_neon_dot.cpp -march=armv8.2-a+dotprod)
+# The program's variant sources for this architecture (src/variant.h), each
+# with the instruction-set options it is built with: a new variant is one
+# line here. The baseline copies (SSE2, NEON) need no options.
+set(GENREF_VARIANT_SOURCES "")
+macro(genref_variant file)
+  list(APPEND GENREF_VARIANT_SOURCES ${file})
+  set(GENREF_ISA_${file} ${ARGN})
+endmacro()
+if(GENREF_ARCH STREQUAL "x86")
+  genref_variant(src/kernel_avx2.cpp -mavx2 -mfma)
+  genref_variant(src/kernel_avx512.cpp -mavx512f -mavx2 -mfma)
+  genref_variant(src/kernel_avx512_vnni.cpp -mavx512f -mavx512vnni -mavx2 -mfma)
+  genref_variant(src/kernel_avx_vnni.cpp -mavxvnni -mavx2 -mfma)
+  genref_variant(src/kernel_amx.cpp -mamx-tile -mamx-int8 -mavx512f -mavx2 -mfma)
+  genref_variant(src/input_bulk_sse2.cpp)
+  genref_variant(src/input_bulk_avx2.cpp -mavx2 -mbmi)
+  genref_variant(src/input_bulk_avx512.cpp
+                 -mavx512f -mavx512bw -mavx512vl -mavx512vbmi -mavx512vbmi2 -mavx2 -mbmi -mbmi2)
+  genref_variant(src/output_bulk_avx512.cpp
+                 -mavx512f -mavx512bw -mavx512cd -mavx512vl -mavx512dq -mavx512vbmi -mavx512vbmi2
+                 -mavx2 -mbmi -mbmi2)
+elseif(GENREF_ARCH STREQUAL "arm64")
+  genref_variant(src/kernel_neon_dot.cpp -march=armv8.2-a+dotprod)
+  genref_variant(src/input_bulk_neon.cpp)
+endif()
+
+# The benchmarks' peak-rate loops, one file with every x86-64 instruction
+# set they measure.
 set(GENREF_ISA_bench/peak_x86.cpp -mavx512f -mavx512vnni -mavxvnni -mavx2 -mamx-tile -mamx-int8)
 
 # Adds sources (paths from the project's root) to `target`, each with its
@@ -67,7 +83,7 @@ set(GENREF_ISA_bench/peak_x86.cpp -mavx512f -mavx512vnni -mavxvnni -mavx2 -mamx-
 function(genref_isa_sources target)
   foreach(file IN LISTS ARGN)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/${file})
-    if(DEFINED GENREF_ISA_${file})
+    if(GENREF_ISA_${file})
       set_source_files_properties(${PROJECT_SOURCE_DIR}/${file} PROPERTIES COMPILE_OPTIONS
                                   "${GENREF_ISA_${file}}")
     endif()
