@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "oracles/model.h"
 #include "analysis/structure.h"
+#include "input_error.h"
+#include "oracles/model.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::string without(std::string s, char c) {
 // How the program's output differs in form only.
 std::string form_of_output(const outcome_t& e, const outcome_t& a) {
   const bool same_status = e.status == a.status && e.signal == a.signal;
-  if (e.status == 100 && a.out == e.err && a.err.empty())
+  if (e.status == INPUT_ERROR_STATUS && a.out == e.err && a.err.empty())
     return "writes the error message on standard output instead of standard error";
   if (!same_status) {
     if (a.out == e.out && a.err == e.err && !a.signal && !e.signal)
@@ -112,7 +113,7 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
       j.verdict == verdict_t::wrong_output || j.verdict == verdict_t::wrong_status) {
     if (model_agrees && !own.accepted) return "the reference rejects this input: " + own.reason;
   }
-  if (model_agrees && own.accepted && a.status == 100 && a.out.empty())
+  if (model_agrees && own.accepted && a.status == INPUT_ERROR_STATUS && a.out.empty())
     return "rejects this input, which the reference accepts";
   return "";
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-const char model_error_message[] = "Error: Chybny vstup!\n";
+#include "input_error.h"
 
 namespace {
 
@@ -320,8 +320,8 @@ outcome_t model_outcome(const model_result_t& result) {
   if (result.accepted) {
     o.out = result.line;
   } else {
-    o.err = model_error_message;
-    o.status = 100;
+    o.err = INPUT_ERROR_MESSAGE;
+    o.status = INPUT_ERROR_STATUS;
   }
   return o;
 }

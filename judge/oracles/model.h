@@ -36,6 +36,3 @@ model_result_t model_evaluate(const std::string& text, const reading_t& reading)
 // The outcome that a program reading this way would have: the result line
 // and status 0, or the error message and status 100.
 outcome_t model_outcome(const model_result_t& result);
-
-// The reference's error message.
-extern const char model_error_message[];

@@ -71,7 +71,8 @@ struct reader {
     for (int i = 0; i < res.rows; ++i)
       for (int j = 0; j < res.cols; ++j) {
         uint32_t s = 0;
-        for (int k = 0; k < left.cols; ++k) s += left.v[i * left.cols + k] * factor.v[k * factor.cols + j];
+        for (int k = 0; k < left.cols; ++k)
+          s += left.v[i * left.cols + k] * factor.v[k * factor.cols + j];
         res.v[i * res.cols + j] = s;
       }
     int c = follower();
