@@ -1,9 +1,10 @@
 // The diagnosis of a failure: one line naming a known wrong reading of the
 // input language that gives exactly the program's outcome on the failing
 // instance, or a plain fact about the instance. Only what was checked:
-// every reading is evaluated on the instance (model.h) and compared, byte
-// for byte and status for status, with what the program did; a fact about
-// an experiment is stated only after the experiment was run.
+// every reading is evaluated on the instance (oracles/model.h) and
+// compared, byte for byte and status for status, with what the program
+// did; a fact about an experiment is stated only after the experiment was
+// run.
 //
 // The readings: without operator precedence; 64-bit arithmetic (numbers
 // read as 32-bit or as 64-bit values); the last definition of a letter
