@@ -1,6 +1,6 @@
 // The workers and the runs they make in parallel: each worker is a thread
-// of the judge with its own runner (worker.h) and its own reference
-// server (reference.h), so that an instance's expected outcome and the
+// of the judge with its own runner (running/worker.h) and its own reference
+// server (oracles/reference.h), so that an instance's expected outcome and the
 // program's run on it are both made on the worker that took it.
 #pragma once
 
