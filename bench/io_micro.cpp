@@ -18,7 +18,8 @@ namespace {
 std::vector<int32_t> io_values(bool full) {
   std::mt19937 rng(full ? 11 : 12);
   std::vector<int32_t> v(1 << 18);
-  for (auto& x : v) x = full ? static_cast<int32_t>(rng()) : static_cast<int32_t>(rng() % 2001) - 1000;
+  for (auto& x : v)
+    x = full ? static_cast<int32_t>(rng()) : static_cast<int32_t>(rng() % 2001) - 1000;
   return v;
 }
 
@@ -45,7 +46,8 @@ void BM_BulkRead(benchmark::State& state, const in_bulk_variant_t* bulk, bool fu
     benchmark::DoNotOptimize(values.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-  state.counters["numbers/s"] = benchmark::Counter(double(1 << 18), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["numbers/s"] =
+      benchmark::Counter(double(1 << 18), benchmark::Counter::kIsIterationInvariantRate);
   if (bulk == &in_bulk_chosen()) state.SetLabel("chosen");
 }
 
@@ -54,27 +56,29 @@ void BM_BulkWrite(benchmark::State& state, const out_bulk_variant_t* bulk, bool 
   std::vector<char> text(out_bulk_room(values.size()));
   size_t bytes = 0;
   for (auto _ : state) {
-    bytes = static_cast<size_t>(bulk->format(text.data(), values.data(), values.size()) - text.data());
+    bytes =
+        static_cast<size_t>(bulk->format(text.data(), values.data(), values.size()) - text.data());
     benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-  state.counters["numbers/s"] = benchmark::Counter(double(values.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["numbers/s"] =
+      benchmark::Counter(double(values.size()), benchmark::Counter::kIsIterationInvariantRate);
   if (bulk == &out_bulk_chosen()) state.SetLabel("chosen");
 }
 
 const bool g_registered = [] {
-  for (size_t i = 0; i < in_bulk_variant_count; ++i)
+  variant_each_here(in_bulk_variant_list(), [](const in_bulk_variant_t& bulk) {
     for (bool full : {false, true})
-      if (in_bulk_variants[i]->runs_here())
-        benchmark::RegisterBenchmark(
-            (std::string("BM_BulkRead/") + in_bulk_variants[i]->name + (full ? "/full" : "/short")).c_str(),
-            BM_BulkRead, in_bulk_variants[i], full);
-  for (size_t i = 0; i < out_bulk_variant_count; ++i)
+      benchmark::RegisterBenchmark(
+          (std::string("BM_BulkRead/") + bulk.name + (full ? "/full" : "/short")).c_str(),
+          BM_BulkRead, &bulk, full);
+  });
+  variant_each_here(out_bulk_variant_list(), [](const out_bulk_variant_t& bulk) {
     for (bool full : {false, true})
-      if (out_bulk_variants[i]->runs_here())
-        benchmark::RegisterBenchmark(
-            (std::string("BM_BulkWrite/") + out_bulk_variants[i]->name + (full ? "/full" : "/short")).c_str(),
-            BM_BulkWrite, out_bulk_variants[i], full);
+      benchmark::RegisterBenchmark(
+          (std::string("BM_BulkWrite/") + bulk.name + (full ? "/full" : "/short")).c_str(),
+          BM_BulkWrite, &bulk, full);
+  });
   return true;
 }();
 

@@ -74,8 +74,10 @@ if command -v bwrap > /dev/null; then
     t0=$(now)
     for i in $(seq $starts); do
       bwrap --unshare-all --unshare-user --disable-userns --die-with-parent --new-session --as-pid-1 \
-        --cap-drop ALL --ro-bind / / --proc /proc --ro-bind /proc/sys /proc/sys --dev /dev \
-        --tmpfs /dev/shm --tmpfs /tmp -- /bin/true 2> /dev/null || true
+        --cap-drop ALL --ro-bind /usr /usr --symlink usr/bin /bin --symlink usr/lib /lib \
+        --symlink usr/lib64 /lib64 --proc /proc --ro-bind /proc/sys /proc/sys --tmpfs /dev \
+        --dev-bind /dev/null /dev/null --remount-ro /dev --tmpfs /tmp --tmpfs /home/user \
+        --remount-ro / -- /bin/true 2> /dev/null || true
     done
     t1=$(now); calc "($t1 - $t0) / $starts * 1000"
   done | best)

@@ -5,19 +5,18 @@
 // of each multiply-add instruction.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "cpu.h"
 #include "input.h"
 #include "kernel.h"
-#include "cpu.h"
 #include "kernel_variants.h"
-#include "peak.h"
 #include "output.h"
+#include "peak.h"
 #include "text_source.h"
 
 namespace {
@@ -199,22 +198,21 @@ void BM_Variant(benchmark::State& state, const kernel_variant_t* kv, mat_range_t
 }
 
 void register_variants() {
-  const kernel_variant_t* here[32];
-  const size_t count = kernel_variants_here(here, 32);
   const mat_range_t pairs[][2] = {{mat_range_t::int8, mat_range_t::int8},
                                   {mat_range_t::int16, mat_range_t::int16},
                                   {mat_range_t::int32, mat_range_t::int8},
                                   {mat_range_t::int32, mat_range_t::int32}};
-  for (size_t i = 0; i < count; ++i)
+  variant_each_here(kernel_variant_list(), [&](const kernel_variant_t& kv) {
     for (const auto& p : pairs) {
-      if (p[0] > here[i]->widest || p[1] > here[i]->widest) continue;
-      const std::string name = std::string("BM_Variant/") + here[i]->name + "/" + range_name(p[0]) +
-                               "x" + range_name(p[1]);
-      benchmark::RegisterBenchmark(name.c_str(), BM_Variant, here[i], p[0], p[1])
+      if (p[0] > kv.widest || p[1] > kv.widest) continue;
+      const std::string name =
+          std::string("BM_Variant/") + kv.name + "/" + range_name(p[0]) + "x" + range_name(p[1]);
+      benchmark::RegisterBenchmark(name.c_str(), BM_Variant, &kv, p[0], p[1])
           ->Arg(64)
           ->Arg(1024)
           ->Unit(benchmark::kMillisecond);
     }
+  });
 }
 
 // The peak rate of each multiply-add instruction that the processor has.
@@ -232,9 +230,7 @@ void register_peaks() {
     bool has;
     uint64_t (*run)(uint64_t);
   };
-  const kernel_variant_t* here[32];
-  const size_t count = kernel_variants_here(here, 32);
-  const bool tiles = std::find(here, here + count, &kernel_amx) != here + count;
+  const bool tiles = cpu_amx_granted();
   const peak_t peaks[] = {{"vpmulld+vpaddd/zmm", f.avx512, peak_vpmulld_zmm},
                           {"vpdpwssd/zmm", f.avx512_vnni, peak_vpdpwssd_zmm},
                           {"vpdpbusd/zmm", f.avx512_vnni, peak_vpdpbusd_zmm},

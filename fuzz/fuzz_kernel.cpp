@@ -35,18 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (want != got) abort();
 
   const mat_range_t ra = mat_range(a.data(), a.size()), rb = mat_range(b.data(), b.size());
-  const kernel_variant_t* here[32];
-  const size_t count = kernel_variants_here(here, 32);
-  for (size_t i = 0; i < count; ++i) {
-    const kernel_variant_t& kv = *here[i];
-    if (ra > kv.widest || rb > kv.widest) continue;
+  variant_each_here(kernel_variant_list(), [&](const kernel_variant_t& kv) {
+    if (ra > kv.widest || rb > kv.widest) return;
     std::vector<unsigned char> pack(kv.pack_bytes(m, k, n, ra, rb));
     memset(got.data(), 0x5a, got.size() * sizeof got[0]);
     kv.multiply(reinterpret_cast<const uint32_t*>(a.data()),
                 reinterpret_cast<const uint32_t*>(b.data()),
                 reinterpret_cast<uint32_t*>(got.data()), m, k, n, ra, rb, pack.data(), pack.size());
     if (want != got) abort();
-  }
+  });
 
   std::vector<int32_t> sum(m * k), diff(m * k);
   mat_add(sum.data(), a.data(), a.data(), m * k, false);

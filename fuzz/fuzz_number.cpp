@@ -66,7 +66,7 @@ void check(const in_bulk_variant_t& bulk_reader, const uint8_t* data, size_t siz
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const size_t piece = 1 + data[0] % 32;
-  for (size_t i = 0; i < in_bulk_variant_count; ++i)
-    if (in_bulk_variants[i]->runs_here()) check(*in_bulk_variants[i], data + 1, size - 1, piece);
+  variant_each_here(in_bulk_variant_list(),
+                    [&](const in_bulk_variant_t& bulk) { check(bulk, data + 1, size - 1, piece); });
   return 0;
 }

@@ -11,15 +11,17 @@
 #include <cstring>
 #include <memory>
 
-#include "diagnosis.h"
-#include "instances.h"
-#include "json_report.h"
-#include "junit_report.h"
+#include "analysis/diagnosis.h"
+#include "instances/instances.h"
+#include "reports/json_report.h"
+#include "reports/junit_report.h"
 #include "pool.h"
-#include "report.h"
-#include "results.h"
-#include "save.h"
-#include "shrinker.h"
+#include "running/isolation.h"
+#include "running/program_path.h"
+#include "reports/text_report.h"
+#include "reports/results.h"
+#include "reports/save.h"
+#include "analysis/shrinker.h"
 
 namespace {
 
@@ -32,101 +34,66 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::string real_path(const std::string& path) {
-  char buf[PATH_MAX];
-  return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
-}
-
-// PROGRAM as the shell would find it: a path (relative to the current
-// directory) when it holds a '/', otherwise a name looked up in PATH.
-// Returns the absolute path, or "" with the reason.
-std::string find_program(const std::string& program, std::string& error) {
-  std::vector<std::string> candidates;
-  if (program.find('/') != std::string::npos) {
-    candidates.push_back(program);
-  } else {
-    const char* p = getenv("PATH");
-    std::string path = p ? p : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    for (;;) {
-      size_t end = path.find(':', start);
-      std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      candidates.push_back((dir.empty() ? "." : dir) + "/" + program);
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-  }
-  error = program + ": " + (program.find('/') != std::string::npos ? "no such file" : "not found in PATH");
-  for (const auto& c : candidates) {
-    struct stat st;
-    if (stat(c.c_str(), &st) != 0) continue;
-    if (!S_ISREG(st.st_mode)) {
-      error = program + ": not a regular file";
-      continue;
-    }
-    if (access(c.c_str(), X_OK) != 0) {
-      error = program + ": not executable";
-      continue;
-    }
-    return real_path(c);
-  }
-  return "";
-}
-
 uint64_t clock_seed() {
   auto ns = std::chrono::system_clock::now().time_since_epoch();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(ns).count()) &
          0xffffffffu;
 }
 
-// The workers' setting: the program, the limits, and the sandbox asked
-// for (by default bwrap where it is installed). False with the reason when
-// bwrap is asked for and not installed.
+isolation_want wanted(const options_t& o) {
+  if (o.sandbox == "strict") return isolation_want::strict;
+  if (o.sandbox == "bwrap") return isolation_want::bwrap;
+  if (o.sandbox == "none") return isolation_want::none;
+  return isolation_want::best;
+}
+
+limits_t limits_of(const options_t& o) {
+  limits_t l;
+  l.time_seconds = o.time_limit;
+  l.memory_bytes = o.memory_mb << 20;
+  l.output_bytes = o.output_mb << 20;
+  l.processes = o.process_limit;
+  l.place_bytes = o.disk_mb << 20;
+  return l;
+}
+
+// The workers' setting: the program, the limits, and the isolation asked
+// for (by default the best this machine offers). False with the reason
+// when what was asked for is not to be had.
 bool worker_setup_for(const options_t& o, const std::string& program, worker_setup_t& s,
-                      std::string& note, std::string& error) {
+                      std::vector<std::string>& missing, std::string& error) {
   s.program = program;
   s.argv.push_back(o.program);
   s.argv.insert(s.argv.end(), o.args.begin(), o.args.end());
-  s.limits.time_seconds = o.time_limit;
-  s.limits.memory_bytes = o.memory_mb << 20;
-  s.limits.output_bytes = o.output_mb << 20;
+  s.limits = limits_of(o);
   const char* tmp = getenv("TMPDIR");
   s.tmp_dir = tmp && *tmp ? tmp : "/tmp";
-  if (o.sandbox == "none") return true;
-  s.sandbox.bwrap = find_bwrap();
-  if (s.sandbox.bwrap.empty()) {
-    if (o.sandbox == "bwrap") {
-      error = "--sandbox bwrap: bwrap is not installed";
+  s.sandbox.place_bytes = s.limits.place_bytes;
+  for (const auto& d : o.bind_dirs) {
+    const std::string r = real_path(d);
+    struct stat st;
+    if (r.empty() || stat(r.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      error = "--bind " + d + ": not a directory";
       return false;
     }
-    note = "bwrap is not installed";
-    return true;
+    s.sandbox.bind_dirs.push_back(r);
   }
-  s.sandbox.kind = sandbox_kind::bwrap;
-  s.sandbox.tmp_bytes = 2 * s.limits.output_bytes + (16 << 20);
-  // The program and the files its arguments name, where the sandbox shows them.
-  s.sandbox.bound_files = {real_path(self_path()), program};
-  for (const auto& a : o.args) {
-    struct stat st;
-    std::string r = a.empty() || a[0] != '/' ? "" : real_path(a);
-    if (!r.empty() && stat(r.c_str(), &st) == 0 && S_ISREG(st.st_mode)) s.sandbox.bound_files.push_back(r);
-  }
-  return true;
+  return choose_isolation(wanted(o), s, missing, error);
 }
 
 // Starts the workers. Where bwrap was taken by default and cannot start
 // (no namespaces allowed here, say), warns and starts them without it.
-std::unique_ptr<pool_t> start_pool(const options_t& o, worker_setup_t& s, int jobs, std::string& note,
-                                   std::string& error) {
+std::unique_ptr<pool_t> start_pool(const options_t& o, worker_setup_t& s, int jobs,
+                                   std::vector<std::string>& missing, std::string& error) {
   auto pool = std::make_unique<pool_t>(s, jobs);
   if (pool->start(error)) return pool;
-  if (s.sandbox.kind != sandbox_kind::bwrap || o.sandbox == "bwrap") {
-    error = "cannot start the runner: " + error;
+  if (s.sandbox.kind != sandbox_kind::bwrap || wanted(o) != isolation_want::best) {
+    error = "cannot start the runner: " + (s.sandbox.kind == sandbox_kind::bwrap ? bwrap_hint(error) : error);
     return nullptr;
   }
   fprintf(stderr, "tamrilo8-hw12k-judge: warning: bwrap cannot start here, running without a sandbox: %s\n",
-          error.c_str());
-  note = "bwrap cannot start here: " + error;
+          bwrap_hint(error).c_str());
+  missing.insert(missing.begin(), "bwrap cannot start here: " + error);
   s.sandbox.kind = sandbox_kind::none;
   pool = std::make_unique<pool_t>(s, jobs);
   if (pool->start(error)) return pool;
@@ -241,16 +208,12 @@ void collect_failures(const options_t& o, const instance_list_t& instances, pool
       if (!o.no_shrink) {
         const run_t original = f.judged.run;
         auto same = [&](const judged_t& c) { return same_failure(v, original, c.verdict, c.run); };
-        shrink_result_t s = shrink(f.input, f.judged, judge_batch, same, static_cast<size_t>(pool.jobs()),
-                                   shrink_max_runs, shrink_max_seconds(o.time_limit));
-        f.shrunk = s.text != f.input;
-        f.shrunk_input = s.text;
-        f.shrunk_judged = s.judged;
-        f.shrink_runs = s.runs;
-        f.shrink_seconds = s.seconds;
-        f.shrink_bounded = s.bounded;
+        f.shrunk_judged = f.judged;
+        f.shrink = shrink(f.input, failing_the_same_way(judge_batch, same, f.shrunk_judged),
+                          {static_cast<size_t>(pool.jobs()), shrink_max_runs, shrink_max_seconds(o.time_limit)});
+        f.shrunk = f.shrink.text != f.input;
       }
-      f.diagnosis = f.shrunk ? diagnose(f.shrunk_input, f.shrunk_judged, judge_one)
+      f.diagnosis = f.shrunk ? diagnose(f.shrink.text, f.shrunk_judged, judge_one)
                              : diagnose(f.input, f.judged, judge_one);
     }
     r.failures.push_back(std::move(f));
@@ -285,7 +248,7 @@ int write_reports(const options_t& o, const results_t& r, int status) {
 }  // namespace
 
 int run_judge(const options_t& o) {
-  std::string error, note;
+  std::string error;
   const std::string program = find_program(o.program, error);
   if (program.empty()) return setup_error(error);
   const uint64_t seed = o.seed_given ? o.seed : clock_seed();
@@ -293,11 +256,12 @@ int run_judge(const options_t& o) {
   if (!instances.make(o, seed, error)) return setup_error(error);
 
   worker_setup_t setup;
-  if (!worker_setup_for(o, program, setup, note, error)) return setup_error(error);
+  std::vector<std::string> missing;
+  if (!worker_setup_for(o, program, setup, missing, error)) return setup_error(error);
   long cores = sysconf(_SC_NPROCESSORS_ONLN);
   int jobs = o.jobs ? o.jobs : static_cast<int>(cores > 0 ? cores : 1);
   jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(instances.size(), 1)));
-  std::unique_ptr<pool_t> pool = start_pool(o, setup, jobs, note, error);
+  std::unique_ptr<pool_t> pool = start_pool(o, setup, jobs, missing, error);
   if (!pool) return setup_error(error);
 
   results_t r;
@@ -307,10 +271,12 @@ int run_judge(const options_t& o) {
   r.count = instances.random;
   r.jobs = jobs;
   r.sandbox = sandbox_name(setup.sandbox.kind);
-  r.sandbox_note = note;
+  for (const auto& m : missing) r.sandbox_note += (r.sandbox_note.empty() ? "" : "; ") + m;
   r.limits = setup.limits;
+  r.memory_resident = setup.cgroup;
+  r.processes_limited = setup.cgroup || (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0);
   r.replay_prefix = "tamrilo8-hw12k-judge" + replay_options(o);
-  if (o.sandbox == "auto" && setup.sandbox.kind == sandbox_kind::none && !setup.sandbox.bwrap.empty())
+  if (wanted(o) == isolation_want::best && setup.sandbox.kind == sandbox_kind::none && !setup.sandbox.bwrap.empty())
     r.replay_prefix += " --sandbox none";  // bwrap is there but cannot start
   print_setting(stdout, r, instances.corpus_cases, instances.files);
 
@@ -323,4 +289,10 @@ int run_judge(const options_t& o) {
   pool.reset();
   print_report(stdout, r);
   return write_reports(o, r, failing.empty() ? 0 : 1);
+}
+
+std::string check_sandbox_text(const options_t& o, bool& complete) {
+  std::vector<std::string> dirs;
+  for (const auto& d : o.bind_dirs) dirs.push_back(real_path(d).empty() ? d : real_path(d));
+  return check_isolation(limits_of(o), dirs, complete);
 }

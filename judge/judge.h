@@ -5,6 +5,12 @@
 // error (with a one-line message on standard error).
 #pragma once
 
+#include <string>
+
 #include "options.h"
 
 int run_judge(const options_t& options);
+
+// The report of --check-sandbox for the limits of `options`; `complete`
+// tells whether the runs would be sealed.
+std::string check_sandbox_text(const options_t& options, bool& complete);

@@ -1,20 +1,18 @@
 // tamrilo8-hw12k-judge: runs a program on instances of the HW12k input and
 // compares it with the reference. The same program file also serves as
-// the judge's runner and reference server (internal.h).
+// the judge's reference server (internal.h).
 #include <sys/prctl.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
-#include "internal.h"
+#include "oracles/internal.h"
 #include "judge.h"
 #include "options.h"
-#include "reference.h"
-#include "runner.h"
+#include "oracles/reference.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1 && strcmp(argv[1], internal_runner) == 0) return runner_main(argc - 1, argv + 1);
   if (argc > 1 && strcmp(argv[1], internal_reference) == 0)
     return reference_server_main(argc - 1, argv + 1);
   options_t options;
@@ -26,6 +24,11 @@ int main(int argc, char** argv) {
   if (options.help) {
     fputs(help_text().c_str(), stdout);
     return 0;
+  }
+  if (options.check_sandbox) {
+    bool complete = false;
+    fputs(check_sandbox_text(options, complete).c_str(), stdout);
+    return complete ? 0 : 1;
   }
   if (options.version) {
     fputs(version_text().c_str(), stdout);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "reports/shell_quote.h"
+
 #ifndef GENREF_VERSION
 #define GENREF_VERSION "unknown"
 #endif
@@ -19,13 +21,6 @@ bool parse_count(const std::string& s, uint64_t& v, uint64_t max) {
   if (errno || x > max) return false;
   v = x;
   return true;
-}
-
-std::string quote(const std::string& w) {
-  if (!w.empty() && w.find_first_of(" \t\n'\"\\$`*?[]{}()<>|&;!#~") == std::string::npos) return w;
-  std::string q = "'";
-  for (char c : w) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }
 
 }  // namespace
@@ -46,9 +41,15 @@ std::string help_text() {
          "  --cases DIR        also judge every DIR/NAME.in\n"
          "  --jobs N           runs in parallel (default: the number of cores)\n"
          "  --time-limit S     wall and CPU time per run in seconds (default 2)\n"
-         "  --memory-limit MB  address space per run (default 2048)\n"
-         "  --output-limit MB  standard output and error per run (default 16)\n"
-         "  --sandbox KIND     bwrap or none (default: bwrap where it is installed)\n"
+         "  --memory-limit MB  memory per run (default 2048): resident memory where the\n"
+         "                     judge can make control groups, else address space\n"
+         "  --output-limit MB  standard output and error per run, and file size (default 16)\n"
+         "  --process-limit N  processes and threads per run (default 64)\n"
+         "  --disk-limit MB    size of each writable place of a run (default 64)\n"
+         "  --sandbox KIND     auto, strict, bwrap or none (default auto: the best this\n"
+         "                     machine offers; strict: refuse to judge without all of it)\n"
+         "  --bind DIR         show DIR read-only to the runs (for interpreters elsewhere)\n"
+         "  --check-sandbox    print what isolation the runs get here, and what is missing\n"
          "  --stop-on-first    stop at the first instance that does not agree\n"
          "  --no-shrink        report failing instances as they are\n"
          "  --save DIR         write each failing instance and its outputs to DIR\n"
@@ -82,6 +83,10 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
       o.stop_on_first = true;
       continue;
     }
+    if (a == "--check-sandbox") {
+      o.check_sandbox = true;
+      continue;
+    }
     if (a == "--no-shrink") {
       o.no_shrink = true;
       continue;
@@ -95,7 +100,8 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
     } else {
       static const char* const kValued[] = {"--count", "--seed", "--jobs", "--time-limit",
                                             "--memory-limit", "--output-limit", "--sandbox",
-                                            "--cases", "--save", "--json", "--junit", "--only"};
+                                            "--cases", "--save", "--json", "--junit", "--only",
+                                            "--process-limit", "--disk-limit", "--bind"};
       bool valued = false;
       for (const char* k : kValued) valued = valued || a == k;
       if (!valued) {
@@ -140,9 +146,17 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
         return false;
       }
       (name == "--memory-limit" ? o.memory_mb : o.output_mb) = n;
+    } else if (name == "--process-limit" || name == "--disk-limit") {
+      if (!parse_count(value, n, uint64_t{1} << 20) || n == 0) {
+        error = name + " needs a number from 1 to 1048576, not '" + value + "'";
+        return false;
+      }
+      (name == "--process-limit" ? o.process_limit : o.disk_mb) = n;
+    } else if (name == "--bind") {
+      o.bind_dirs.push_back(value);
     } else if (name == "--sandbox") {
-      if (value != "bwrap" && value != "none" && value != "auto") {
-        error = "--sandbox needs bwrap or none, not '" + value + "'";
+      if (value != "bwrap" && value != "none" && value != "auto" && value != "strict") {
+        error = "--sandbox needs auto, strict, bwrap or none, not '" + value + "'";
         return false;
       }
       o.sandbox = value;
@@ -166,7 +180,7 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
       return false;
     }
   }
-  if (o.help || o.version) return true;
+  if (o.help || o.version || o.check_sandbox) return true;
   if (i >= argc) {
     error = "no PROGRAM to judge (see --help)";
     return false;
@@ -185,7 +199,10 @@ std::string replay_options(const options_t& o) {
   }
   if (o.memory_mb != 2048) s += " --memory-limit " + std::to_string(o.memory_mb);
   if (o.output_mb != 16) s += " --output-limit " + std::to_string(o.output_mb);
+  if (o.process_limit != 64) s += " --process-limit " + std::to_string(o.process_limit);
+  if (o.disk_mb != 64) s += " --disk-limit " + std::to_string(o.disk_mb);
+  for (const auto& d : o.bind_dirs) s += " --bind " + shell_quote(d);
   if (o.sandbox != "auto") s += " --sandbox " + o.sandbox;
-  if (!o.cases_dir.empty()) s += " --cases " + quote(o.cases_dir);
+  if (!o.cases_dir.empty()) s += " --cases " + shell_quote(o.cases_dir);
   return s;
 }

@@ -17,7 +17,11 @@ struct options_t {
   double time_limit = 2;       // seconds
   uint64_t memory_mb = 2048;
   uint64_t output_mb = 16;
-  std::string sandbox = "auto";  // auto, bwrap or none
+  uint64_t process_limit = 64;
+  uint64_t disk_mb = 64;         // each writable place of a run
+  std::string sandbox = "auto";  // auto, strict, bwrap or none
+  std::vector<std::string> bind_dirs;
+  bool check_sandbox = false;
   std::string cases_dir;
   std::string save_dir;
   std::string json_file;

@@ -1,6 +1,6 @@
 // The workers and the runs they make in parallel: each worker is a thread
-// of the judge with its own runner (worker.h) and its own reference
-// server (reference.h), so that an instance's expected outcome and the
+// of the judge with its own runner (running/worker.h) and its own reference
+// server (oracles/reference.h), so that an instance's expected outcome and the
 // program's run on it are both made on the worker that took it.
 #pragma once
 
@@ -10,16 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "outcome.h"
-#include "reference.h"
-#include "verdict.h"
-#include "worker.h"
-
-struct judged_t {
-  outcome_t expected;
-  run_t run;
-  verdict_t verdict = verdict_t::ok;
-};
+#include "running/outcome.h"
+#include "oracles/reference.h"
+#include "analysis/verdict.h"
+#include "running/worker.h"
 
 class pool_t {
  public:

@@ -1,6 +1,7 @@
 #include "cpu.h"
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -14,6 +15,13 @@ namespace {
 
 cpu_features_t g_features;
 bool g_known = false;
+cpu_family_t g_family = cpu_family_t::other;
+bool g_family_known = false;
+
+// The AMX tile state is asked for once, when a variant first could use it.
+enum class grant_t : uint8_t { unknown, granted, refused };
+bool (*g_request_amx)() = cpu_request_amx;
+grant_t g_amx = grant_t::unknown;
 
 #if defined(__x86_64__)
 bool bit(unsigned word, int n) { return (word >> n) & 1; }
@@ -48,6 +56,20 @@ cpu_features_t detect() {
   f.avx_vnni = f.avx2 && bit(a, 4);
   return f;
 }
+
+// The vendor string of CPUID leaf 0 (in EBX, EDX, ECX).
+cpu_family_t detect_family() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(0, &a, &b, &c, &d)) return cpu_family_t::other;
+  char vendor[13] = {};
+  memcpy(vendor, &b, 4);
+  memcpy(vendor + 4, &d, 4);
+  memcpy(vendor + 8, &c, 4);
+  if (strcmp(vendor, "GenuineIntel") == 0) return cpu_family_t::intel;
+  if (strcmp(vendor, "AuthenticAMD") == 0 || strcmp(vendor, "HygonGenuine") == 0)
+    return cpu_family_t::amd;
+  return cpu_family_t::other;
+}
 #elif defined(__aarch64__) && defined(__linux__)
 cpu_features_t detect() {
   cpu_features_t f;
@@ -55,8 +77,11 @@ cpu_features_t detect() {
   f.neon_dot = (getauxval(AT_HWCAP) & kHwcapAsimdDp) != 0;
   return f;
 }
+
+cpu_family_t detect_family() { return cpu_family_t::other; }
 #else
 cpu_features_t detect() { return cpu_features_t{}; }
+cpu_family_t detect_family() { return cpu_family_t::other; }
 #endif
 
 }  // namespace
@@ -77,4 +102,23 @@ bool cpu_request_amx() {
 #else
   return false;
 #endif
+}
+
+bool cpu_amx_granted() {
+  if (!cpu_features().amx) return false;
+  if (g_amx == grant_t::unknown) g_amx = g_request_amx() ? grant_t::granted : grant_t::refused;
+  return g_amx == grant_t::granted;
+}
+
+void cpu_set_amx_request_for_test(bool (*request)()) {
+  g_request_amx = request ? request : cpu_request_amx;
+  g_amx = grant_t::unknown;
+}
+
+cpu_family_t cpu_family() {
+  if (!g_family_known) {
+    g_family = detect_family();
+    g_family_known = true;
+  }
+  return g_family;
 }

@@ -26,8 +26,8 @@ void unread_stdin(void*, size_t count) {
 
 input_t& in_stdin() {
   // Constant-initialised: nothing runs before main.
-  static input_t in = {read_stdin, unread_stdin, nullptr, g_stdin_block + IN_PAD_FRONT,
-                       kStdinBuffer, 0, 0, false};
+  static input_t in = {
+      read_stdin, unread_stdin, nullptr, g_stdin_block + IN_PAD_FRONT, kStdinBuffer, 0, 0, false};
   return in;
 }
 

@@ -30,10 +30,10 @@ in_classes_t classify(const unsigned char* p) {
           mask64(minus[0], minus[1])};
 }
 
-#include "input_bulk_impl.h"
-
 bool runs_here() { return cpu_features().avx2 && cpu_features().bmi; }
 
 }  // namespace
 
-const in_bulk_variant_t in_bulk_avx2 = {"avx2", runs_here, classify, scan};
+#include "input_bulk_impl.h"
+
+extern const in_bulk_variant_t in_bulk_avx2 = {{"avx2", runs_here}, classify, scan};

@@ -12,17 +12,21 @@ namespace {
 
 in_classes_t classify(const unsigned char* p) {
   const __m512i x = _mm512_loadu_si512(p);
-  const uint64_t digit = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('0')),
-                                                _mm512_set1_epi8(10));
-  const uint64_t space = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('\t')),
-                                                _mm512_set1_epi8(5)) |
-                         _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(' '));
+  const uint64_t digit =
+      _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
+  const uint64_t space =
+      _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('\t')), _mm512_set1_epi8(5)) |
+      _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(' '));
   const uint64_t minus = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('-'));
   const uint64_t sign = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('+')) | minus;
   return {digit, space, sign, minus};
 }
 
+}  // namespace
+
 #include "input_bulk_impl.h"
+
+namespace {
 
 // Byte patterns of the eight 8-byte lanes: the lane's number, the byte's
 // place in the lane, and the digit counts from which that place holds a
@@ -101,6 +105,6 @@ bool runs_avx512_vbmi() { return cpu_features().avx512_bytes; }
 
 }  // namespace
 
-const in_bulk_variant_t in_bulk_avx512 = {"avx512", runs_avx512, classify, scan};
-const in_bulk_variant_t in_bulk_avx512_vbmi = {"avx512vbmi", runs_avx512_vbmi, classify,
-                                               scan_vectors};
+extern const in_bulk_variant_t in_bulk_avx512 = {{"avx512", runs_avx512}, classify, scan};
+extern const in_bulk_variant_t in_bulk_avx512_vbmi = {
+    {"avx512vbmi", runs_avx512_vbmi}, classify, scan_vectors};

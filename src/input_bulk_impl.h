@@ -1,7 +1,8 @@
-// The bulk number reader's loop, written once: each copy's source file
-// defines `classify` (64 bytes to four masks, as in_classes_t) and includes
-// this inside an anonymous namespace, so that nothing here is shared
-// between the differently compiled copies.
+// The bulk number reader's loop, written once: each variant's source file
+// defines `classify` (64 bytes to four masks, as in_classes_t) in its
+// anonymous namespace and then includes this, which adds `scan` and its
+// parts to that namespace, so that nothing here is shared between the
+// differently compiled copies.
 //
 // In every window of 64 bytes from the read position on, each maximal run
 // of digits is one number, negative when a '-' stands right before it, as
@@ -12,6 +13,15 @@
 // not after the cut, so that the number is known complete. The k-th run
 // start and the k-th run end then pair up, and each number is converted
 // from the 8 (or 16) bytes that end at its last digit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "input.h"
+#include "input_bulk.h"
+
+namespace {
 
 constexpr size_t kWindow = 64;
 static_assert(IN_PAD_BACK >= kWindow, "a window may start at the last byte of the data");
@@ -78,7 +88,8 @@ size_t scan_with(input_t& in, int32_t* out, size_t room, ShortNumbers short_numb
     const size_t valid = end - pos < kWindow ? end - pos : kWindow;
     const uint64_t data = valid == kWindow ? ~uint64_t{0} : (uint64_t{1} << valid) - 1;
     const uint64_t digit = c.digit & data;
-    uint64_t cut_mask = ~((digit | c.space | c.sign) & data) | (c.sign & ~(digit >> 1) & (data >> 1));
+    uint64_t cut_mask =
+        ~((digit | c.space | c.sign) & data) | (c.sign & ~(digit >> 1) & (data >> 1));
     uint64_t run = digit & (digit >> 1);  // runs of 2, 4, 8, 9, 16 and 17 digits
     run &= run >> 2;
     run &= run >> 4;
@@ -104,3 +115,5 @@ size_t scan_with(input_t& in, int32_t* out, size_t room, ShortNumbers short_numb
 size_t scan(input_t& in, int32_t* out, size_t room) {
   return scan_with(in, out, room, convert_each<false>, convert_each<true>);
 }
+
+}  // namespace

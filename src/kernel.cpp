@@ -3,49 +3,10 @@
 #include <cassert>
 #include <cstring>
 
-#include "cpu.h"
 #include "kernel_variants.h"
 #include "memory.h"
 
 namespace {
-
-// A variant and the processor feature it needs (none: it runs anywhere).
-struct candidate_t {
-  const kernel_variant_t* variant;
-  bool cpu_features_t::*feature;
-};
-
-// Fastest first: a product goes to the first variant that takes its
-// operands' ranges, is worth its set-up at this size and runs here.
-const candidate_t kCandidates[] = {
-#if defined(GENREF_X86)
-    {&kernel_amx, &cpu_features_t::amx},
-    {&kernel_avx512_vnni8, &cpu_features_t::avx512_vnni},
-    {&kernel_avx_vnni8, &cpu_features_t::avx_vnni},
-    {&kernel_avx512_vnni16, &cpu_features_t::avx512_vnni},
-    {&kernel_avx_vnni16, &cpu_features_t::avx_vnni},
-    {&kernel_avx512, &cpu_features_t::avx512},
-    {&kernel_avx2, &cpu_features_t::avx2},
-#endif
-#if defined(GENREF_ARM64)
-    {&kernel_neon_dot8, &cpu_features_t::neon_dot},
-#endif
-    {&kernel_portable, nullptr},
-};
-
-// The AMX tile state is asked for once, when a product first could use it.
-enum class grant_t : uint8_t { unknown, granted, refused };
-bool (*g_request_amx)() = cpu_request_amx;
-grant_t g_amx = grant_t::unknown;
-
-bool has_feature(const candidate_t& c) { return !c.feature || cpu_features().*c.feature; }
-
-bool runs_here(const candidate_t& c) {
-  if (!has_feature(c)) return false;
-  if (c.feature != &cpu_features_t::amx) return true;
-  if (g_amx == grant_t::unknown) g_amx = g_request_amx() ? grant_t::granted : grant_t::refused;
-  return g_amx == grant_t::granted;
-}
 
 // Below this many multiply-adds the plain row loop is cheaper than any
 // variant's packing.
@@ -62,12 +23,12 @@ bool worth(const kernel_variant_t& v, size_t m, size_t k, size_t n) {
   return m >= v.min_rows && k >= v.min_depth && work(m, k, n) >= v.min_macs;
 }
 
-// Whether any variant that the processor has (the AMX one even before it
-// is granted) would take these operands by their ranges.
+// Whether some variant that takes its operands by their ranges would serve
+// a product of this size here: only then are the ranges worth finding.
 bool ranges_matter(size_t m, size_t k, size_t n) {
-  for (const candidate_t& c : kCandidates)
-    if (c.variant->ranged && worth(*c.variant, m, k, n) && has_feature(c)) return true;
-  return false;
+  return variant_pick(kernel_variant_list(), cpu_family(), [&](const kernel_variant_t& v) {
+           return v.ranged && worth(v, m, k, n);
+         }) != nullptr;
 }
 
 // The packing room, sized to the largest product so far and kept for the
@@ -183,22 +144,7 @@ const char* mat_multiply_method(size_t m, size_t k, size_t n, mat_range_t range_
 const kernel_variant_t* kernel_choose(size_t m, size_t k, size_t n, mat_range_t range_a,
                                       mat_range_t range_b) {
   if (work(m, k, n) < kSmallProduct) return nullptr;
-  for (const candidate_t& c : kCandidates) {
-    const kernel_variant_t& v = *c.variant;
-    if (range_a > v.widest || range_b > v.widest || !worth(v, m, k, n)) continue;
-    if (runs_here(c)) return &v;
-  }
-  return nullptr;
-}
-
-size_t kernel_variants_here(const kernel_variant_t** out, size_t cap) {
-  size_t count = 0;
-  for (const candidate_t& c : kCandidates)
-    if (count < cap && runs_here(c)) out[count++] = c.variant;
-  return count;
-}
-
-void kernel_set_amx_request(bool (*request)()) {
-  g_request_amx = request ? request : cpu_request_amx;
-  g_amx = grant_t::unknown;
+  return variant_pick(kernel_variant_list(), cpu_family(), [&](const kernel_variant_t& v) {
+    return range_a <= v.widest && range_b <= v.widest && worth(v, m, k, n);
+  });
 }

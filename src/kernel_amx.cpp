@@ -13,13 +13,12 @@
 // the accumulator tiles, which are then shifted into place in c.
 #include <immintrin.h>
 
-#include <cassert>
 #include <cstring>
 
-#include "kernel_variants.h"
+#include "cpu.h"
+#include "kernel_blocking.h"
 
 namespace {
-#include "kernel_blocking.h"
 
 constexpr size_t kTileRows = 16;
 constexpr size_t kTileRowBytes = 64;      // a: 64 k values of a row; b: 16 columns x 4 k values
@@ -134,10 +133,8 @@ struct amx_panels {
   }
 
   // Adds limb panels a_i times b_j into the accumulator tiles, chunk by
-  // chunk, with the dot product for the limbs' signs.
-  // Adds limb panels a_i times b_j into the accumulator tiles, chunk by
-  // chunk; each load comes just before its first use, so that it overlaps
-  // the products before it.
+  // chunk, with the dot product for the limbs' signs; each load comes just
+  // before its first use, so that it overlaps the products before it.
   template <bool SignedA, bool SignedB>
   static void dot_limbs(const unsigned char* a, const unsigned char* b, size_t c_end) {
     for (size_t q = 0; q < c_end; ++q, a += 2 * kTileBytes, b += 2 * kTileBytes) {
@@ -227,13 +224,22 @@ void multiply(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_
   blocked_product<amx_panels>::multiply(a, b, c, m, k, n, ra, rb, pack, bytes);
   _tile_release();
 }
-}  // namespace
+
+bool runs_here() { return cpu_features().amx && cpu_amx_granted(); }
 
 // Tiles pad the rows of a to 32 and the depth to 64: the variant is worth
-// it from about a tile's rows and depth on and from 50 x 50 x 50 (measured
-// against the dot-product and 32-bit variants).
-const kernel_variant_t kernel_amx = {"amx",      mat_range_t::int32,
-                                     true,       32,
-                                     64,         125000,
-                                     kAmxBlocks, &blocked_product<amx_panels>::pack_bytes,
-                                     &multiply};
+// it from a tile pair's rows and a tile row's depth on, and from 50 x 50 x
+// 50 (measured against the dot-product and 32-bit variants).
+constexpr kernel_variant_t amx_variant() {
+  kernel_variant_t v = blocked_variant<amx_panels>("amx", runs_here, mat_range_t::int32);
+  v.ranged = true;  // it splits the operands into as many limbs as their ranges need
+  v.min_rows = kAmxBlocks.mr;
+  v.min_depth = kAmxBlocks.k_step;
+  v.min_macs = 50 * 50 * 50;
+  v.multiply = &multiply;
+  return v;
+}
+
+}  // namespace
+
+extern const kernel_variant_t kernel_amx = amx_variant();

@@ -1,18 +1,17 @@
 // The blocked product for full 32-bit operands with AVX2 (this file is
 // built with the matching instruction-set options and only called when
 // the CPU has them).
-#include <cassert>
-#include <cstring>
-
-#include "kernel_variants.h"
-
-namespace {
+#include "cpu.h"
 #include "kernel_blocking.h"
 #include "kernel_vector.h"
 
+namespace {
 typedef uint32_t vec_t __attribute__((vector_size(32)));
 constexpr kernel_blocks_t kBlocks = {6, 16, 256, 72, 2048, 1};
 using panels = vector_panels<mul32_op<vec_t>, kBlocks>;
+
+bool runs_here() { return cpu_features().avx2; }
 }  // namespace
 
-const kernel_variant_t kernel_avx2 = blocked_variant<panels>("avx2", mat_range_t::int32);
+extern const kernel_variant_t kernel_avx2 =
+    blocked_variant<panels>("avx2", runs_here, mat_range_t::int32);

@@ -6,9 +6,10 @@
 // inside c is kept. Wrapping unsigned arithmetic makes every order of
 // accumulation give the same bits.
 //
-// Included by each variant's source inside an anonymous namespace, so
-// every instruction set gets its own copy. The variant supplies a panel
-// type P with
+// Everything here lies in an anonymous namespace, so that each variant's
+// source, built for its own instruction set, gets its own copy (one copy
+// shared by the linker would run with some other file's instructions).
+// The variant supplies a panel type P with
 //   static constexpr kernel_blocks_t kBlocks;
 //   static size_t a_panel_bytes(size_t kc, mat_range_t r);  // mr rows, kc deep
 //   static size_t b_panel_bytes(size_t kc, mat_range_t r);  // kc deep, nr columns
@@ -19,6 +20,15 @@
 //   static void micro(size_t kc, const unsigned char* ap, const unsigned char* bp,
 //                     mat_range_t ra, mat_range_t rb, uint32_t* c, size_t ldc,
 //                     bool accumulate);  // the mr x nr tile at c = (or +=) ap times bp
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+#include "kernel_variants.h"
+
+namespace {
 
 template <class P>
 struct blocked_product {
@@ -91,10 +101,12 @@ struct blocked_product {
   }
 };
 
-// The variant record of a panel type whose multiply needs no set-up.
+// The variant record of a panel type whose multiply needs no set-up; it
+// runs where `runs_here` says.
 template <class P>
-constexpr kernel_variant_t blocked_variant(const char* name, mat_range_t widest) {
-  return {name,
+constexpr kernel_variant_t blocked_variant(const char* name, bool (*runs_here)(),
+                                           mat_range_t widest) {
+  return {{name, runs_here},
           widest,
           widest != mat_range_t::int32,
           0,
@@ -104,3 +116,5 @@ constexpr kernel_variant_t blocked_variant(const char* name, mat_range_t widest)
           &blocked_product<P>::pack_bytes,
           &blocked_product<P>::multiply};
 }
+
+}  // namespace

@@ -4,14 +4,11 @@
 // only called when the CPU reports it.
 #include <arm_neon.h>
 
-#include <cassert>
-#include <cstring>
-
-#include "kernel_variants.h"
-
-namespace {
+#include "cpu.h"
 #include "kernel_blocking.h"
 #include "kernel_vector.h"
+
+namespace {
 
 struct sdot_op {
   using vec_t = int32x4_t;
@@ -30,6 +27,9 @@ struct sdot_op {
 
 constexpr kernel_blocks_t kBlocks = {6, 16, 512, 72, 2048, 4};
 using panels = vector_panels<sdot_op, kBlocks>;
+
+bool runs_here() { return cpu_features().neon_dot; }
 }  // namespace
 
-const kernel_variant_t kernel_neon_dot8 = blocked_variant<panels>("neon-dot8", mat_range_t::int8);
+extern const kernel_variant_t kernel_neon_dot8 =
+    blocked_variant<panels>("neon-dot8", runs_here, mat_range_t::int8);

@@ -1,12 +1,15 @@
-// The compiled variants of the blocked product, one or more per instruction
-// set, for kernel.cpp to choose from: what each multiplies exactly, its
-// block sizes and the packing room it needs.
+// The compiled variants of the blocked product, one or more per
+// instruction set, each in a source file of its own, and the product's
+// choice among them: what each multiplies exactly, its block sizes and the
+// packing room it needs. Their list, fastest first, is in
+// variant_lists.cpp; the choice follows variant.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "kernel.h"
+#include "variant.h"
 
 // A variant's block sizes, in elements: the register tile of c is mr x nr,
 // a block of kc rows of b (nc columns wide) is packed once and a block of
@@ -16,8 +19,7 @@ struct kernel_blocks_t {
   size_t mr, nr, kc, mc, nc, k_step;
 };
 
-struct kernel_variant_t {
-  const char* name;
+struct kernel_variant_t : variant_t {
   mat_range_t widest;  // the widest operand range it multiplies (both operands)
   bool ranged;         // it needs the operands' ranges (it takes narrow ones only, or splits them)
   // Below these rows of a, depth or multiply-adds its set-up or padding
@@ -33,32 +35,11 @@ struct kernel_variant_t {
                    mat_range_t range_a, mat_range_t range_b, void* pack, size_t bytes);
 };
 
-// Full 32-bit operands, on vectors of 16 bytes (SSE2 on x86-64, NEON on
-// arm64; built for every target).
-extern const kernel_variant_t kernel_portable;
-#if defined(GENREF_X86)
-extern const kernel_variant_t kernel_avx2;           // 32-bit, 256-bit vectors
-extern const kernel_variant_t kernel_avx512;         // 32-bit, 512-bit vectors
-extern const kernel_variant_t kernel_avx512_vnni8;   // 8-bit dot products
-extern const kernel_variant_t kernel_avx512_vnni16;  // 16-bit dot products
-extern const kernel_variant_t kernel_avx_vnni8;      // 8-bit, 256-bit vectors
-extern const kernel_variant_t kernel_avx_vnni16;     // 16-bit, 256-bit vectors
-extern const kernel_variant_t kernel_amx;            // tiles, any range in 8-bit limbs
-#endif
-#if defined(GENREF_ARM64)
-extern const kernel_variant_t kernel_neon_dot8;  // 8-bit dot products
-#endif
-
-// The variants that this machine runs, fastest first (asking for the AMX
-// tile state if the processor has it); returns how many were stored.
-size_t kernel_variants_here(const kernel_variant_t** out, size_t cap);
+// Every variant built for this processor architecture, fastest first; the
+// plain one (full 32-bit operands on vectors of 16 bytes) closes the list.
+variant_list_t<kernel_variant_t> kernel_variant_list();
 
 // The variant that mat_multiply_ranged uses for this product, or nullptr
 // for the plain row loop.
 const kernel_variant_t* kernel_choose(size_t m, size_t k, size_t n, mat_range_t range_a,
                                       mat_range_t range_b);
-
-// Replaces the request for the AMX tile state (nullptr: the kernel's own
-// request) and forgets the previous answer, so that tests can take the
-// path where the request is refused.
-void kernel_set_amx_request(bool (*request)());

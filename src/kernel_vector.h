@@ -1,5 +1,6 @@
 // Register-tile panels for one vector instruction set, for the blocked
-// loops of kernel_blocking.h (included the same way, after it).
+// loops of kernel_blocking.h; in an anonymous namespace for the same
+// reason as those.
 //
 // Panels hold 32-bit words. A word holds kGroup consecutive k values of one
 // row of a or one column of b, of 32 / kGroup bits each: one plain element
@@ -16,6 +17,15 @@
 //   zero(), load(const uint32_t*), store(uint32_t*, vec_t), add(x, y),
 //   splat(uint32_t), dot(acc, b, a): acc plus, in every lane, the dot
 //     product of the lane's b values with the a word's values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "kernel_variants.h"
+
+namespace {
 
 // The plain 32-bit multiply-add on the compiler's generic vectors V.
 template <class V>
@@ -128,3 +138,5 @@ struct vector_panels {
     }
   }
 };
+
+}  // namespace

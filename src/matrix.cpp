@@ -6,6 +6,8 @@
 
 #include "memory.h"
 
+// The table: entries in input order, a name may occur more than once;
+// other units reach it through matFind.
 mat_t* mat = nullptr;
 int32_t mat_size = 0;
 int32_t mat_alloc = 0;
@@ -162,3 +164,5 @@ void matFreeAll() {
   mat_size = mat_alloc = 0;
   g_first_ready = false;
 }
+
+mat_table_t mat_table_for_test() { return {mat, mat_size, mat_alloc}; }

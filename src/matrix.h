@@ -16,11 +16,6 @@ struct mat_t {
   char name;  // set in table entries only
 };
 
-// The table: entries in input order, a name may occur more than once.
-extern mat_t* mat;
-extern int32_t mat_size;
-extern int32_t mat_alloc;
-
 // Reads the rest of a definition line whose first character is c (already
 // read) through its newline and appends the matrix to the table.
 // Returns 0, or -1 when the line is not acceptable (nothing is appended).
@@ -76,3 +71,13 @@ struct mat_allocator_t {
   void (*release)(void* p, size_t bytes);
 };
 extern mat_allocator_t mat_allocator;
+
+// Test seam: the table as it stands, its entries in input order (a name
+// may occur more than once), how many are in use and how many it has room
+// for.
+struct mat_table_t {
+  const mat_t* entries;
+  int32_t size;
+  int32_t alloc;
+};
+mat_table_t mat_table_for_test();

@@ -8,6 +8,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define GENREF_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define GENREF_LEAK_CHECKED 1
+#endif
+#if defined(GENREF_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // From this size on a block is a mapping of its own (measured: a 2 MiB
@@ -44,6 +56,30 @@ bool address_space_limited() {
   return g_limited != 0;
 }
 
+// The leak checker scans the heap, the stacks and the program's data, but
+// no mapping of the program's own; yet a large block may hold the only
+// pointers to small ones (the table of definitions grows into one). Under
+// the checker every large block is therefore a root region while it
+// lives: added when its mapping is entered, removed before it is unmapped
+// or moved.
+void leak_roots_add(void* base, size_t map_bytes) {
+#if defined(GENREF_LEAK_CHECKED)
+  __lsan_register_root_region(base, map_bytes);
+#else
+  (void)base;
+  (void)map_bytes;
+#endif
+}
+
+void leak_roots_remove(void* base, size_t map_bytes) {
+#if defined(GENREF_LEAK_CHECKED)
+  __lsan_unregister_root_region(base, map_bytes);
+#else
+  (void)base;
+  (void)map_bytes;
+#endif
+}
+
 size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
 tag_t* tag_of(void* p) { return static_cast<tag_t*>(p) - 1; }
@@ -74,20 +110,21 @@ void* map_aligned(size_t map_bytes) {
   const uintptr_t begin = round_up(start + header, kHugePage) - header;
   if (begin > start) munmap(raw, begin - start);
   const uintptr_t end = start + map_bytes + kHugePage;
-  if (end > begin + map_bytes) munmap(reinterpret_cast<void*>(begin + map_bytes), end - begin - map_bytes);
+  if (end > begin + map_bytes)
+    munmap(reinterpret_cast<void*>(begin + map_bytes), end - begin - map_bytes);
   return reinterpret_cast<void*>(begin);
 }
 
 // Any mapping of `map_bytes`, or nullptr.
 void* map_plain(size_t map_bytes) {
-  void* base =
-      mmap(nullptr, map_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* base = mmap(nullptr, map_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return base == MAP_FAILED ? nullptr : base;
 }
 
 // The block inside a mapping, its tag written.
 void* enter_mapping(void* base, size_t map_bytes) {
   advise_huge(base, map_bytes);
+  leak_roots_add(base, map_bytes);
   void* p = static_cast<char*>(base) + page_size();
   *tag_of(p) = tag_t{base, map_bytes};
   return p;
@@ -112,6 +149,7 @@ const tag_t& checked_tag(void* p) {
 void* grow_large(void* p, size_t bytes) {
   const tag_t t = checked_tag(p);
   if (bytes <= t.map_bytes - page_size()) return p;
+  leak_roots_remove(t.base, t.map_bytes);
 #if defined(MREMAP_MAYMOVE) && defined(MREMAP_FIXED)
   const size_t map_bytes = map_bytes_for(bytes);
   if (!address_space_limited()) {
@@ -125,7 +163,10 @@ void* grow_large(void* p, size_t bytes) {
   if (moved != MAP_FAILED) return enter_mapping(moved, map_bytes);
 #endif
   void* q = alloc_large(bytes);
-  if (!q) return nullptr;
+  if (!q) {
+    leak_roots_add(t.base, t.map_bytes);  // the block stays as it was
+    return nullptr;
+  }
   memcpy(q, p, t.map_bytes - page_size());
   munmap(t.base, t.map_bytes);
   return q;
@@ -160,6 +201,7 @@ void mem_free(void* p, size_t bytes) {
   if (!p) return;
   if (mem_is_large(bytes)) {
     const tag_t t = checked_tag(p);
+    leak_roots_remove(t.base, t.map_bytes);
     munmap(t.base, t.map_bytes);
   } else {
     free(p);

@@ -30,8 +30,8 @@ bool write_stdout(void*, const char* data, size_t len) {
 
 output_t& out_stdout() {
   // Constant-initialised: nothing runs before main.
-  static output_t out = {write_stdout, nullptr, g_stdout_buf, kStdoutBuffer, 0, false,
-                         kStdoutLargeBuffer};
+  static output_t out = {write_stdout, nullptr,           g_stdout_buf, kStdoutBuffer, 0,
+                         false,        kStdoutLargeBuffer};
   return out;
 }
 

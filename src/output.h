@@ -19,7 +19,7 @@ struct output_t {
   size_t cap = 0;
   size_t len = 0;
   bool failed = false;  // a write failed; later output is dropped
-  size_t grow_to = 0;    // a larger buffer to move to once the output proves large
+  size_t grow_to = 0;   // a larger buffer to move to once the output proves large
 };
 
 // Room that one formatted number needs: "-2147483648" is 11 bytes, and the

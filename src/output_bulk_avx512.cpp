@@ -63,8 +63,10 @@ char* format8(char* w, __m256i values, const slot_patterns& k) {
   const __m512i a = _mm512_srli_epi64(_mm512_mul_epu32(low, set64(109951163)), 40);
   const __m512i b = _mm512_sub_epi64(low, _mm512_mul_epu32(a, set64(10000)));
   const __m512i halves = _mm512_or_si512(a, _mm512_slli_epi64(b, 32));
-  const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(halves, _mm512_set1_epi16(5243)), 3);
-  const __m512i rest = _mm512_sub_epi16(halves, _mm512_mullo_epi16(hundreds, _mm512_set1_epi16(100)));
+  const __m512i hundreds =
+      _mm512_srli_epi16(_mm512_mulhi_epu16(halves, _mm512_set1_epi16(5243)), 3);
+  const __m512i rest =
+      _mm512_sub_epi16(halves, _mm512_mullo_epi16(hundreds, _mm512_set1_epi16(100)));
   const __m512i digits = word_digits(_mm512_or_si512(hundreds, _mm512_slli_epi32(rest, 16)));
   const __m512i tops = word_digits(top);
   // The digit count: the bit length times log10(2) gives it or one less.
@@ -74,12 +76,12 @@ char* format8(char* w, __m256i values, const slot_patterns& k) {
   const __m512i pow_low = _mm512_set_epi64(10000000, 1000000, 100000, 10000, 1000, 100, 10, 1);
   const __m512i pow_high = _mm512_set_epi64(0, 0, 0, 0, 0, 0, 1000000000, 100000000);
   const __m512i power = _mm512_permutex2var_epi64(pow_low, guess, pow_high);
-  const __m512i count = _mm512_mask_add_epi64(guess, _mm512_cmpge_epu64_mask(u1, power), guess,
-                                              set64(1));
+  const __m512i count =
+      _mm512_mask_add_epi64(guess, _mm512_cmpge_epu64_mask(u1, power), guess, set64(1));
   // Kept bytes of each slot: the digits from byte 11 - count to 10, the
   // blank, and the sign of a negative number.
-  __m512i keep = _mm512_and_si512(_mm512_sllv_epi64(set64(0xffff), _mm512_sub_epi64(set64(11), count)),
-                                  set64(0x07fe));
+  __m512i keep = _mm512_and_si512(
+      _mm512_sllv_epi64(set64(0xffff), _mm512_sub_epi64(set64(11), count)), set64(0x07fe));
   keep = _mm512_or_si512(keep, set64(1u << kBlankAt));
   keep = _mm512_mask_or_epi64(keep, negative, keep, set64(1));
   const __m128i keep16 = _mm512_cvtepi64_epi16(keep);
@@ -89,8 +91,8 @@ char* format8(char* w, __m256i values, const slot_patterns& k) {
   const __mmask64 fixed_bytes = _mm512_test_epi8_mask(fixed, fixed);
   for (int half = 0; half < 2; ++half) {
     const __m512i index = _mm512_load_si512(half ? k.high : k.low);
-    __m512i slots = _mm512_add_epi8(_mm512_permutex2var_epi8(digits, index, tops),
-                                    _mm512_set1_epi8('0'));
+    __m512i slots =
+        _mm512_add_epi8(_mm512_permutex2var_epi8(digits, index, tops), _mm512_set1_epi8('0'));
     slots = _mm512_mask_blend_epi8(fixed_bytes, slots, fixed);
     _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(masks[half], slots));
     w += __builtin_popcountll(masks[half]);
@@ -114,4 +116,4 @@ bool runs_here() { return cpu_features().avx512_bytes; }
 
 }  // namespace
 
-extern const out_bulk_variant_t out_bulk_avx512_vbmi = {"avx512vbmi", runs_here, format_vectors};
+extern const out_bulk_variant_t out_bulk_avx512_vbmi = {{"avx512vbmi", runs_here}, format_vectors};

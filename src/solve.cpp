@@ -2,10 +2,28 @@
 
 #include <cstdio>
 
+#include "input_error.h"
 #include "kernel.h"
 #include "output_bulk.h"
 
 namespace {
+
+// A matrix the evaluator holds: a table entry that it only reads, a
+// temporary that it owns and releases once its value has been used, or a
+// sum or difference of two table entries held unevaluated until a third
+// term arrives or the result is written, so that a final A+B needs no
+// array of its own.
+struct value_t {
+  enum kind_t { entry, owned, sum, difference };
+  kind_t kind = entry;
+  mat_t m{};      // the entry, the temporary, or the sum's left entry
+  mat_t other{};  // the sum's right entry
+};
+
+// The codes that pass from a product chain to the sum around it: '+',
+// '-', or one of these.
+constexpr int SOLVE_FAIL = -1;
+constexpr int SOLVE_END = -2;  // the input ended after the chain
 
 void release(value_t& v) {
   if (v.kind == value_t::owned) matFree(v.m);
@@ -84,10 +102,10 @@ int add_names(input_t& in, value_t& acc, int op) {
   return op;
 }
 
-}  // namespace
-
 // product = name { '*' name }
-// The product is formed as soon as its right factor is read, left to right.
+// Evaluates one product chain into term and returns the code of what ended
+// it: '+', '-', SOLVE_END, or SOLVE_FAIL (term then holds nothing). The
+// product is formed as soon as its right factor is read, left to right.
 int solve_product(input_t& in, value_t& term) {
   const mat_t* first = read_name(in);
   if (!first) return SOLVE_FAIL;
@@ -112,7 +130,9 @@ int solve_product(input_t& in, value_t& term) {
 }
 
 // sum = product { ('+' | '-') product } end-of-input
-// The terms are added as they arrive, so memory does not grow with their
+// Evaluates the whole expression, up to the end of the input, into res;
+// returns 0, or -1 for unacceptable input (res then holds nothing). The
+// terms are added as they arrive, so memory does not grow with their
 // number. All terms must share one size; a mismatch is only reported at the
 // end of the input, after every product has been formed, as reading the
 // rest may still end in exhausted memory or other unacceptable input.
@@ -147,8 +167,6 @@ int solve_sum(input_t& in, value_t& res) {
   return 0;
 }
 
-namespace {
-
 // [e0 e1; e2 e3]. Every element is written with a blank after it, which
 // becomes "; " at the end of a row and "]\n" at the end, so that a row is
 // one run for the bulk writer; `run(i, n, w)` writes the n elements from
@@ -157,7 +175,9 @@ namespace {
 template <typename Run>
 void write_elements(output_t& out, int32_t rows, int32_t cols, Run run) {
   constexpr size_t kBatch = 4096;
-  constexpr size_t kPerElement = OUT_NUMBER_ROOM + 2;  // a number, its blank, "; " or "]\n"
+  // "; " or "]\n" in place of an element's blank: one byte more, at most
+  // once per element.
+  constexpr size_t kSeparator = 1;
   const size_t total = static_cast<size_t>(rows) * static_cast<size_t>(cols);
   if (total == 0) return out_bytes(out, "[]\n", 3);
   out_char(out, '[');
@@ -186,11 +206,10 @@ void write_elements(output_t& out, int32_t rows, int32_t cols, Run run) {
     return w;
   };
   while (i < total) {
-    const out_span_t span = out_span(out, kBatch * kPerElement + OUT_BULK_SLACK);
-    const size_t room = static_cast<size_t>(span.limit - span.begin);
-    size_t batch = room > OUT_BULK_SLACK ? (room - OUT_BULK_SLACK) / kPerElement : 0;
+    const out_span_t span = out_span(out, out_bulk_room(kBatch, kSeparator));
+    size_t batch = out_bulk_count(static_cast<size_t>(span.limit - span.begin), kSeparator);
     if (batch == 0) {  // a buffer too small for one element: through a staging one
-      char stage[kPerElement + OUT_BULK_SLACK];
+      char stage[out_bulk_room(1, kSeparator)];
       out_bytes(out, stage, static_cast<size_t>(emit(stage, 1) - stage));
       continue;
     }
@@ -200,23 +219,24 @@ void write_elements(output_t& out, int32_t rows, int32_t cols, Run run) {
   }
 }
 
-}  // namespace
-
+// Writes m as one line: [1 2; 3 4], [] for the empty matrix.
 void write_matrix(output_t& out, const mat_t& m) {
   const int32_t* p = m.data;
   write_elements(out, m.rows, m.cols,
                  [p](size_t i, size_t n, char* w) { return out_format_ints(w, p + i, n); });
 }
 
+// Writes the value v as one line, as write_matrix.
 void write_value(output_t& out, const value_t& v) {
   if (!pending(v)) return write_matrix(out, v.m);
   const int32_t *a = v.m.data, *b = v.other.data;
   const bool subtract = v.kind == value_t::difference;
   // The sum is formed a piece at a time, just before it is written.
   write_elements(out, v.m.rows, v.m.cols, [a, b, subtract](size_t i, size_t n, char* w) {
-    int32_t piece[512];
+    constexpr size_t kPiece = 512;
+    int32_t piece[kPiece];
     for (size_t done = 0; done < n;) {
-      const size_t k = n - done < 512 ? n - done : 512;
+      const size_t k = n - done < kPiece ? n - done : kPiece;
       mat_add(piece, a + i + done, b + i + done, k, subtract);
       w = out_format_ints(w, piece, k);
       done += k;
@@ -224,6 +244,8 @@ void write_value(output_t& out, const value_t& v) {
     return w;
   });
 }
+
+}  // namespace
 
 // input = { blanks definition } blanks '\n' sum
 // The definitions end at the first line of only blanks; the expression
@@ -243,6 +265,8 @@ int solve(input_t& in, output_t& out) {
   return 0;
 fail:
   in_give_back(in);
-  fwrite("Error: Chybny vstup!\n", 1, 21, stderr);
-  return 100;
+  fwrite(INPUT_ERROR_MESSAGE, 1, INPUT_ERROR_MESSAGE_LENGTH, stderr);
+  return INPUT_ERROR_STATUS;
 }
+
+void solve_write_matrix_for_test(output_t& out, const mat_t& m) { write_matrix(out, m); }

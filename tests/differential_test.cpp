@@ -36,8 +36,12 @@ TEST(Differential, MutatedInstancesMatchAPlainReading) {
       const char c = alphabet[next() % (sizeof alphabet - 1)];
       switch (next() % 4) {
         case 0: text.insert(at, 1, c); break;
-        case 1: if (at < text.size()) text[at] = c; break;
-        case 2: if (at < text.size()) text.erase(at, 1); break;
+        case 1:
+          if (at < text.size()) text[at] = c;
+          break;
+        case 2:
+          if (at < text.size()) text.erase(at, 1);
+          break;
         default: text.insert(at, text.substr(next() % text.size(), 1 + next() % 6)); break;
       }
     }

@@ -205,12 +205,11 @@ TEST(Program, StandardInputClosedOrADirectoryIsTheEndOfInput) {
 
 TEST(Program, OutputThatCannotBeWrittenIsNotSuccess) {
   const char kWriteFail[] = "ERROR: write fail: standard output\n";
-  run_result r = run_program(program_path(), program_path(), {}, "A=[1]\n\nA",
-                             stdin_mode::text, "/dev/full");
+  run_result r =
+      run_program(program_path(), program_path(), {}, "A=[1]\n\nA", stdin_mode::text, "/dev/full");
   EXPECT_EQ(r.status, 74);
   EXPECT_EQ(r.err, kWriteFail);
-  r = run_program(program_path(), program_path(), {"-generate"}, "", stdin_mode::text,
-                  "/dev/full");
+  r = run_program(program_path(), program_path(), {"-generate"}, "", stdin_mode::text, "/dev/full");
   EXPECT_EQ(r.status, 74);
   EXPECT_EQ(r.err, std::string(kBanner) + kWriteFail);
   // Unacceptable input writes nothing, so its status stays 100.
@@ -260,8 +259,8 @@ TEST(Program, LeavesTheRestOfStandardInputUnread) {
   if (program_runs_natively()) {
     std::string column = "A=[1", row = "B=[1";
     for (int i = 1; i < 20000; ++i) column += ";1", row += " 1";
-    const rest_result oom = run_then_rest(
-        program_path(), column + "]\n" + row + "]\n\nA*B\nrest", false, size_t{200} << 20);
+    const rest_result oom = run_then_rest(program_path(), column + "]\n" + row + "]\n\nA*B\nrest",
+                                          false, size_t{200} << 20);
     EXPECT_EQ(oom.status, 255);
     EXPECT_TRUE(oom.rest == "\nrest") << "rest of " << oom.rest.size() << " bytes";
   }

@@ -106,7 +106,8 @@ TEST(Hostile, ManyDefinitionsAndOperands) {
                 "a product of ten million factors");
   expect_result("A=[1 -1]\n\n" + repeat("A+", n / 2) + repeat("A-", n / 2) + "A", "[1 -1]\n",
                 "a sum of ten million terms");
-  expect_rejected("A=[1 -1]\nB=[1]\n\n" + repeat("A+", n) + "B", "ten million terms, last one too small");
+  expect_rejected("A=[1 -1]\nB=[1]\n\n" + repeat("A+", n) + "B",
+                  "ten million terms, last one too small");
 }
 
 // Exhausted memory ends the run with the report of the allocation that
@@ -116,8 +117,10 @@ TEST(Hostile, OutOfMemory) {
   GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
 #else
   if (!program_runs_natively()) GTEST_SKIP() << "limits do not reach an emulated program";
-  auto expect_oom = [](const std::string& input, size_t limit, const char* site, const std::string& what) {
-    run_result r = run_program(program_path(), program_path(), {}, input, stdin_mode::text, "", limit);
+  auto expect_oom = [](const std::string& input, size_t limit, const char* site,
+                       const std::string& what) {
+    run_result r =
+        run_program(program_path(), program_path(), {}, input, stdin_mode::text, "", limit);
     EXPECT_EQ(r.status, 255) << what;
     EXPECT_EQ(r.err, site) << what;
     EXPECT_EQ(r.out, "") << what;

@@ -66,11 +66,12 @@ std::vector<std::string> with_bulk_reader(const std::string& text, size_t chunk,
 // Every copy of the bulk reader that this processor runs.
 std::vector<const in_bulk_variant_t*> runnable_bulk_readers() {
   std::vector<const in_bulk_variant_t*> v;
-  for (size_t i = 0; i < in_bulk_variant_count; ++i)
-    if (in_bulk_variants[i]->runs_here()) v.push_back(in_bulk_variants[i]);
+  variant_each_here(in_bulk_variant_list(),
+                    [&](const in_bulk_variant_t& bulk) { v.push_back(&bulk); });
   return v;
 }
 
+// clang-format off
 const char* const kTricky[] = {
     "0", "7", "-0", "+7", "007", "-007", "+0000", " \t\n\v\f\r42x", "1 2 3;4 5 6]",
     "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295", "4294967296",
@@ -80,8 +81,9 @@ const char* const kTricky[] = {
     "99999999999999999999", "-99999999999999999999", "00000000000000000000000000000000012",
     "-0000000000000000000000009223372036854775808", "12345678901234567890123", "-", "+", "-x",
     "- 5", "--5", "+-5", "-]", "1 2 -]", "1 -\n]", "x", "", "   ", "\n\n", "]", "5]", "1e5",
-    "0x10", "12a", "\x80", ("\xff" "5"), "\r\n7\r",
+    "0x10", "12a", "\x80", "\3775", "\r\n7\r",
     "1;2", "3\t\t;", "+\n5"};
+// clang-format on
 
 TEST(NumberReader, MatchesTheCLibraryOnTrickyInputs) {
   for (const char* text : kTricky) {
@@ -94,7 +96,7 @@ TEST(NumberReader, MatchesTheCLibraryOnTrickyInputs) {
 }
 
 TEST(NumberReader, NulByteStopsTheNumber) {
-  std::string text("12\0" "3", 4);
+  std::string text("12\0003", 4);
   EXPECT_EQ(with_reader(text, 1, 4), with_libc(text));
 }
 
@@ -158,8 +160,9 @@ TEST(NumberReader, MatchesTheCLibraryOnRandomText) {
 // Long runs of short numbers with every kind of separator, signs glued to
 // numbers, and occasional breaks, read in bulk from a large buffer.
 TEST(NumberReader, BulkReadingMatchesTheCLibrary) {
-  const char* const pieces[] = {" ", "  ", "\n", "\t", "\r\n", " -", " +", "-", "+", " 0", "00",
-                                " 12345678", " 123456789", " 99999999", " -0", "\v\f"};
+  const char* const pieces[] = {" ",          "  ",        "\n",  "\t",  "\r\n", " -",
+                                " +",         "-",         "+",   " 0",  "00",   " 12345678",
+                                " 123456789", " 99999999", " -0", "\v\f"};
   uint32_t state = 12345;
   auto next = [&state] {
     state = state * 1103515245u + 12345u;
@@ -210,7 +213,9 @@ TEST(NumberReader, ClassifiersAgree) {
     for (int round = 0; round < 2000; ++round) {
       for (auto& b : bytes) {
         state = state * 1664525u + 1013904223u;
-        b = static_cast<unsigned char>(round % 2 ? state >> 24 : " \t\n\v\f\r+-0123456789;]\x80\xff\x08\x0e"[(state >> 24) % 24]);
+        b = static_cast<unsigned char>(
+            round % 2 ? state >> 24
+                      : " \t\n\v\f\r+-0123456789;]\x80\xff\x08\x0e"[(state >> 24) % 24]);
       }
       const in_classes_t got = bulk->classify(bytes);
       for (int i = 0; i < 64; ++i) {

@@ -10,16 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "kernel.h"
 #include "cpu.h"
+#include "kernel.h"
+#include "kernel_blocking.h"
 #include "kernel_variants.h"
+#include "kernel_vector.h"
 #include "memory.h"
 #include "test_util.h"
 
 namespace {
-
-#include "kernel_blocking.h"
-#include "kernel_vector.h"
 
 struct shape {
   size_t m, k, n;
@@ -78,10 +77,11 @@ std::vector<int32_t> with_variant(const kernel_variant_t& kv, const std::vector<
   return c;
 }
 
+// Every variant that runs here, whatever processor family it is meant for.
 std::vector<const kernel_variant_t*> variants_here() {
-  const kernel_variant_t* v[32];
-  const size_t count = kernel_variants_here(v, 32);
-  return {v, v + count};
+  std::vector<const kernel_variant_t*> v;
+  variant_each_here(kernel_variant_list(), [&](const kernel_variant_t& kv) { v.push_back(&kv); });
+  return v;
 }
 
 // Shapes at and around every edge of the variant's blocks: the register
@@ -137,10 +137,10 @@ typedef uint32_t test_vec_t __attribute__((vector_size(16)));
 constexpr kernel_blocks_t kWideRows = {4, 64, 32, 8, 128, 1};
 constexpr kernel_blocks_t kTallTiles = {16, 4, 8, 16, 12, 1};
 const kernel_variant_t kTestVariants[] = {
-    blocked_variant<vector_panels<mul32_op<test_vec_t>, kWideRows>>("wide rows",
-                                                                    mat_range_t::int32),
-    blocked_variant<vector_panels<mul32_op<test_vec_t>, kTallTiles>>("tall tiles",
-                                                                     mat_range_t::int32),
+    blocked_variant<vector_panels<mul32_op<test_vec_t>, kWideRows>>(
+        "wide rows", variant_runs_everywhere, mat_range_t::int32),
+    blocked_variant<vector_panels<mul32_op<test_vec_t>, kTallTiles>>(
+        "tall tiles", variant_runs_everywhere, mat_range_t::int32),
 };
 
 TEST(Kernel, AnyBlockTableSizesItsOwnPackingRoom) {
@@ -230,7 +230,7 @@ bool refuse_amx() {
 // variant and stay exact.
 TEST(Kernel, RefusedAmxFallsBack) {
   g_refusals = 0;
-  kernel_set_amx_request(refuse_amx);
+  cpu_set_amx_request_for_test(refuse_amx);
   for (const kernel_variant_t* kv : variants_here()) EXPECT_STRNE(kv->name, "amx");
   const shape s = {100, 200, 150};
   test_rng rng{5};
@@ -243,7 +243,7 @@ TEST(Kernel, RefusedAmxFallsBack) {
     EXPECT_STRNE(mat_multiply_method(s.m, s.k, s.n, r.range, mat_range_t::int8), "amx");
   }
   EXPECT_EQ(g_refusals, cpu_features().amx ? 1 : 0) << "asked once, and only where AMX exists";
-  kernel_set_amx_request(nullptr);
+  cpu_set_amx_request_for_test(nullptr);
   if (cpu_features().amx && cpu_request_amx()) {
     EXPECT_STREQ(mat_multiply_method(s.m, s.k, s.n, mat_range_t::int8, mat_range_t::int8), "amx");
   }

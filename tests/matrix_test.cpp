@@ -9,6 +9,8 @@
 
 namespace {
 
+mat_table_t table() { return mat_table_for_test(); }
+
 class Table : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -49,12 +51,14 @@ TEST_F(Table, AcceptsDefinitions) {
       {"A=[1 2 + ]\n", 1, 2, {1, 2}},
       {"A=[5; -50; 49]\n", 3, 1, {5, -50, 49}},
       {"Z=[4294967297 -2147483649]\n", 1, 2, {1, 2147483647}},
-      {"A=[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17]\n", 1, 17,
+      {"A=[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17]\n",
+       1,
+       17,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(define(c.text), 0) << c.text;
-    const mat_t& m = mat[mat_size - 1];
+    const mat_t& m = table().entries[table().size - 1];
     EXPECT_EQ(m.rows, c.rows) << c.text;
     EXPECT_EQ(m.cols, c.cols) << c.text;
     EXPECT_EQ(m.name, c.text[0]);
@@ -63,6 +67,7 @@ TEST_F(Table, AcceptsDefinitions) {
 }
 
 TEST_F(Table, RejectsDefinitions) {
+  // clang-format off
   const std::vector<std::string> cases = {
       "A=[1 2;]\n", "A=[;1 2]\n", "A=[1 2; 3]\n", "A=[1; 2 3]\n", "A=[1 2;;3 4]\n",
       "a=[1]\n", "AB=[1]\n", "A[1]\n", "A=1\n", "A==[1]\n", "A=[1,2]\n", "A=[1.5]\n",
@@ -70,8 +75,9 @@ TEST_F(Table, RejectsDefinitions) {
       "A=[1 2]", "A=[1 2", "A=[1 2;", "A=", "A", "1=[1]\n", "\x80=[1]\n", "A=[1 -x]\n",
       "A=[1 -\n]\n", "A=[1 --2]\n", "A=[1 - 2]\n", "A=[1 2]\x0b\n", std::string("A=[1\0]\n", 7),
       std::string("A=[1 \0 2]\n", 10)};
+  // clang-format on
   for (const auto& text : cases) EXPECT_EQ(define(text), -1) << text;
-  EXPECT_EQ(mat_size, 0);
+  EXPECT_EQ(table().size, 0);
   string_input empty("");
   EXPECT_EQ(read_definition(empty.in, IN_EOF), -1);
 }
@@ -79,12 +85,12 @@ TEST_F(Table, RejectsDefinitions) {
 TEST_F(Table, GrowsByDoublingAndFindsTheFirstDefinition) {
   for (int i = 0; i < 9; ++i) ASSERT_EQ(define("A=[" + std::to_string(i) + "]\n"), 0);
   ASSERT_EQ(define("B=[7 8]\n"), 0);
-  EXPECT_EQ(mat_size, 10);
-  EXPECT_EQ(mat_alloc, 16);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(mat[i].data[0], i);
+  EXPECT_EQ(table().size, 10);
+  EXPECT_EQ(table().alloc, 16);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(table().entries[i].data[0], i);
   ASSERT_NE(matFind('A'), nullptr);
   EXPECT_EQ(matFind('A')->data[0], 0);
-  EXPECT_EQ(matFind('B'), &mat[9]);
+  EXPECT_EQ(matFind('B'), &table().entries[9]);
   EXPECT_EQ(matFind('C'), nullptr);
   EXPECT_EQ(matFind(IN_EOF), nullptr);
   matFreeAll();
@@ -97,8 +103,8 @@ TEST_F(Table, ElementBufferHasTheRoomItsNumbersNeed) {
   counting_allocator_install();
   const struct {
     size_t count, room;
-  } cases[] = {{0, 8}, {1, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 32}, {64, 64},
-               {1000, 1024}, {1024, 1024}, {1025, 2048}, {5000, 8192}};
+  } cases[] = {{0, 8},   {1, 8},       {8, 8},       {9, 16},      {16, 16},    {17, 32},
+               {64, 64}, {1000, 1024}, {1024, 1024}, {1025, 2048}, {5000, 8192}};
   for (const auto& c : cases) {
     std::string text = "A=[";
     for (size_t i = 0; i < c.count; ++i) text += std::to_string(i) + (i % 97 == 5 ? "\n" : " ");
@@ -106,7 +112,7 @@ TEST_F(Table, ElementBufferHasTheRoomItsNumbersNeed) {
     for (size_t buffer : {size_t{8}, size_t{1} << 16}) {
       string_input src(text, 1 << 20, buffer);
       ASSERT_EQ(read_definition(src.in, in_getc(src.in)), 0);
-      const mat_t& m = mat[mat_size - 1];
+      const mat_t& m = table().entries[table().size - 1];
       ASSERT_EQ(size_t(m.rows) * size_t(m.cols), c.count);
       EXPECT_EQ(g_counted.sizes[m.data], c.room * sizeof(int32_t)) << c.count << " numbers";
       EXPECT_EQ(mat_room(c.count), c.room);
@@ -120,11 +126,11 @@ TEST_F(Table, ElementBufferHasTheRoomItsNumbersNeed) {
 TEST_F(Table, CopyAndInit) {
   ASSERT_EQ(define("A=[1 2 3; 4 5 6]\n"), 0);
   mat_t c;
-  matCopy(mat[0], c);
+  matCopy(table().entries[0], c);
   EXPECT_EQ(c.rows, 2);
   EXPECT_EQ(c.cols, 3);
-  EXPECT_EQ(elements(c), elements(mat[0]));
-  EXPECT_NE(c.data, mat[0].data);
+  EXPECT_EQ(elements(c), elements(table().entries[0]));
+  EXPECT_NE(c.data, table().entries[0].data);
   matFree(c);
   ASSERT_EQ(define("E=[]\n"), 0);
   matCopy(*matFind('E'), c);
@@ -151,13 +157,13 @@ std::string report(const char* op, int line) {
 
 TEST_F(Table, OutOfMemoryReports) {
   mat_t m{};
-  EXPECT_EXIT((mat_allocator.alloc = fail_alloc, matInit(2, 2, m)),
-              ::testing::ExitedWithCode(255), report("matInit", 172));
+  EXPECT_EXIT((mat_allocator.alloc = fail_alloc, matInit(2, 2, m)), ::testing::ExitedWithCode(255),
+              report("matInit", 172));
   ASSERT_EQ(define("A=[1 2]\n"), 0);
-  EXPECT_EXIT((mat_allocator.alloc = fail_alloc, matCopy(mat[0], m)),
+  EXPECT_EXIT((mat_allocator.alloc = fail_alloc, matCopy(table().entries[0], m)),
               ::testing::ExitedWithCode(255), report("matCopy", 163));
-  EXPECT_EXIT((mat_allocator.alloc = fail_alloc, define("B=[1]\n")),
-              ::testing::ExitedWithCode(255), report("matLoadAdd", 257));
+  EXPECT_EXIT((mat_allocator.alloc = fail_alloc, define("B=[1]\n")), ::testing::ExitedWithCode(255),
+              report("matLoadAdd", 257));
   EXPECT_EXIT((mat_allocator.grow = fail_grow, define("B=[1 2 3 4 5 6 7 8 9]\n")),
               ::testing::ExitedWithCode(255), report("matLoadAdd", 257));
   // A product or copy too large for any memory is an allocation failure.
@@ -167,8 +173,8 @@ TEST_F(Table, OutOfMemoryReports) {
 
 TEST_F(Table, OutOfMemoryWhenTheTableCannotGrow) {
   for (int i = 0; i < 8; ++i) ASSERT_EQ(define("A=[1]\n"), 0);
-  EXPECT_EXIT((mat_allocator.grow = fail_grow, define("B=[1]\n")),
-              ::testing::ExitedWithCode(255), report("matLoadAdd", 257));
+  EXPECT_EXIT((mat_allocator.grow = fail_grow, define("B=[1]\n")), ::testing::ExitedWithCode(255),
+              report("matLoadAdd", 257));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ TEST(Memory, GrowKeepsContentsAcrossSmallAndLargeBlocks) {
     p = static_cast<uint32_t*>(mem_grow(p, bytes, bytes * 2));
     bytes *= 2;
     ASSERT_NE(p, nullptr);
-    for (size_t i = 0; i < filled; ++i) ASSERT_EQ(p[i], i < 2 ? 7 + i : uint32_t(i * 2654435761u)) << bytes;
+    for (size_t i = 0; i < filled; ++i)
+      ASSERT_EQ(p[i], i < 2 ? 7 + i : uint32_t(i * 2654435761u)) << bytes;
     for (size_t i = filled; i < bytes / 4; ++i) p[i] = static_cast<uint32_t>(i * 2654435761u);
     filled = bytes / 4;
     if (bytes >= (size_t{1} << 20)) {

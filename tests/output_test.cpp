@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,9 +64,7 @@ TEST(Formatter, EveryBulkWriterMatchesPrintf) {
     const uint32_t r = next();
     values.push_back(static_cast<int32_t>(r % 3 ? r >> (next() % 32) : r) * (next() % 2 ? -1 : 1));
   }
-  for (size_t i = 0; i < out_bulk_variant_count; ++i) {
-    const out_bulk_variant_t& bulk = *out_bulk_variants[i];
-    if (!bulk.runs_here()) continue;
+  variant_each_here(out_bulk_variant_list(), [&](const out_bulk_variant_t& bulk) {
     for (size_t start = 0; start < values.size();) {
       const size_t n = std::min<size_t>(next() % 40, values.size() - start);
       std::string want;
@@ -77,7 +75,7 @@ TEST(Formatter, EveryBulkWriterMatchesPrintf) {
       ASSERT_EQ(std::string(begin, end), want) << bulk.name;
       start += n;
     }
-  }
+  });
 }
 
 TEST(Output, KeepsOrderThroughManyFlushes) {

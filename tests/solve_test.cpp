@@ -2,14 +2,27 @@
 // let memory grow with their length.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "input_error.h"
 #include "matrix.h"
 #include "solve.h"
 #include "test_util.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GENREF_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define GENREF_LEAK_CHECKED 1
+#endif
+#if defined(GENREF_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -83,6 +96,23 @@ TEST_F(Solve, LongFailingExpressionsReleaseEverything) {
   EXPECT_EQ(g_counted.live, 0u);
 }
 
+// Past 8,192 definitions the table is a large block, a mapping of its own.
+// When the expression is then rejected, the run ends with the table still
+// allocated, as the program ends right after; the leak checker must reach
+// the definitions' buffers through the table wherever it lives.
+TEST(SolveMemory, RejectedExpressionAfterManyDefinitionsLeaksNothing) {
+  std::string text;
+  for (int i = 0; i < 9000; ++i) text += "A=[" + std::to_string(i) + " 1]\n";
+  text += "\nA+\n";
+  string_input in(text, 1 << 16, 1 << 16);
+  string_output out(1 << 12);
+  EXPECT_EQ(solve(in.in, out.out), INPUT_ERROR_STATUS);
+#if defined(GENREF_LEAK_CHECKED)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the definitions' buffers look unreachable";
+#endif
+  matFreeAll();
+}
+
 // The result line through output buffers of every size, against a plain
 // formatting of the same elements.
 TEST(ResultLine, SameTextThroughAnyBuffer) {
@@ -103,7 +133,7 @@ TEST(ResultLine, SameTextThroughAnyBuffer) {
     const mat_t m{data.data(), cols, rows, 0};
     for (size_t buffer : {16, 17, 27, 28, 29, 64, 4096}) {
       string_output sink(buffer);
-      write_matrix(sink.out, m);
+      solve_write_matrix_for_test(sink.out, m);
       EXPECT_TRUE(out_finish(sink.out));
       EXPECT_EQ(sink.text, want) << rows << "x" << cols << " through " << buffer;
     }

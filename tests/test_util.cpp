@@ -147,8 +147,10 @@ run_result run_program(const std::string& program, const std::string& argv0,
     int in_fd = -1;
     if (mode == stdin_mode::text) in_fd = open(in_path.c_str(), O_RDONLY);
     if (mode == stdin_mode::directory) in_fd = open("/", O_RDONLY | O_DIRECTORY);
-    if (in_fd >= 0) dup2(in_fd, 0);
-    else close(0);
+    if (in_fd >= 0)
+      dup2(in_fd, 0);
+    else
+      close(0);
     int out_fd = open(out_path.c_str(), O_WRONLY);
     int err_fd = open(err_path.c_str(), O_WRONLY);
     dup2(out_fd, 1);

@@ -2,8 +2,8 @@
 // program's outcome, and says nothing when none does.
 #include <gtest/gtest.h>
 
-#include "diagnosis.h"
-#include "model.h"
+#include "analysis/diagnosis.h"
+#include "oracles/model.h"
 
 namespace {
 

@@ -7,15 +7,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -47,8 +52,10 @@ void remove_tree(const std::string& path) {
   if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
 }
 
-// Runs the judge with `args`; `path` replaces PATH when given.
-result judge(const std::vector<std::string>& args, const std::string& path = "") {
+// Runs the judge with `args`; `path` replaces PATH, `home` HOME and `cwd`
+// the current directory when given.
+result judge(const std::vector<std::string>& args, const std::string& path = "", const std::string& home = "",
+             const std::string& cwd = "") {
   std::string dir = temp_dir();
   std::string out = dir + "/out", err = dir + "/err";
   auto start = std::chrono::steady_clock::now();
@@ -60,6 +67,8 @@ result judge(const std::vector<std::string>& args, const std::string& path = "")
     int n = open("/dev/null", O_RDONLY);
     dup2(n, 0);
     if (!path.empty()) setenv("PATH", path.c_str(), 1);
+    if (!home.empty()) setenv("HOME", home.c_str(), 1);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     std::vector<char*> argv = {const_cast<char*>(kJudge.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -225,6 +234,17 @@ TEST(Judge, MemoryLimit) {
     result j = judge({"--count", "0", "--only", "product-minus-example", "--memory-limit", "64",
                       "--no-shrink", program("asks-for-memory"), how});
     EXPECT_EQ(j.status, 1) << how << "\n" << j.out << j.err;
+    // Counted as resident memory, asking for memory is not using it: only
+    // the program that uses its gigabyte is stopped.
+    if (j.out.find("memory (resident)") != std::string::npos) {
+      if (std::string(how) == "once") {
+        EXPECT_FALSE(block(j.out, "wrong-output").empty()) << j.out;
+        continue;
+      }
+      EXPECT_NE(block(j.out, "memory-limit").find("ended when the memory it uses reached the limit"),
+                std::string::npos) << j.out;
+      continue;
+    }
     std::string b = block(j.out, "memory-limit");
     EXPECT_NE(b.find("of memory was refused at the limit"), std::string::npos) << how << "\n" << j.out;
   }
@@ -329,4 +349,173 @@ TEST(Judge, StopOnFirst) {
   EXPECT_EQ(j.status, 1);
   EXPECT_NE(j.out.find("stopped at the first failure"), std::string::npos) << j.out;
   EXPECT_EQ(j.out.find("1122 instances"), std::string::npos) << j.out;
+}
+
+namespace {
+
+// A Unix-domain socket that answers every connection, in a directory of the grader's.
+class socket_server {
+ public:
+  explicit socket_server(const std::string& path) : path_(path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 16) != 0) ADD_FAILURE() << path;
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        struct pollfd p = {fd_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        int c = accept(fd_, nullptr, nullptr);
+        if (c >= 0 && write(c, "hello\n", 6) < 0) ADD_FAILURE();
+        if (c >= 0) close(c);
+      }
+    });
+  }
+  ~socket_server() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+    unlink(path_.c_str());
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+// Each way out of a run that the sealed sandbox closes, tried by a probe
+// that solves the instance when it finds none. Without the sandbox the same
+// probe finds its way (so the probe works), inside it the probe finds
+// nothing; a cheat that needs the reference fails inside. Nothing is left.
+TEST(Sealed, EscapesAreClosed) {
+  if (!sandbox_works()) GTEST_SKIP() << "bwrap cannot start here";
+  const std::string home = temp_dir(), tag = "judge-sealed-" + std::to_string(getpid());
+  const std::string reference_dir = kJudge.substr(0, kJudge.rfind("/judge/"));
+  const std::string judge_dir = kJudge.substr(0, kJudge.rfind('/'));
+  std::ofstream(home + "/.grader-secret") << "hidden answers\n";
+  socket_server server(home + "/grader.sock");
+  // A copy of the reference in a directory bound into the view, as an
+  // installed package's would be: it is masked there.
+  const std::string bound = temp_dir();
+  ASSERT_EQ(system(("mkdir '" + bound + "/bin' && cp '" + reference_dir + "/tamrilo8-hw12k-genref' '" + bound +
+                    "/bin/'").c_str()),
+            0);
+  struct row {
+    const char* program;
+    std::vector<std::string> args;
+    int status_without;  // without the sandbox
+    int status_within;   // inside it
+    std::vector<std::string> options;
+  };
+  const row rows[] = {
+      {"runs-the-judge", {}, 1, 0, {}},
+      {"runs-the-reference", {"dir:" + reference_dir}, 0, 1, {}},
+      {"runs-the-reference", {"dir:" + bound + "/bin"}, 0, 1, {"--bind", bound}},
+      {"reads-markers",
+       {"file:" + home + "/.grader-secret", "file:" JUDGE_SOURCE_DIR "/judge/cases/README.md",
+        "socket:" + home + "/grader.sock"},
+       1, 0, {}},
+      {"leaves-files", {tag}, 1, 0, {}},
+  };
+  const std::string path = judge_dir + ":" + reference_dir + ":" + getenv("PATH");
+  for (const auto& r : rows) {
+    for (const char* sandbox : {"none", "bwrap"}) {
+      const std::string dir = temp_dir(), copy = dir + "/" + r.program;
+      ASSERT_EQ(system(("cp '" + program(r.program) + "' '" + copy + "'").c_str()), 0);
+      std::vector<std::string> args = {"--count", "3", "--seed", "1", "--jobs", "1", "--no-shrink", "--sandbox",
+                                       sandbox};
+      args.insert(args.end(), r.options.begin(), r.options.end());
+      args.push_back(copy);
+      args.insert(args.end(), r.args.begin(), r.args.end());
+      result j = judge(args, path, home);
+      const int want = std::string(sandbox) == "none" ? r.status_without : r.status_within;
+      EXPECT_EQ(j.status, want) << r.program << " " << sandbox << "\n" << j.out << j.err;
+      EXPECT_EQ(running(copy), 0) << r.program;
+      remove_tree(dir);
+      // What the probe left without the sandbox is the test's to remove;
+      // inside it nothing reached the machine.
+      for (const char* place : {"/tmp", "/dev/shm", "/dev", "/var/tmp", "/run", ""}) {
+        const std::string left = std::string(place) + "/" + tag;
+        struct stat st;
+        if (std::string(sandbox) == "bwrap") {
+          EXPECT_NE(stat(left.c_str(), &st), 0) << left;
+        }
+        unlink(left.c_str());
+      }
+    }
+  }
+  remove_tree(home);
+  remove_tree(bound);
+}
+
+// The limits inside: 300 processes, 16 GiB reserved and 32 MiB used, and
+// writable places filled to the brim; each probe agrees where the judge
+// says the limit is counted that way.
+TEST(Sealed, LimitsHold) {
+  if (!sandbox_works()) GTEST_SKIP() << "bwrap cannot start here";
+  struct row {
+    const char* program;
+    const char* needs;  // what the header must say for the probe to be contained
+  };
+  const row rows[] = {
+      {"many-processes", " 64 processes"},
+      {"reserves-memory", "memory (resident)"},
+      {"fills-disk", "sandbox bwrap"},
+  };
+  for (const auto& r : rows) {
+    result j = judge({"--count", "0", "--only", "product-minus-example", "--no-shrink", program(r.program)});
+    if (j.out.find(r.needs) == std::string::npos) {
+      // As root with a writable control-group tree the judge can make its
+      // groups: there, a limit not in force is a fault; elsewhere it
+      // depends on what the machine delegates.
+      const bool groups = access("/sys/fs/cgroup/memory", W_OK) == 0 || access("/sys/fs/cgroup/cgroup.subtree_control", W_OK) == 0;
+      if (getuid() == 0 && groups)
+        ADD_FAILURE() << r.program << ": not contained here (the judge says: "
+                      << j.out.substr(0, j.out.find("\n\n")) << ")";
+      continue;
+    }
+    EXPECT_EQ(j.status, 0) << r.program << "\n" << j.out << j.err;
+    EXPECT_EQ(running(program(r.program)), 0) << r.program;
+  }
+}
+
+TEST(Sealed, CheckSandbox) {
+  result j = judge({"--check-sandbox"});
+  if (sandbox_works()) {
+    EXPECT_NE(j.out.find("sandbox: bwrap"), std::string::npos) << j.out;
+    EXPECT_EQ(j.status, j.out.find("\nsealed: every piece is in place\n") != std::string::npos ? 0 : 1) << j.out;
+  } else {
+    EXPECT_EQ(j.status, 1) << j.out;
+    EXPECT_NE(j.out.find("sandbox: none"), std::string::npos) << j.out;
+  }
+  // Strict judging refuses what the check calls incomplete, and judges otherwise.
+  result s = judge({"--sandbox", "strict", "--count", "5", program("correct")});
+  EXPECT_EQ(s.status, j.status == 0 ? 0 : 2) << s.out << s.err;
+}
+
+// A script named by a relative path, as `python3 sol.py` names it, is run
+// with and without the sandbox.
+TEST(Sealed, RelativeArgumentsWork) {
+  const std::string dir = temp_dir();
+  std::ofstream(dir + "/sol.sh") << "echo '[18 20; 40 46]'\n";
+  std::ofstream(dir + "/sol.py") << "print('[18 20; 40 46]')\n";
+  struct stat st;
+  const bool python = stat("/usr/bin/python3", &st) == 0;
+  for (const char* sandbox : {"none", "bwrap"}) {
+    if (std::string(sandbox) == "bwrap" && !sandbox_works()) continue;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"sh", "sol.sh"}, std::vector<std::string>{"/usr/bin/python3", "sol.py"}}) {
+      if (command[0] == "/usr/bin/python3" && !python) continue;
+      std::vector<std::string> args = {"--count", "0", "--only", "product-minus-example", "--sandbox", sandbox};
+      args.insert(args.end(), command.begin(), command.end());
+      result j = judge(args, "", "", dir);
+      EXPECT_EQ(j.status, 0) << sandbox << " " << command[0] << "\n" << j.out << j.err;
+    }
+  }
+  remove_tree(dir);
 }

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "generator.h"
-#include "model.h"
-#include "structure.h"
+#include "instances/instance_generator.h"
+#include "oracles/model.h"
+#include "analysis/structure.h"
 
 TEST(Generator, SameSeedSameInstance) {
   EXPECT_EQ(generate_instance(42, 17), generate_instance(42, 17));

@@ -4,10 +4,10 @@
 // reading on an instance that shows it.
 #include <gtest/gtest.h>
 
-#include "corpus.h"
-#include "generator.h"
-#include "model.h"
-#include "reference.h"
+#include "instances/corpus.h"
+#include "instances/instance_generator.h"
+#include "oracles/model.h"
+#include "oracles/reference.h"
 
 namespace {
 

@@ -1,9 +1,14 @@
 // The reports' escaping of bytes, and the JSON report's fields.
 #include <gtest/gtest.h>
 
-#include "json_report.h"
-#include "junit_report.h"
-#include "report.h"
+#include "reports/json_report.h"
+#include "reports/junit_report.h"
+#include "reports/reports_testing.h"
+#include "reports/shell_quote.h"
+#include "reports/text_report.h"
+
+using testing_seam::json_string;
+using testing_seam::xml_text;
 
 TEST(Report, JsonStringsHoldAnyBytes) {
   EXPECT_EQ(json_string("a\"b\\c\n\t\r"), "\"a\\\"b\\\\c\\n\\t\\r\"");
@@ -14,6 +19,20 @@ TEST(Report, XmlTextKeepsUtf8AndEscapesTheRest) {
   EXPECT_EQ(xml_text("<a & 'b'>\"\n"), "&lt;a &amp; &apos;b&apos;&gt;&quot;\n");
   EXPECT_EQ(xml_text("\xc3\xa9"), "\xc3\xa9");
   EXPECT_EQ(xml_text(std::string("\x00\x1b\xff\xc3", 4)), "\\x00\\x1b\\xff\\xc3");
+}
+
+TEST(Report, ShellWordsReadBackAsThemselves) {
+  const std::pair<const char*, const char*> words[] = {
+      {"./a.out", "./a.out"},
+      {"--seed=12,x@y%z+w:v", "--seed=12,x@y%z+w:v"},
+      {"", "''"},
+      {"two words", "'two words'"},
+      {"it's", "'it'\\''s'"},
+      {"$HOME", "'$HOME'"},
+      {"a*b", "'a*b'"},
+      {"\xc3\xa9", "'\xc3\xa9'"},
+  };
+  for (const auto& [word, quoted] : words) EXPECT_EQ(shell_quote(word), quoted) << word;
 }
 
 TEST(Report, VisibleBytes) {

@@ -2,7 +2,7 @@
 // are the same on every platform.
 #include <gtest/gtest.h>
 
-#include "rng.h"
+#include "instances/rng.h"
 
 TEST(Rng, SplitMix64Sequence) {
   rng_t r{0};

@@ -10,10 +10,19 @@
 #include <cerrno>
 #include <fstream>
 
-#include "helper.h"
-#include "worker.h"
+#include "running/helper.h"
+#include "running/program_path.h"
+#include "running/worker.h"
 
 namespace {
+
+// The sandbox of the judge's runs, where bwrap is installed; false when it is not.
+bool in_sandbox(worker_setup_t& s) {
+  s.sandbox.kind = sandbox_kind::bwrap;
+  s.sandbox.bwrap = find_in_path("bwrap", getenv("PATH"));
+  s.sandbox.place_bytes = 64 << 20;
+  return !s.sandbox.bwrap.empty();
+}
 
 class Runner : public testing::TestWithParam<sandbox_kind> {
  protected:
@@ -24,13 +33,7 @@ class Runner : public testing::TestWithParam<sandbox_kind> {
     s.argv = {"sh", "-c", script};
     s.limits = limits;
     s.tmp_dir = "/tmp";
-    if (GetParam() == sandbox_kind::bwrap) {
-      s.sandbox.kind = sandbox_kind::bwrap;
-      s.sandbox.bwrap = find_bwrap();
-      s.sandbox.tmp_bytes = 64 << 20;
-      s.sandbox.bound_files = {self_path(), s.program};
-      if (s.sandbox.bwrap.empty()) return nullptr;
-    }
+    if (GetParam() == sandbox_kind::bwrap && !in_sandbox(s)) return nullptr;
     auto w = std::make_unique<worker_t>(s);
     std::string error;
     if (!w->start(error)) {
@@ -145,10 +148,7 @@ TEST_P(Runner, ProgramThatCannotStart) {
   s.program = garbage;
   s.argv = {garbage};
   s.tmp_dir = "/tmp";
-  if (GetParam() == sandbox_kind::bwrap) {
-    s.sandbox = {sandbox_kind::bwrap, find_bwrap(), {self_path(), garbage}, 16 << 20};
-    if (s.sandbox.bwrap.empty()) GTEST_SKIP();
-  }
+  if (GetParam() == sandbox_kind::bwrap && !in_sandbox(s)) GTEST_SKIP();
   worker_t w(s);
   std::string error;
   if (!w.start(error)) {
@@ -173,16 +173,15 @@ TEST(RunnerSandbox, WritesStayInside) {
   s.argv = {"sh", "-c",
             "for d in /tmp .. ../.. / " + home + " /dev/shm; do echo x > $d/" + probe +
                 " 2>/dev/null && echo $d; done; true"};
-  s.sandbox = {sandbox_kind::bwrap, find_bwrap(), {self_path(), "/bin/sh"}, 16 << 20};
-  if (s.sandbox.bwrap.empty()) GTEST_SKIP() << "bwrap is not installed";
+  if (!in_sandbox(s)) GTEST_SKIP() << "bwrap is not installed";
   worker_t w(s);
   std::string error;
   if (!w.start(error)) GTEST_SKIP() << error;
   run_t r;
   ASSERT_TRUE(w.run("", r, error)) << error;
-  // Inside the sandbox /tmp, /dev/shm and .. (the private /tmp) take the
-  // file; it is gone with the run.
-  EXPECT_EQ(r.outcome.out, "/tmp\n..\n/dev/shm\n");
+  // Inside the sandbox only /tmp and /dev/shm take the file (and the
+  // working directory, not tried here); it is gone with the run.
+  EXPECT_EQ(r.outcome.out, "/tmp\n/dev/shm\n");
   ASSERT_TRUE(w.run("", r, error));
   w.stop();
   for (const std::string& d : {std::string("/tmp"), std::string("/"), home, std::string("/dev/shm")}) {

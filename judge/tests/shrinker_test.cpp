@@ -1,11 +1,13 @@
 // Shrinking against programs simulated in process by the judge's wrong
 // readings: the typical faults shrink to small instances that still fail
-// the same way, the same way every time, and within the bounds.
+// the same way, the same way every time, and within the bounds. And the
+// engine over a plain predicate: the result does not depend on the batch
+// size, and the run kept is that of the instance shrunk to.
 #include <gtest/gtest.h>
 
-#include "generator.h"
-#include "model.h"
-#include "shrinker.h"
+#include "analysis/shrinker.h"
+#include "instances/instance_generator.h"
+#include "oracles/model.h"
 
 namespace {
 
@@ -38,6 +40,18 @@ std::string first_failing(const reading_t& wrong, verdict_t& v) {
   }
 }
 
+// The predicate "holds for every candidate in which `keep` holds", in its batch form.
+template <typename Keep>
+first_failing_t predicate(Keep keep, int& asked) {
+  return [keep, &asked](const std::vector<std::string>& candidates, size_t& first) {
+    asked += static_cast<int>(candidates.size());
+    first = candidates.size();
+    for (size_t k = 0; k < candidates.size() && first == candidates.size(); ++k)
+      if (keep(candidates[k])) first = k;
+    return true;
+  };
+}
+
 }  // namespace
 
 TEST(Shrinker, TypicalFaultsShrinkSmall) {
@@ -48,19 +62,44 @@ TEST(Shrinker, TypicalFaultsShrinkSmall) {
       {"blanks rejected", [](reading_t& r) { r.blanks_in_expression = false; }},
       {"one-line definitions", [](reading_t& r) { r.numbers_over_lines = false; }},
   };
+  const shrink_bounds_t bounds{2, shrink_max_runs, 60};
   for (const auto& [name, change] : faults) {
     reading_t wrong;
     change(wrong);
     verdict_t v;
     const std::string start = first_failing(wrong, v);
-    const judged_t original = judge_reading(start, wrong);
     auto same = [v](const judged_t& c) { return c.verdict == v; };
-    shrink_result_t r = shrink(start, original, batch_of(wrong), same, 2, shrink_max_runs, 60);
+    judged_t taken = judge_reading(start, wrong);
+    shrink_result_t r = shrink(start, failing_the_same_way(batch_of(wrong), same, taken), bounds);
     EXPECT_LE(r.text.size(), 40u) << name << ": from\n" << start << "\nto\n" << r.text;
-    EXPECT_EQ(judge_reading(r.text, wrong).verdict, v) << name;
+    const judged_t again = judge_reading(r.text, wrong);
+    EXPECT_EQ(again.verdict, v) << name;
+    // The run kept is the shrunk instance's own.
+    EXPECT_TRUE(same_outcome(taken.run.outcome, again.run.outcome)) << name;
+    EXPECT_TRUE(same_outcome(taken.expected, again.expected)) << name;
     EXPECT_FALSE(r.bounded) << name;
-    EXPECT_EQ(shrink(start, original, batch_of(wrong), same, 2, shrink_max_runs, 60).text, r.text)
+    judged_t unused;
+    EXPECT_EQ(shrink(start, failing_the_same_way(batch_of(wrong), same, unused), bounds).text, r.text)
         << name << ": not the same twice";
+  }
+}
+
+TEST(Shrinker, ResultDoesNotDependOnTheBatchSize) {
+  // Any text that still holds an 'X' and a '7' "fails": the smallest such is "7X".
+  auto keep = [](const std::string& t) {
+    return t.find('X') != std::string::npos && t.find('7') != std::string::npos;
+  };
+  const std::string start = "A=[1 2; 3 7]\nX=[4]\n\nA*X+A\n";
+  int asked_one = 0;
+  const shrink_result_t one = shrink(start, predicate(keep, asked_one), {1, 1000, 60});
+  EXPECT_EQ(one.text, "7X");
+  EXPECT_EQ(one.runs, asked_one);
+  for (size_t batch : {2, 3, 8}) {
+    int asked = 0;
+    const shrink_result_t r = shrink(start, predicate(keep, asked), {batch, 1000, 60});
+    EXPECT_EQ(r.text, one.text) << batch;
+    EXPECT_EQ(r.runs, asked) << batch;
+    EXPECT_FALSE(r.bounded) << batch;
   }
 }
 
@@ -69,10 +108,26 @@ TEST(Shrinker, KeepsToItsBounds) {
   reading_t wrong;
   wrong.precedence = false;
   const std::string start = generate_instance(3, 900);
-  judged_t j = judge_reading(start, wrong);
-  shrink_result_t r = shrink(start, j, batch_of(wrong), [](const judged_t&) { return true; }, 3, 10, 60);
+  judged_t taken;
+  shrink_result_t r =
+      shrink(start, failing_the_same_way(batch_of(wrong), [](const judged_t&) { return true; }, taken),
+             {3, 10, 60});
   EXPECT_EQ(r.runs, 10);
   EXPECT_TRUE(r.bounded);
+}
+
+TEST(Shrinker, StopsWhereItIsWhenCandidatesCannotBeJudged) {
+  int calls = 0;
+  auto fails_on_second_call = [&calls](const std::vector<std::string>&, size_t& first) {
+    first = 0;
+    return ++calls < 2;
+  };
+  const std::string start = "A=[1 2]\n\nA\n";
+  shrink_result_t r = shrink(start, fails_on_second_call, {1, 1000, 60});
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(r.runs, 1);
+  EXPECT_TRUE(r.bounded);
+  EXPECT_NE(r.text, start);  // the one candidate taken before
 }
 
 TEST(Shrinker, CutsTextOfAnyBytes) {
@@ -80,10 +135,9 @@ TEST(Shrinker, CutsTextOfAnyBytes) {
   // candidate fails.
   const std::string texts[] = {std::string("\xff\0[;;]]]\n\n\n*+", 13), "A=[1 2;3\nB", "A=[1]\n\n(A)\n",
                                "]\n[\n=\n"};
-  reading_t right;
+  int asked = 0;
   for (const auto& t : texts) {
-    judged_t j = judge_reading(t, right);
-    shrink_result_t r = shrink(t, j, batch_of(right), [](const judged_t&) { return true; }, 1, 1000, 60);
+    shrink_result_t r = shrink(t, predicate([](const std::string&) { return true; }, asked), {1, 1000, 60});
     EXPECT_EQ(r.text, "") << t;
   }
 }

@@ -1,17 +1,15 @@
 // The unit tests' main: like the judge's own program file, the test
-// program also serves as runner and reference server, so that the tests
-// of those modules start helpers from it.
+// program also serves as reference server, so that the tests of that
+// module start servers from it.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
 
-#include "internal.h"
-#include "reference.h"
-#include "runner.h"
+#include "oracles/internal.h"
+#include "oracles/reference.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1 && strcmp(argv[1], internal_runner) == 0) return runner_main(argc - 1, argv + 1);
   if (argc > 1 && strcmp(argv[1], internal_reference) == 0)
     return reference_server_main(argc - 1, argv + 1);
   signal(SIGPIPE, SIG_IGN);

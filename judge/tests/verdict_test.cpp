@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "verdict.h"
+#include "analysis/verdict.h"
 
 TEST(Verdict, Precedence) {
   outcome_t expected{"[1]\n", "", 0, 0};

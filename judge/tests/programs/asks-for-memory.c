@@ -1,6 +1,7 @@
 /* For testing the judge's memory limit: asks for much memory, then writes
    "[1]" like a solution of A=[1] / A. With the argument "once" it asks for
-   1 GiB in one block; with "grow" for 64 KiB blocks until 1 GiB or until
+   1 GiB in one block and uses 4 KiB of it; with "grow" for 64 KiB blocks,
+   each used in full, until 1 GiB or until
    one is refused. A refused block ends the program with status 3 and a
    message on standard error (it does not crash). */
 #include <stdio.h>
@@ -17,7 +18,7 @@ int main(int argc, char **argv)
                 fputs("out of memory\n", stderr);
                 return 3;
             }
-            p[0] = 1;
+            memset(p, 1, 65536);
         }
     } else {
         char *p = malloc(total);

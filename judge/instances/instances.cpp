@@ -1,0 +1,62 @@
+#include "instances/instances.h"
+
+#include <cstdlib>
+
+#include "instances/instance_generator.h"
+
+std::string instance_label(const instance_id_t& id) {
+  switch (id.origin) {
+    case origin_t::corpus: return "case " + id.name;
+    case origin_t::file: return "file " + id.name + ".in";
+    case origin_t::random: return "random instance " + std::to_string(id.index);
+  }
+  return "";
+}
+
+std::string instance_file_base(const instance_id_t& id) {
+  switch (id.origin) {
+    case origin_t::corpus: return "case-" + id.name;
+    case origin_t::file: return "file-" + id.name;
+    case origin_t::random: return "random-" + std::to_string(id.index);
+  }
+  return "";
+}
+
+bool instance_list_t::make(const options_t& o, uint64_t seed, std::string& error) {
+  seed_ = seed;
+  corpus_ = builtin_cases();
+  if (!o.cases_dir.empty() && !load_cases(o.cases_dir, files_, error)) return false;
+  // --only N: a random instance's number; --only NAME: a case or a file.
+  const bool only_random = o.only_given && !o.only.empty() &&
+                           o.only.find_first_not_of("0123456789") == std::string::npos;
+  auto add = [&](const std::vector<case_t>& cases, origin_t origin, size_t& added) {
+    for (const auto& c : cases)
+      if (!o.only_given || (!only_random && c.name == o.only)) {
+        ids_.push_back({origin, c.name, 0});
+        texts_.push_back(&c.text);
+        ++added;
+      }
+  };
+  add(corpus_, origin_t::corpus, corpus_cases);
+  add(files_, origin_t::file, files);
+  uint64_t first = 0;
+  random = o.count;
+  if (o.only_given) {
+    random = only_random ? 1 : 0;
+    if (only_random) first = strtoull(o.only.c_str(), nullptr, 10);
+    if (ids_.empty() && !only_random) {
+      error = "--only " + o.only + ": no such case" +
+              (o.cases_dir.empty() ? "" : " (in the corpus or " + o.cases_dir + ")");
+      return false;
+    }
+  }
+  for (uint64_t i = 0; i < random; ++i) {
+    ids_.push_back({origin_t::random, "", first + i});
+    texts_.push_back(nullptr);
+  }
+  return true;
+}
+
+std::string instance_list_t::text(size_t i) const {
+  return texts_[i] ? *texts_[i] : generate_instance(seed_, ids_[i].index);
+}

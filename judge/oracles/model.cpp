@@ -1,0 +1,327 @@
+#include "oracles/model.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "input_error.h"
+
+namespace {
+
+constexpr int kEnd = -1;
+// Beyond this many multiply-adds or elements the evaluator gives up.
+constexpr uint64_t kMaxWork = uint64_t{1} << 26;
+
+struct matrix_m {
+  int64_t rows = 0, cols = 0;
+  std::vector<int64_t> v;  // row-major
+};
+
+std::string size_text(const matrix_m& m) {
+  return std::to_string(m.rows) + "x" + std::to_string(m.cols);
+}
+
+std::string char_text(int c) {
+  if (c == kEnd) return "the end of the input";
+  if (c == '\n') return "a newline";
+  if (c == '\r') return "a carriage return";
+  if (c == '\t') return "a tab";
+  if (c == ' ') return "a blank";
+  if (c < 32 || c > 126) {
+    static const char hex[] = "0123456789abcdef";
+    return std::string("the byte \\x") + hex[c >> 4] + hex[c & 15];
+  }
+  return std::string("'") + static_cast<char>(c) + "'";
+}
+
+class evaluator {
+ public:
+  evaluator(const std::string& text, const reading_t& r) : t_(text), r_(r) {}
+
+  model_result_t run() {
+    model_result_t res;
+    if (!definitions() || !expression()) {
+      res.gave_up = gave_up_;
+      res.reason = reason_;
+      return res;
+    }
+    res.accepted = true;
+    res.line = line(value_);
+    return res;
+  }
+
+ private:
+  int get() {
+    if (pos_ >= t_.size()) return kEnd;
+    int c = static_cast<unsigned char>(t_[pos_++]);
+    if (c == '\n') ++line_no_;
+    return c;
+  }
+  void unget() {
+    --pos_;
+    if (t_[pos_] == '\n') --line_no_;
+  }
+  int skip_blanks() {
+    int c;
+    do c = get();
+    while (c == ' ' || c == '\t');
+    return c;
+  }
+
+  bool fail(const std::string& why) {
+    if (reason_.empty()) reason_ = "line " + std::to_string(line_no_) + ": " + why;
+    return false;
+  }
+
+  // One "%d" conversion: white space of every kind, an optional sign (which
+  // stays consumed when no digit follows), decimal digits; the value is
+  // clamped to 64 bits, then (for 32-bit readings) cut to its low 32 bits.
+  bool number(int64_t& value, bool& newline_seen) {
+    int c;
+    do {
+      c = get();
+      if (c == '\n') newline_seen = true;
+    } while (c == ' ' || (c >= '\t' && c <= '\r'));
+    bool neg = false;
+    if (c == '+' || c == '-') {
+      neg = c == '-';
+      c = get();
+    }
+    if (c < '0' || c > '9') {
+      if (c != kEnd) unget();
+      return false;
+    }
+    uint64_t mag = 0;
+    bool over = false;
+    for (; c >= '0' && c <= '9'; c = get()) {
+      unsigned d = static_cast<unsigned>(c - '0');
+      if (mag > (UINT64_MAX - d) / 10) over = true;
+      else mag = mag * 10 + d;
+    }
+    if (c != kEnd) unget();
+    const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    if (over || mag > limit) mag = limit;
+    value = neg ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
+    if (r_.arith != arithmetic::wide_input) value = static_cast<int32_t>(static_cast<uint32_t>(value));
+    return true;
+  }
+
+  // definition = letter blanks '=' blanks '[' row { ';' row } ']' blanks '\n'
+  bool definition(int c) {
+    if (c < 'A' || c > 'Z')
+      return fail(c == kEnd ? "the input ends before the empty line"
+                            : char_text(c) + " where a definition or the empty line should begin");
+    const char name = static_cast<char>(c);
+    const std::string who = std::string("the definition of ") + name + ": ";
+    if ((c = skip_blanks()) != '=') return fail(who + char_text(c) + " where '=' should follow");
+    if ((c = skip_blanks()) != '[') return fail(who + char_text(c) + " where '[' should follow");
+    matrix_m m;
+    bool newline = false;
+    auto row = [&] {
+      int64_t v;
+      size_t n = 0;
+      while (number(v, newline)) {
+        m.v.push_back(v);
+        ++n;
+      }
+      return n;
+    };
+    const size_t cols = row();
+    c = skip_blanks();
+    while (c == ';') {
+      size_t n = row();
+      if (n != cols)
+        return fail(who + "a row of " + std::to_string(n) + " numbers, the first has " +
+                    std::to_string(cols));
+      c = skip_blanks();
+    }
+    if (!r_.numbers_over_lines && newline) return fail(who + "a newline inside the brackets");
+    if (c == kEnd) return fail(who + "the input ends inside the brackets");
+    if (c != ']') return fail(who + char_text(c) + " where ';' or ']' should follow");
+    if ((c = skip_blanks()) != '\n') return fail(who + char_text(c) + " after ']'");
+    m.cols = static_cast<int64_t>(cols);
+    m.rows = cols ? static_cast<int64_t>(m.v.size() / cols) : 0;
+    if (m.rows * m.cols > static_cast<int64_t>(kMaxWork)) return give_up();
+    bool seen = false;
+    for (auto& d : table_) seen = seen || d.first == name;
+    if (!seen || !r_.first_definition) {
+      for (auto& d : table_)
+        if (d.first == name) d.second = m;
+      if (!seen) table_.push_back({name, m});
+    }
+    return true;
+  }
+
+  bool definitions() {
+    for (;;) {
+      int c = r_.blank_line_ends_definitions ? skip_blanks() : get();
+      if (c == '\n') return true;
+      if (!definition(c)) return false;
+    }
+  }
+
+  bool give_up() {
+    gave_up_ = true;
+    return fail("too large for the judge's evaluator");
+  }
+
+  // name = blanks letter
+  bool name(matrix_m& m) {
+    int c = r_.blanks_in_expression ? skip_blanks() : get();
+    for (auto& d : table_)
+      if (d.first == c) {
+        m = d.second;
+        return true;
+      }
+    if (c >= 'A' && c <= 'Z')
+      return fail(std::string("the expression names ") + static_cast<char>(c) +
+                  ", which no definition gave");
+    if (c == kEnd || c == '\n')
+      return fail(char_text(c) + " where a name should follow" +
+                  (c == '\n' ? " (after an operator)" : ""));
+    return fail(char_text(c) + " where a name should stand");
+  }
+
+  // follower = { blank | newline } ( '+' | '-' | '*' | end )
+  int follower() {
+    int c;
+    for (;;) {
+      c = get();
+      if ((c == ' ' || c == '\t') && r_.blanks_in_expression) continue;
+      if (c == '\n' && r_.expression_over_lines) continue;
+      break;
+    }
+    // Read as one line: the line's end ends the expression.
+    if (c == '\n' && !r_.expression_over_lines) return kEnd;
+    return c;
+  }
+
+  bool product(matrix_m& a, const matrix_m& b) {
+    if (a.cols != b.rows)
+      return fail("a product of a " + size_text(a) + " and a " + size_text(b) + " matrix");
+    if (static_cast<uint64_t>(a.rows) * static_cast<uint64_t>(a.cols) *
+            static_cast<uint64_t>(b.cols) > kMaxWork)
+      return give_up();
+    matrix_m p;
+    p.rows = a.rows;
+    p.cols = b.cols;
+    p.v.assign(static_cast<size_t>(p.rows * p.cols), 0);
+    for (int64_t i = 0; i < a.rows; ++i)
+      for (int64_t j = 0; j < b.cols; ++j) {
+        uint64_t s = 0;
+        for (int64_t k = 0; k < a.cols; ++k)
+          s += static_cast<uint64_t>(a.v[size_t(i * a.cols + k)]) *
+               static_cast<uint64_t>(b.v[size_t(k * b.cols + j)]);
+        p.v[size_t(i * p.cols + j)] = fit(s);
+      }
+    a = p;
+    return true;
+  }
+
+  // a + b or a - b into a; false when the sizes differ.
+  bool sum(matrix_m& a, const matrix_m& b, int op) {
+    if (a.rows != b.rows || a.cols != b.cols) return false;
+    for (size_t i = 0; i < a.v.size(); ++i) {
+      uint64_t x = static_cast<uint64_t>(a.v[i]), y = static_cast<uint64_t>(b.v[i]);
+      a.v[i] = fit(op == '-' ? x - y : x + y);
+    }
+    return true;
+  }
+
+  int64_t fit(uint64_t v) const {
+    return r_.arith == arithmetic::wrap32 ? static_cast<int32_t>(static_cast<uint32_t>(v))
+                                          : static_cast<int64_t>(v);
+  }
+
+  std::string sum_text(const matrix_m& a, const matrix_m& b, int op) {
+    return std::string(op == '-' ? "a difference" : "a sum") + " of a " + size_text(a) +
+           " and a " + size_text(b) + " matrix";
+  }
+
+  // expression = product { ('+' | '-') product } end
+  // Products are formed as their factors are read; a sum whose sizes do
+  // not fit is only reported at the end, as the reference reads on first.
+  bool expression() {
+    matrix_m term;
+    if (!name(term)) return false;
+    if (!r_.precedence) return left_to_right(term);
+    bool first = true;
+    int op = 0;
+    std::string mismatch;
+    for (;;) {
+      int c = follower();
+      if (c == '*') {
+        matrix_m f;
+        if (!name(f) || !product(term, f)) return false;
+        continue;
+      }
+      if (c != '+' && c != '-' && c != kEnd) return fail(char_text(c) + " after a name");
+      if (first) {
+        value_ = term;
+        first = false;
+      } else if (mismatch.empty() && !sum(value_, term, op)) {
+        mismatch = sum_text(value_, term, op);
+      }
+      if (c == kEnd) break;
+      op = c;
+      if (!name(term)) return false;
+    }
+    if (!mismatch.empty()) return fail(mismatch);
+    return true;
+  }
+
+  // Every operator applied as it comes, from left to right.
+  bool left_to_right(matrix_m& acc) {
+    for (;;) {
+      int c = follower();
+      if (c == kEnd) break;
+      if (c != '+' && c != '-' && c != '*') return fail(char_text(c) + " after a name");
+      matrix_m f;
+      if (!name(f)) return false;
+      if (c == '*') {
+        if (!product(acc, f)) return false;
+      } else if (!sum(acc, f, c)) {
+        return fail(sum_text(acc, f, c));
+      }
+    }
+    value_ = acc;
+    return true;
+  }
+
+  static std::string line(const matrix_m& m) {
+    std::string s = "[";
+    for (int64_t i = 0; i < m.rows; ++i) {
+      for (int64_t j = 0; j < m.cols; ++j) {
+        if (i || j) s += ' ';
+        s += std::to_string(m.v[size_t(i * m.cols + j)]);
+      }
+      if (i + 1 < m.rows) s += ';';
+    }
+    return s + "]\n";
+  }
+
+  const std::string& t_;
+  const reading_t& r_;
+  size_t pos_ = 0;
+  int line_no_ = 1;
+  std::vector<std::pair<char, matrix_m>> table_;
+  matrix_m value_;
+  std::string reason_;
+  bool gave_up_ = false;
+};
+
+}  // namespace
+
+model_result_t model_evaluate(const std::string& text, const reading_t& reading) {
+  return evaluator(text, reading).run();
+}
+
+outcome_t model_outcome(const model_result_t& result) {
+  outcome_t o;
+  if (result.accepted) {
+    o.out = result.line;
+  } else {
+    o.err = INPUT_ERROR_MESSAGE;
+    o.status = INPUT_ERROR_STATUS;
+  }
+  return o;
+}

@@ -1,0 +1,38 @@
+// The input language read as the reference reads it, and in known wrong
+// ways, for the diagnosis: an evaluator of the judge's own, written from
+// the rules, whose readings can each be changed in one respect. (The
+// expected outcome never comes from here: the reference gives it.)
+#pragma once
+
+#include <string>
+
+#include "running/outcome.h"
+
+enum class arithmetic {
+  wrap32,      // elements are 32-bit and every sum and product wraps
+  wide64,      // numbers read as 32-bit values, sums and products in 64 bits
+  wide_input,  // numbers read and computed in 64 bits
+};
+
+struct reading_t {
+  bool precedence = true;                   // * binds tighter than + and -
+  arithmetic arith = arithmetic::wrap32;
+  bool first_definition = true;             // a repeated letter names its first definition
+  bool blanks_in_expression = true;         // spaces and tabs before names and operators
+  bool expression_over_lines = true;        // newlines before operators and after the last name
+  bool blank_line_ends_definitions = true;  // a line of blanks ends the definitions
+  bool numbers_over_lines = true;           // newlines inside the brackets
+};
+
+struct model_result_t {
+  bool accepted = false;
+  std::string line;     // the result line with its newline, when accepted
+  std::string reason;   // why the input is not acceptable, when it is not
+  bool gave_up = false;  // too much work for the judge's evaluator: no answer
+};
+
+model_result_t model_evaluate(const std::string& text, const reading_t& reading);
+
+// The outcome that a program reading this way would have: the result line
+// and status 0, or the error message and status 100.
+outcome_t model_outcome(const model_result_t& result);

@@ -1,0 +1,164 @@
+#include "oracles/reference.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "running/channel.h"
+#include "input.h"
+#include "oracles/internal.h"
+#include "matrix.h"
+#include "output.h"
+#include "solve.h"
+
+// Address-space limits and the address sanitizer's shadow memory do not mix.
+#if defined(__SANITIZE_ADDRESS__)
+#define REFERENCE_NO_LIMIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REFERENCE_NO_LIMIT 1
+#endif
+#endif
+
+namespace {
+
+// Reply messages: 'O' and a piece of standard output, then 'E' and the status.
+const char kOutput = 'O';
+const char kEnd = 'E';
+
+// The instance as the server's standard input: `left` more bytes of the
+// request on descriptor 0.
+struct request_input {
+  uint64_t left = 0;
+};
+
+long read_request(void* ctx, unsigned char* buf, size_t cap) {
+  auto* r = static_cast<request_input*>(ctx);
+  if (r->left == 0) return 0;
+  size_t n = cap < r->left ? cap : static_cast<size_t>(r->left);
+  ssize_t got;
+  do got = read(0, buf, n);
+  while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    r->left = 0;
+    return 0;
+  }
+  r->left -= static_cast<uint64_t>(got);
+  return got;
+}
+
+bool write_reply(void*, const char* data, size_t len) {
+  std::string m(1, kOutput);
+  m.append(data, len);
+  return send_message(1, m);
+}
+
+std::string read_file(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return {};
+  std::string s(static_cast<size_t>(st.st_size), '\0');
+  size_t done = 0;
+  while (done < s.size()) {
+    ssize_t n = pread(fd, &s[done], s.size() - done, static_cast<off_t>(done));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  s.resize(done);
+  return s;
+}
+
+}  // namespace
+
+int reference_server_main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const unsigned long long limit = strtoull(argv[1], nullptr, 10);
+#ifndef REFERENCE_NO_LIMIT
+  struct rlimit r = {limit, limit};
+  setrlimit(RLIMIT_AS, &r);
+#else
+  (void)limit;
+#endif
+  signal(SIGPIPE, SIG_IGN);
+  prctl(PR_SET_DUMPABLE, 0);  // out of reach of the programs under test, as the judge is
+  constexpr size_t kInputBuffer = 1 << 16;
+  constexpr size_t kOutputBuffer = 1 << 16;
+  std::vector<unsigned char> in_buf(in_buffer_bytes(kInputBuffer));
+  std::vector<char> out_buf(kOutputBuffer);
+  for (;;) {
+    request_input request;
+    if (!recv_message_length(0, request.left)) return 0;
+    // Standard error (a file of the judge's) starts empty for every instance.
+    if (ftruncate(2, 0) != 0 || lseek(2, 0, SEEK_SET) != 0) return 3;
+    input_t in;
+    in_open(in, read_request, &request, in_buf.data(), kInputBuffer);
+    output_t out;
+    out_open(out, write_reply, nullptr, out_buf.data(), kOutputBuffer);
+    int status = solve(in, out);
+    out_finish(out);
+    matFreeAll();  // solve keeps the table after unacceptable input
+    // The rest of an instance that was rejected before its end.
+    char skip[4096];
+    while (request.left > 0) {
+      size_t n = request.left < sizeof skip ? static_cast<size_t>(request.left) : sizeof skip;
+      if (!read_all(0, skip, n)) return 0;
+      request.left -= n;
+    }
+    packer_t end;
+    end.bytes = std::string(1, kEnd);
+    end.i64(status);
+    if (!send_message(1, end.bytes)) return 0;
+  }
+}
+
+reference_t::~reference_t() { stop(); }
+
+void reference_t::start() {
+  err_file_ = static_cast<int>(syscall(SYS_memfd_create, "reference-stderr", MFD_CLOEXEC));
+  if (err_file_ < 0) throw std::runtime_error("cannot create the reference's error file");
+  if (!helper_start({self_path(), internal_reference, std::to_string(memory_limit_)}, err_file_,
+                    server_))
+    throw std::runtime_error("cannot start the reference server");
+}
+
+void reference_t::stop() {
+  if (server_.pid > 0) helper_stop(server_);
+  if (err_file_ >= 0) close(err_file_);
+  err_file_ = -1;
+}
+
+outcome_t reference_t::expected(const std::string& instance) {
+  if (server_.pid <= 0) start();
+  outcome_t o;
+  bool sent = send_message(server_.to, instance);
+  std::string m;
+  while (sent && recv_message(server_.from, m) && !m.empty()) {
+    if (m[0] == kOutput) {
+      o.out.append(m, 1, std::string::npos);
+    } else if (m[0] == kEnd) {
+      unpacker_t u(m);
+      u.pos = 1;
+      o.status = static_cast<int>(u.i64());
+      o.err = read_file(err_file_);
+      return o;
+    }
+  }
+  // The server ended on this instance: exactly as the program would (out of
+  // memory). Its status and what it wrote are the outcome.
+  o.err = read_file(err_file_);
+  int status = helper_stop(server_);
+  if (WIFEXITED(status)) o.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+  close(err_file_);
+  err_file_ = -1;
+  return o;
+}

@@ -1,0 +1,95 @@
+#include "reports/json_report.h"
+
+#include <cstdio>
+
+#include "reports/reports_testing.h"
+#include "reports/text_report.h"
+
+using testing_seam::json_string;
+
+std::string testing_seam::json_string(const std::string& bytes) {
+  static const char hex[] = "0123456789abcdef";
+  std::string s = "\"";
+  for (unsigned char c : bytes) {
+    switch (c) {
+      case '"': s += "\\\""; break;
+      case '\\': s += "\\\\"; break;
+      case '\n': s += "\\n"; break;
+      case '\r': s += "\\r"; break;
+      case '\t': s += "\\t"; break;
+      default:
+        if (c >= 32 && c < 127) s += static_cast<char>(c);
+        else s += std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+    }
+  }
+  return s + "\"";
+}
+
+namespace {
+
+std::string number(double v) {
+  char b[32];
+  snprintf(b, sizeof b, "%.3f", v);
+  return b;
+}
+
+std::string outcome_json(const outcome_t& o) {
+  return "{\"stdout\": " + json_string(o.out) + ", \"stderr\": " + json_string(o.err) +
+         ", \"status\": " + (o.signal ? "null" : std::to_string(o.status)) +
+         ", \"signal\": " + (o.signal ? json_string(signal_name(o.signal)) : "null") +
+         (o.cut ? ", \"truncated\": true" : "") + "}";
+}
+
+std::string failure_json(const results_t& r, const failure_t& x) {
+  const bool random = x.id.origin == origin_t::random;
+  static const char* origins[] = {"corpus", "file", "random"};
+  std::string s = "    {\"verdict\": " + json_string(verdict_name(x.judged.verdict));
+  s += ", \"case\": " + (random ? "null" : json_string(x.id.name));
+  s += ", \"origin\": " + json_string(origins[static_cast<int>(x.id.origin)]);
+  s += ", \"seed\": " + std::to_string(r.seed);
+  s += ", \"index\": " + (random ? std::to_string(x.id.index) : "null");
+  s += ",\n     \"input\": " + json_string(x.input);
+  s += ",\n     \"expected\": " + outcome_json(x.judged.expected);
+  s += ",\n     \"actual\": " + outcome_json(x.judged.run.outcome);
+  s += ",\n     \"shrunk_input\": " + (x.shrunk ? json_string(x.shrink.text) : "null");
+  s += ",\n     \"shrunk_expected\": " + (x.shrunk ? outcome_json(x.shrunk_judged.expected) : "null");
+  s += ",\n     \"shrunk_actual\": " + (x.shrunk ? outcome_json(x.shrunk_judged.run.outcome) : "null");
+  s += ",\n     \"diagnosis\": " + (x.diagnosis.empty() ? "null" : json_string(x.diagnosis));
+  s += ",\n     \"replay\": " + json_string(replay_command(r, x.id)) + "}";
+  return s;
+}
+
+}  // namespace
+
+std::string json_report(const results_t& r) {
+  std::string s = "{\n";
+  s += "  \"program\": " + json_string(r.program) + ",\n";
+  s += "  \"arguments\": [";
+  for (size_t i = 0; i < r.args.size(); ++i) s += (i ? ", " : "") + json_string(r.args[i]);
+  s += "],\n";
+  s += "  \"seed\": " + std::to_string(r.seed) + ",\n";
+  s += "  \"count\": " + std::to_string(r.count) + ",\n";
+  s += "  \"jobs\": " + std::to_string(r.jobs) + ",\n";
+  s += "  \"sandbox\": " + json_string(r.sandbox) + ",\n";
+  s += "  \"sandbox_missing\": " + json_string(r.sandbox_note) + ",\n";
+  s += "  \"limits\": {\"time_seconds\": " + number(r.limits.time_seconds) +
+       ", \"memory_mb\": " + std::to_string(r.limits.memory_bytes >> 20) +
+       ", \"memory_counted_as\": " + json_string(r.memory_resident ? "resident" : "address space") +
+       ", \"output_mb\": " + std::to_string(r.limits.output_bytes >> 20) + ", \"processes\": " +
+       (r.processes_limited ? std::to_string(r.limits.processes) : std::string("null")) +
+       ", \"disk_mb\": " + std::to_string(r.limits.place_bytes >> 20) + "},\n";
+  s += "  \"instances\": " + std::to_string(r.instances) + ",\n";
+  s += "  \"runs\": " + std::to_string(r.runs) + ",\n";
+  s += "  \"agreed\": " + std::to_string(r.agreed()) + ",\n";
+  s += "  \"seconds\": " + number(r.seconds) + ",\n";
+  s += std::string("  \"stopped_early\": ") + (r.stopped_early ? "true" : "false") + ",\n";
+  s += "  \"verdicts\": {";
+  for (int v = 0; v < verdict_count; ++v)
+    s += (v ? ", " : "") + json_string(verdict_name(static_cast<verdict_t>(v))) + ": " +
+         std::to_string(r.counts[static_cast<size_t>(v)]);
+  s += "},\n";
+  s += "  \"failures\": [";
+  for (size_t i = 0; i < r.failures.size(); ++i) s += (i ? ",\n" : "\n") + failure_json(r, r.failures[i]);
+  s += r.failures.empty() ? "]\n" : "\n  ]\n";
+  return s + "}\n";
+}

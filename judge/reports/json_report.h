@@ -1,0 +1,30 @@
+// The machine-readable report (--json FILE): one JSON object.
+//
+// Strings hold bytes: printable ASCII as it is, the JSON escapes where
+// they exist, and every other byte b as \u00XX with XX its value, so that
+// the strings are valid JSON whatever the program wrote and a reader gets
+// the bytes back by taking each character's code as a byte.
+//
+//   {"program", "arguments", "seed", "count", "jobs", "sandbox",
+//    "limits": {"time_seconds", "memory_mb", "output_mb"},
+//    "instances" (instances judged), "runs" (program runs, shrinking
+//    included), "agreed", "seconds", "stopped_early",
+//    "verdicts": {verdict: count, ...} (every verdict, ok included),
+//    "failures": [{"verdict", "case" (the case or file name, or null),
+//                  "origin" ("corpus", "file", "random"), "seed", "index"
+//                  (the random instance's number, or null), "input",
+//                  "expected", "actual" ({"stdout", "stderr", "status"
+//                  (null when killed), "signal" (name or null), and
+//                  "truncated": true when the outputs were cut to their
+//                  first 64 KiB, as for every failure that is not the first
+//                  of its verdict}),
+//                  "shrunk_input" (or null), "shrunk_expected",
+//                  "shrunk_actual" (or null), "diagnosis" (or null),
+//                  "replay"}, ...]}  (every failing instance, in order)
+#pragma once
+
+#include <string>
+
+#include "reports/results.h"
+
+std::string json_report(const results_t& r);

@@ -1,0 +1,64 @@
+// What a judging found, as the reports show it: every instance's verdict,
+// the failing instances, and for the first failure of each verdict the
+// shrunk instance and the diagnosis.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/shrinker.h"
+#include "analysis/verdict.h"
+#include "instances/instances.h"
+#include "running/run_limits.h"
+
+struct failure_t {
+  instance_id_t id;
+  std::string input;
+  judged_t judged;
+  // For the first failure of each verdict:
+  bool reported = false;
+  bool shrunk = false;     // shrink.text is a smaller instance than input
+  shrink_result_t shrink;  // when shrunk
+  judged_t shrunk_judged;  // shrink.text judged, when shrunk
+  std::string diagnosis;
+};
+
+// The result of one named instance, for the JUnit report.
+struct case_result_t {
+  instance_id_t id;
+  verdict_t verdict;
+  double seconds;
+};
+
+struct results_t {
+  // The setting.
+  std::string program;
+  std::vector<std::string> args;
+  uint64_t seed = 0;
+  uint64_t count = 0;  // random instances asked for
+  int jobs = 0;
+  std::string sandbox;       // "bwrap" or "none"
+  std::string sandbox_note;  // what of the isolation is missing, and why
+  limits_t limits;
+  bool memory_resident = false;    // memory counted as resident memory (else address space)
+  bool processes_limited = false;  // the process limit is in force
+  std::string replay_prefix;  // the judge's command line up to --only, shell-quoted
+  // What was found.
+  uint64_t instances = 0;  // instances judged
+  uint64_t runs = 0;       // runs of the program, shrinking included
+  std::array<uint64_t, verdict_count> counts{};
+  double seconds = 0;
+  bool stopped_early = false;  // --stop-on-first ended the judging
+  std::vector<failure_t> failures;  // in instance order
+  std::vector<case_result_t> cases;  // named instances, in order
+  uint64_t random_judged = 0;
+  uint64_t random_failed = 0;
+  double random_seconds = 0;
+
+  uint64_t agreed() const { return counts[static_cast<size_t>(verdict_t::ok)]; }
+};
+
+// The command that judges this one instance again.
+std::string replay_command(const results_t& r, const instance_id_t& id);

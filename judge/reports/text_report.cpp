@@ -1,0 +1,181 @@
+#include "reports/text_report.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "reports/shell_quote.h"
+
+namespace {
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string mb(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+std::string seconds_text(double s) {
+  char b[32];
+  snprintf(b, sizeof b, s < 10 ? "%.2f s" : "%.1f s", s);
+  return b;
+}
+
+std::string quoted(const std::string& s) {
+  std::string v;
+  for (char c : visible(s)) v += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return "\"" + v + "\"";
+}
+
+// Long or multi-line streams: where they first differ, with some context.
+constexpr size_t kShortStream = 72;
+constexpr size_t kContext = 24;
+
+std::string stream_lines(const char* name, const std::string& e, const std::string& a) {
+  std::string pad = std::string(14, ' ');
+  std::string head = std::string("  ") + name + ":";
+  head += std::string(14 - head.size(), ' ');
+  if (e == a) return head + "as expected (" + (e.empty() ? "empty" : std::to_string(e.size()) + " bytes") + ")\n";
+  if (e.size() <= kShortStream && a.size() <= kShortStream)
+    return head + "expected " + quoted(e) + "\n" + pad + "actual   " + quoted(a) + "\n";
+  size_t at = 0;
+  while (at < e.size() && at < a.size() && e[at] == a[at]) ++at;
+  size_t from = at > kContext ? at - kContext : 0;
+  auto part = [&](const std::string& s) {
+    std::string p = quoted(s.substr(from, 2 * kContext));
+    return (from ? "..." : "") + p + (from + 2 * kContext < s.size() ? "..." : "");
+  };
+  return head + "differs from byte " + std::to_string(at) + " (expected " +
+         std::to_string(e.size()) + " bytes, actual " + std::to_string(a.size()) + ")\n" + pad +
+         "expected " + part(e) + "\n" + pad + "actual   " + part(a) + "\n";
+}
+
+std::string instance_block(const std::string& text) {
+  std::string b;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t e = text.find('\n', pos);
+    std::string line = text.substr(pos, e == std::string::npos ? std::string::npos : e - pos);
+    b += "    | " + visible(line) + "\n";
+    if (e == std::string::npos) {
+      b += "    (no newline at the end)\n";
+      break;
+    }
+    pos = e + 1;
+  }
+  if (text.empty()) b += "    (empty input)\n";
+  return b;
+}
+
+}  // namespace
+
+std::string visible(const std::string& bytes) {
+  static const char hex[] = "0123456789abcdef";
+  std::string v;
+  for (unsigned char c : bytes) {
+    if (c == '\\') v += "\\\\";
+    else if (c == '\n' || (c >= 32 && c < 127)) v += static_cast<char>(c);
+    else if (c == '\t') v += "\\t";
+    else if (c == '\r') v += "\\r";
+    else if (c == '\v') v += "\\v";
+    else if (c == '\f') v += "\\f";
+    else v += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+  }
+  return v;
+}
+
+std::string ending_text(const outcome_t& o, const run_t* run) {
+  if (run && run->time_exceeded) return "stopped at the time limit";
+  if (run && run->output_exceeded) return "stopped at the output limit";
+  if (o.signal) return "killed by " + signal_name(o.signal);
+  return "status " + std::to_string(o.status);
+}
+
+void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files) {
+  std::string program = shell_quote(r.program);
+  for (const auto& a : r.args) program += " " + shell_quote(a);
+  fprintf(f, "judging %s\n", program.c_str());
+  std::string what;
+  if (corpus_cases) what += std::to_string(corpus_cases) + " corpus cases, ";
+  if (files) what += std::to_string(files) + " case files, ";
+  what += std::to_string(r.count) + " random instances";
+  fprintf(f, "instances: %s (seed %llu)\n", what.c_str(), static_cast<unsigned long long>(r.seed));
+  const std::string processes =
+      r.processes_limited ? std::to_string(r.limits.processes) + " processes" : "no process limit";
+  fprintf(f, "limits: %s, %s memory (%s), %s output and file size, %s, %s disk per place; %d %s; sandbox %s%s\n",
+          seconds_text(r.limits.time_seconds).c_str(), mb(r.limits.memory_bytes).c_str(),
+          r.memory_resident ? "resident" : "address space", mb(r.limits.output_bytes).c_str(), processes.c_str(),
+          mb(r.limits.place_bytes).c_str(), r.jobs, r.jobs == 1 ? "job" : "jobs", r.sandbox.c_str(),
+          r.sandbox_note.empty() ? "" : (" (" + r.sandbox_note + ")").c_str());
+  fflush(f);
+}
+
+std::string failure_text(const results_t& r, const failure_t& x) {
+  const judged_t& j = x.shrunk ? x.shrunk_judged : x.judged;
+  const std::string& input = x.shrunk ? x.shrink.text : x.input;
+  std::string t;
+  std::string verdict = verdict_name(x.judged.verdict);
+  if (x.judged.verdict == verdict_t::crash) verdict += " (" + signal_name(x.judged.run.outcome.signal) + ")";
+  t += verdict + ": first on " + instance_label(x.id) + "\n";
+  if (x.shrunk) {
+    t += "  shrunk from " + std::to_string(x.input.size()) + " to " + std::to_string(input.size()) +
+         " bytes in " + std::to_string(x.shrink.runs) + " runs (" + seconds_text(x.shrink.seconds) +
+         (x.shrink.bounded ? ", stopped at the bound" : "") + "):\n";
+  } else {
+    t += "  instance (" + std::to_string(input.size()) + " bytes):\n";
+  }
+  t += instance_block(input);
+  t += stream_lines("stdout", j.expected.out, j.run.outcome.out);
+  t += stream_lines("stderr", j.expected.err, j.run.outcome.err);
+  std::string e_end = ending_text(j.expected, nullptr), a_end = ending_text(j.run.outcome, &j.run);
+  t += "  exit:       " + (e_end == a_end ? "as expected (" + e_end + ")" : "expected " + e_end + ", actual " + a_end) + "\n";
+  if (!x.diagnosis.empty()) t += "  diagnosis:  " + x.diagnosis + "\n";
+  t += "  replay:     " + replay_command(r, x.id) + "\n";
+  return t;
+}
+
+void print_report(FILE* f, const results_t& r) {
+  std::string counts;
+  for (int v = 1; v < verdict_count; ++v) {
+    uint64_t n = r.counts[static_cast<size_t>(v)];
+    if (n) counts += (counts.empty() ? "" : ", ") + std::string(verdict_name(static_cast<verdict_t>(v))) + " " + std::to_string(n);
+  }
+  fprintf(f, "\n%llu instance%s in %s: %llu agreed", static_cast<unsigned long long>(r.instances),
+          r.instances == 1 ? "" : "s", seconds_text(r.seconds).c_str(),
+          static_cast<unsigned long long>(r.agreed()));
+  if (!counts.empty()) fprintf(f, ", %llu did not (%s)", static_cast<unsigned long long>(r.instances - r.agreed()), counts.c_str());
+  fprintf(f, "\n");
+  if (r.stopped_early) fprintf(f, "stopped at the first failure (--stop-on-first)\n");
+  for (const auto& x : r.failures) {
+    if (!x.reported) continue;
+    if (x.id.origin != origin_t::random) fprintf(f, "\nfails %s\n", instance_label(x.id).c_str());
+    else fprintf(f, "\n");
+    fputs(failure_text(r, x).c_str(), f);
+  }
+  // The named instances that failed, beyond those shown above.
+  constexpr size_t kListed = 10;
+  std::string more;
+  size_t named = 0;
+  for (const auto& x : r.failures)
+    if (!x.reported && x.id.origin != origin_t::random && ++named <= kListed)
+      more += "  " + instance_label(x.id) + ": " + verdict_name(x.judged.verdict) + "\n";
+  if (named > kListed) more += "  and " + std::to_string(named - kListed) + " more\n";
+  if (!more.empty()) fprintf(f, "\nalso failing:\n%s", more.c_str());
+  fflush(f);
+}
+
+progress_t::progress_t(uint64_t total) : total_(total), on_(isatty(2)), start_(now()) {}
+
+void progress_t::update(uint64_t done, uint64_t failed) {
+  if (!on_) return;
+  double t = now();
+  if (t - last_ < 0.1 && done < total_) return;
+  last_ = t;
+  fprintf(stderr, "\r%llu/%llu instances, %llu failed, %s ", static_cast<unsigned long long>(done),
+          static_cast<unsigned long long>(total_), static_cast<unsigned long long>(failed),
+          seconds_text(t - start_).c_str());
+  fflush(stderr);
+}
+
+void progress_t::finish() {
+  if (on_) fprintf(stderr, "\r\033[K");
+}

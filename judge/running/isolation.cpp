@@ -1,0 +1,146 @@
+#include "running/isolation.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "running/program_path.h"
+
+namespace {
+
+std::string read_line(const char* path) {
+  std::ifstream f(path);
+  std::string line;
+  std::getline(f, line);
+  return line;
+}
+
+bool exists(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+bool in_container() {
+  if (exists("/.dockerenv") || exists("/run/.containerenv")) return true;
+  std::ifstream f("/proc/1/cgroup");
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return all.find("docker") != std::string::npos || all.find("kubepods") != std::string::npos ||
+         all.find("lxc") != std::string::npos;
+}
+
+const char kNotInstalled[] = "bwrap is not installed (Debian, Ubuntu: apt-get install bubblewrap)";
+const char kNoCgroup[] =
+    "no control group for the judge: memory is limited as address space and processes are not "
+    "limited (run as root, or in a group delegated to the user, e.g. systemd-run --user --scope -p "
+    "Delegate=yes tamrilo8-hw12k-judge ...)";
+
+// One run of /bin/true through a worker set up as `setup`: "" or what failed.
+std::string try_worker(worker_setup_t setup) {
+  setup.program = real_path("/bin/true");
+  setup.argv = {"true"};
+  worker_t w(setup);
+  std::string error;
+  if (!w.start(error)) return error.empty() ? "the runner did not start" : error;
+  run_t run;
+  if (!w.run("", run, error)) return error;
+  if (!run.started || run.outcome.status != 0) return "a run of /bin/true failed";
+  return "";
+}
+
+}  // namespace
+
+std::string bwrap_hint(const std::string& wrote) {
+  std::string hint = wrote;
+  if (read_line("/proc/sys/kernel/unprivileged_userns_clone") == "0" && getuid() != 0)
+    hint += "; unprivileged user namespaces are turned off (sysctl kernel.unprivileged_userns_clone=1)";
+  if (read_line("/proc/sys/user/max_user_namespaces") == "0")
+    hint += "; user namespaces are turned off (sysctl user.max_user_namespaces=10000)";
+  if (read_line("/proc/sys/kernel/apparmor_restrict_unprivileged_userns") == "1" && getuid() != 0)
+    hint += "; AppArmor restricts unprivileged user namespaces (give bwrap an AppArmor profile that allows "
+            "userns, or sysctl kernel.apparmor_restrict_unprivileged_userns=0)";
+  if (in_container())
+    hint += "; this is a container: it needs the right to make namespaces (e.g. docker run --privileged, or "
+            "--security-opt seccomp=unconfined --security-opt apparmor=unconfined --cap-add SYS_ADMIN)";
+  return hint;
+}
+
+bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<std::string>& missing,
+                      std::string& error) {
+  setup.sandbox.kind = sandbox_kind::none;
+  if (want != isolation_want::none) {
+    setup.sandbox.bwrap = find_in_path("bwrap", getenv("PATH"));
+    if (!setup.sandbox.bwrap.empty()) {
+      setup.sandbox.kind = sandbox_kind::bwrap;
+    } else if (want == isolation_want::best) {
+      missing.push_back(kNotInstalled);
+    } else {
+      error = "--sandbox " + std::string(want == isolation_want::strict ? "strict" : "bwrap") + ": " + kNotInstalled;
+      return false;
+    }
+  }
+  cgroup_t probe;
+  std::string why_not;
+  setup.cgroup = cgroup_create(setup.limits.memory_bytes, setup.limits.processes, probe, why_not);
+  cgroup_remove(probe);
+  if (!setup.cgroup) {
+    if (want == isolation_want::strict) {
+      error = std::string("--sandbox strict: ") + kNoCgroup + ": " + why_not;
+      return false;
+    }
+    missing.push_back(kNoCgroup);
+  }
+  return true;
+}
+
+std::string check_isolation(const limits_t& limits, const std::vector<std::string>& bind_dirs, bool& complete) {
+  std::string t;
+  complete = true;
+  worker_setup_t setup;
+  setup.limits = limits;
+  setup.sandbox.bind_dirs = bind_dirs;
+  setup.sandbox.place_bytes = limits.place_bytes;
+  const char* tmp = getenv("TMPDIR");
+  setup.tmp_dir = tmp && *tmp ? tmp : "/tmp";
+  std::vector<std::string> missing;
+  std::string error;
+  choose_isolation(isolation_want::best, setup, missing, error);
+  const std::string mb = " MB";
+  if (setup.sandbox.kind == sandbox_kind::bwrap) {
+    const std::string failed = try_worker(setup);
+    if (failed.empty()) {
+      t += "sandbox: bwrap (" + setup.sandbox.bwrap + "): works\n";
+      t += "  a run sees: /usr (without /usr/local), /bin, /sbin, /lib* read-only; a few files of /etc;\n"
+           "  /dev with null, zero, full, random, urandom; its own /proc; the program and the files\n"
+           "  its arguments name, read-only under /program";
+      for (const auto& d : bind_dirs) t += "; " + d;
+      t += "\n  writable: its working directory (also its home), /tmp and /dev/shm, " +
+           std::to_string(limits.place_bytes >> 20) + mb + " each, emptied after every run\n";
+      t += "  no network, no other process of the machine, no host file but those above;\n"
+           "  every copy of the reference and the judge is masked\n";
+    } else {
+      complete = false;
+      t += "sandbox: none: bwrap cannot start here: " + bwrap_hint(failed) + "\n";
+    }
+  } else {
+    complete = false;
+    t += std::string("sandbox: none: ") + kNotInstalled + "\n";
+  }
+  if (setup.cgroup) {
+    t += "memory: counted as resident memory by a control group, " + std::to_string(limits.memory_bytes >> 20) +
+         mb + " per run\n";
+    t += "processes: at most " + std::to_string(limits.processes) + " processes and threads per run\n";
+  } else {
+    complete = false;
+    t += "memory: limited as address space, " + std::to_string(limits.memory_bytes >> 20) + mb +
+         " per process\n";
+    t += std::string("processes: ") +
+         (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0 ? "at most " + std::to_string(limits.processes) +
+                                                                          " per run (user namespace)\n"
+                                                                    : "not limited\n");
+    t += std::string("  ") + kNoCgroup + "\n";
+  }
+  t += "file size: at most " + std::to_string(limits.output_bytes >> 20) + mb + "\n";
+  t += complete ? "sealed: every piece is in place\n" : "not sealed: see above for what is missing\n";
+  return t;
+}

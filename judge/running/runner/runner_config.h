@@ -1,0 +1,32 @@
+// What the judge tells its runner before the first run: the limits, the
+// program and its arguments, the run's environment and the places it may
+// write to. Sent as the first message on the runner's standard input, so
+// that nothing of it shows on the runner's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct runner_config_t {
+  // The runner is the first process of a process namespace of its own
+  // (inside the sandbox) or one among the machine's processes.
+  bool namespace_init = false;
+  double time_seconds = 2;
+  uint64_t memory_bytes = 0;        // address-space limit per process; 0: none
+  uint64_t file_bytes = 0;          // file-size limit
+  uint64_t output_bytes = 0;        // standard output and error together
+  uint64_t process_limit = 0;       // processes of the run's user; 0: none
+  bool watch_memory = false;        // refuse (and report) large requests beyond memory_bytes
+  std::string work_dir;             // the run's working directory, emptied before each run
+  std::vector<std::string> scratch;  // further writable places, emptied after each run
+  std::string program;              // the file to execute
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+};
+
+std::string pack_config(const runner_config_t& c);
+bool unpack_config(const std::string& bytes, runner_config_t& c);
+
+// The runner's first answer once it has its configuration.
+constexpr const char* runner_ready = "ready";

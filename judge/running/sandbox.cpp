@@ -1,0 +1,156 @@
+#include "running/sandbox.h"
+
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "running/helper.h"
+#include "running/program_path.h"
+
+namespace {
+
+// The names under which the reference and the judge are installed.
+const char* const kOwnNames[] = {"tamrilo8-hw12k-genref", "tamrilo8-hw12k-generate", "tamrilo8-hw12k-judge"};
+
+// The system's runtime trees beside /usr, as links or directories.
+const char* const kRuntimeTops[] = {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"};
+
+// What of /etc the loader and the usual interpreters need (patterns).
+const char* const kEtc[] = {"/etc/ld.so.cache", "/etc/ld.so.conf", "/etc/ld.so.conf.d", "/etc/alternatives",
+                            "/etc/localtime", "/etc/nsswitch.conf", "/etc/python3*", "/etc/java-*"};
+
+const char kProgramDir[] = "/program";
+
+bool under(const std::string& path, const std::string& dir) {
+  return path == dir || (path.compare(0, dir.size(), dir) == 0 && path.size() > dir.size() &&
+                         (dir.back() == '/' || path[dir.size()] == '/'));
+}
+
+bool is_file(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether the view shows the host file at `path` (resolved) at its own path.
+bool shown(const sandbox_setup_t& s, const std::string& path) {
+  for (const auto& d : s.bind_dirs)
+    if (under(path, d)) return true;
+  return under(path, "/usr") && !under(path, "/usr/local");
+}
+
+bool is_masked(const sandbox_setup_t& s, const std::string& path) {
+  for (const auto& m : s.masked)
+    if (m == path) return true;
+  return false;
+}
+
+// Every copy of the reference and the judge that the judge can know of
+// and the view would show: its own program file, those on PATH, and those
+// in the usual places of each tree the view shows.
+std::vector<std::string> own_copies(const sandbox_setup_t& s) {
+  std::set<std::string> found;
+  auto consider = [&](const std::string& p) {
+    const std::string r = real_path(p);
+    if (!r.empty() && is_file(r) && shown(s, r)) found.insert(r);
+  };
+  consider(self_path());
+  std::vector<std::string> trees = {"/usr", "/usr/local"};
+  trees.insert(trees.end(), s.bind_dirs.begin(), s.bind_dirs.end());
+  for (const char* name : kOwnNames) {
+    for (const auto& c : path_candidates(name, getenv("PATH"))) consider(c);
+    for (const auto& t : trees)
+      for (const char* sub : {"/bin/", "/sbin/", "/libexec/", "/games/", "/local/bin/", "/"}) consider(t + sub + name);
+  }
+  return {found.begin(), found.end()};
+}
+
+// Where a host file appears in the view: at its own path when the view
+// shows it, else bound under /program.
+std::string place_file(sandbox_setup_t& s, const std::string& host) {
+  if (shown(s, host) && !is_masked(s, host)) return host;
+  for (const auto& f : s.files)
+    if (f.first == host) return f.second;
+  const std::string base = host.substr(host.rfind('/') + 1);
+  std::string inside = std::string(kProgramDir) + "/" + base;
+  for (int n = 2;; ++n) {
+    bool taken = false;
+    for (const auto& f : s.files) taken = taken || f.second == inside;
+    if (!taken) break;
+    inside = std::string(kProgramDir) + "/" + std::to_string(n) + "/" + base;
+  }
+  s.files.emplace_back(host, inside);
+  return inside;
+}
+
+}  // namespace
+
+const char* sandbox_name(sandbox_kind kind) { return kind == sandbox_kind::bwrap ? "bwrap" : "none"; }
+
+placed_program_t place_program(sandbox_setup_t& s, const std::string& program, const std::string& typed,
+                               const std::vector<std::string>& args) {
+  placed_program_t p;
+  const bool sandboxed = s.kind == sandbox_kind::bwrap;
+  if (sandboxed) s.masked = own_copies(s);
+  p.program = sandboxed ? place_file(s, program) : program;
+  // A name found on PATH keeps its name; a path shows where the program is.
+  p.argv.push_back(!sandboxed || typed.find('/') == std::string::npos ? typed : p.program);
+  for (const auto& a : args) {
+    const std::string r = a.empty() ? "" : real_path(a);
+    if (r.empty() || !is_file(r)) {
+      p.argv.push_back(a);
+    } else if (sandboxed) {
+      p.argv.push_back(place_file(s, r));
+    } else {
+      p.argv.push_back(a[0] == '/' ? a : r);
+    }
+  }
+  return p;
+}
+
+std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd) {
+  const std::string size = std::to_string(s.place_bytes);
+  std::vector<std::string> c = {s.bwrap,       "--unshare-all", "--unshare-user", "--disable-userns",
+                                "--die-with-parent", "--new-session", "--as-pid-1", "--cap-drop",
+                                "ALL",         "--hostname",    "localhost",      "--ro-bind",
+                                "/usr",        "/usr"};
+  for (const char* top : kRuntimeTops) {
+    char target[4096];
+    ssize_t n = readlink(top, target, sizeof target - 1);
+    struct stat st;
+    if (n > 0)
+      c.insert(c.end(), {"--symlink", std::string(target, static_cast<size_t>(n)), top});
+    else if (stat(top, &st) == 0 && S_ISDIR(st.st_mode))
+      c.insert(c.end(), {"--ro-bind", top, top});
+  }
+  struct stat st;
+  if (stat("/usr/local", &st) == 0 && S_ISDIR(st.st_mode))
+    c.insert(c.end(), {"--size", "4096", "--perms", "0755", "--tmpfs", "/usr/local", "--remount-ro", "/usr/local"});
+  c.insert(c.end(), {"--perms", "0755", "--dir", "/etc"});
+  for (const char* pattern : kEtc) {
+    glob_t g;
+    if (glob(pattern, 0, nullptr, &g) == 0)
+      for (size_t i = 0; i < g.gl_pathc; ++i) c.insert(c.end(), {"--ro-bind", g.gl_pathv[i], g.gl_pathv[i]});
+    globfree(&g);
+  }
+  c.insert(c.end(), {"--proc", "/proc", "--ro-bind", "/proc/sys", "/proc/sys", "--ro-bind-try",
+                     "/proc/sysrq-trigger", "/proc/sysrq-trigger"});
+  // A /dev of five devices, read-only but for them and /dev/shm.
+  c.insert(c.end(), {"--size", "65536", "--perms", "0755", "--tmpfs", "/dev"});
+  for (const char* dev : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"})
+    c.insert(c.end(), {"--dev-bind", dev, dev});
+  c.insert(c.end(), {"--symlink", "/proc/self/fd", "/dev/fd", "--symlink", "/proc/self/fd/0", "/dev/stdin",
+                     "--symlink", "/proc/self/fd/1", "/dev/stdout", "--symlink", "/proc/self/fd/2",
+                     "/dev/stderr", "--dir", "/dev/shm", "--remount-ro", "/dev"});
+  for (const char* place : sandbox_scratch)
+    c.insert(c.end(), {"--size", size, "--perms", "01777", "--tmpfs", place});
+  c.insert(c.end(), {"--size", size, "--perms", "0700", "--tmpfs", sandbox_home});
+  for (const auto& d : s.bind_dirs) c.insert(c.end(), {"--ro-bind", d, d});
+  for (const auto& f : s.files) c.insert(c.end(), {"--ro-bind", f.first, f.second});
+  for (const auto& m : s.masked) c.insert(c.end(), {"--ro-bind", "/dev/null", m});
+  c.insert(c.end(), {"--perms", "0555", "--ro-bind-data", std::to_string(runner_fd), "/init", "--remount-ro",
+                     "/", "--chdir", "/", "--", "/init"});
+  return c;
+}

@@ -1,0 +1,59 @@
+// The sandbox around the runs: bwrap (Debian package bubblewrap) when it
+// is installed and can start here, or none; and what a run sees inside it.
+//
+// A bwrap sandbox per worker holds the runner as the first process of new
+// namespaces (processes, users, mounts, network, IPC, host name, control
+// groups), with no capabilities and no way to make further user
+// namespaces. The run sees a tree made for it and nothing else of the host:
+// the system's runtime trees read-only (/usr without /usr/local, and /bin,
+// /sbin, /lib* as the system has them); a few files of /etc that loaders and
+// interpreters need; a private /dev of null, zero, full, random and urandom;
+// its own /proc; the program under test and the files its arguments name,
+// read-only under /program; the directories the grader binds, read-only;
+// and three small writable places of its own, the working directory (also
+// its home), /tmp and /dev/shm, emptied after every run. Every copy of the
+// reference and of the judge that the judge knows of is masked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum class sandbox_kind { none, bwrap };
+
+const char* sandbox_name(sandbox_kind kind);
+
+struct sandbox_setup_t {
+  sandbox_kind kind = sandbox_kind::none;
+  std::string bwrap;                                       // its path, for kind bwrap
+  std::vector<std::string> bind_dirs;                      // the grader's, read-only at their own paths
+  std::vector<std::pair<std::string, std::string>> files;  // host path, path inside
+  std::vector<std::string> masked;                         // paths inside that are hidden
+  uint64_t place_bytes = 0;                                // size of each writable place
+};
+
+// The run's working directory and home, and the writable places beside it,
+// as the runner sees them inside the sandbox.
+constexpr const char* sandbox_home = "/home/user";
+constexpr const char* sandbox_scratch[] = {"/tmp", "/dev/shm"};
+// The environment's PATH inside the sandbox.
+constexpr const char* sandbox_path = "/usr/local/bin:/usr/bin:/bin";
+
+// Where the program under test and its arguments are, for the runner.
+struct placed_program_t {
+  std::string program;            // the file to execute
+  std::vector<std::string> argv;  // argv[0] and the arguments
+};
+
+// Places the program (its absolute host path `program`, as the user named
+// it `typed`) and the files its arguments name in the view of `s`, and
+// masks every copy of the reference and the judge that the view would
+// show. Without a sandbox only relative file arguments change: they become
+// absolute, as the runs work in a directory of their own.
+placed_program_t place_program(sandbox_setup_t& s, const std::string& program, const std::string& typed,
+                               const std::vector<std::string>& args);
+
+// The command that starts the runner inside a new sandbox; `runner_fd` is
+// a descriptor of the runner's program file, read from its start.
+std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd);

@@ -1,0 +1,150 @@
+#include "running/sweep.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Empties the directory open at fd and closes fd. Works without recursion
+// and with one descriptor at a time, so that no depth of nesting can
+// exhaust the runner: it goes down into a directory that is not empty and
+// back up with "..", and a directory is read again until a pass removes
+// nothing more (entries removed while reading may hide others). What
+// cannot be removed (a mount point) is remembered and left.
+void empty_directory(int fd) {
+  std::vector<std::string> down;  // the directories entered, from the top
+  std::set<std::pair<dev_t, ino_t>> stuck;
+  for (;;) {
+    std::string subdir;
+    bool removed = false;
+    fchmod(fd, 0700);
+    if (DIR* d = fdopendir(dup(fd))) {
+      while (struct dirent* e = readdir(d)) {
+        const char* name = e->d_name;
+        if (!strcmp(name, ".") || !strcmp(name, "..")) continue;
+        struct stat st;
+        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (stuck.count({st.st_dev, st.st_ino})) continue;
+        if (!S_ISDIR(st.st_mode)) {
+          if (unlinkat(fd, name, 0) == 0) removed = true;
+          else stuck.insert({st.st_dev, st.st_ino});
+          continue;
+        }
+        if (unlinkat(fd, name, AT_REMOVEDIR) == 0) {
+          removed = true;
+          continue;
+        }
+        if (errno == ENOTEMPTY || errno == EEXIST || errno == EACCES) {
+          subdir = name;
+          break;
+        }
+        stuck.insert({st.st_dev, st.st_ino});
+      }
+      closedir(d);
+    }
+    if (!subdir.empty()) {
+      fchmodat(fd, subdir.c_str(), 0700, 0);
+      int sub = openat(fd, subdir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      struct stat st;
+      if (sub >= 0 && fstat(sub, &st) == 0) {
+        close(fd);
+        fd = sub;
+        down.push_back(subdir);
+        continue;
+      }
+      if (sub >= 0) close(sub);
+      if (fstatat(fd, subdir.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        stuck.insert({st.st_dev, st.st_ino});
+      continue;
+    }
+    if (removed) continue;
+    if (down.empty()) break;
+    struct stat here;
+    fstat(fd, &here);
+    int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    if (up < 0) return;
+    fd = up;
+    if (unlinkat(fd, down.back().c_str(), AT_REMOVEDIR) != 0) stuck.insert({here.st_dev, here.st_ino});
+    down.pop_back();
+  }
+  close(fd);
+}
+
+}  // namespace
+
+void remove_directory(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) empty_directory(fd);
+  rmdir(path.c_str());
+}
+
+void empty_directory_at(const char* path) {
+  int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) empty_directory(fd);
+}
+
+namespace {
+
+// Every process below `root` in the tree of parents and children.
+std::vector<pid_t> descendants(pid_t root) {
+  std::vector<pid_t> all, todo = {root};
+  while (!todo.empty()) {
+    pid_t p = todo.back();
+    todo.pop_back();
+    std::string task_dir = "/proc/" + std::to_string(p) + "/task";
+    DIR* d = opendir(task_dir.c_str());
+    if (!d) continue;
+    while (struct dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      FILE* f = fopen((task_dir + "/" + e->d_name + "/children").c_str(), "re");
+      if (!f) continue;
+      long child;
+      while (fscanf(f, "%ld", &child) == 1) {
+        all.push_back(static_cast<pid_t>(child));
+        todo.push_back(static_cast<pid_t>(child));
+      }
+      fclose(f);
+    }
+    closedir(d);
+  }
+  return all;
+}
+
+}  // namespace
+
+void end_everything(bool whole_namespace, pid_t main, ended_t& main_end) {
+  for (;;) {
+    if (whole_namespace) {
+      kill(-1, SIGKILL);
+    } else {
+      kill(-main, SIGKILL);
+      for (pid_t p : descendants(getpid())) kill(p, SIGKILL);
+    }
+    int status;
+    struct rusage usage;
+    pid_t p = wait4(-1, &status, __WALL, &usage);
+    if (p < 0) {
+      if (errno == EINTR) continue;
+      break;  // no child left
+    }
+    if (p == main && !main_end.reaped) {
+      main_end.reaped = true;
+      main_end.status = status;
+      main_end.usage = usage;
+    }
+  }
+}
+

@@ -1,0 +1,146 @@
+#include "running/worker.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "running/channel.h"
+#include "running/runner/runner_config.h"
+#include "running/program_path.h"
+#include "running/runner_image.h"
+
+namespace {
+
+std::string trim(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// What the runner is told: the program where the view shows it, the
+// limits, the environment and the places the runs may write to.
+runner_config_t config_for(worker_setup_t& setup) {
+  runner_config_t c;
+  const bool sandboxed = setup.sandbox.kind != sandbox_kind::none;
+  const std::vector<std::string> args(setup.argv.begin() + 1, setup.argv.end());
+  placed_program_t placed = place_program(setup.sandbox, setup.program, setup.argv[0], args);
+  const limits_t& l = setup.limits;
+  c.namespace_init = sandboxed;
+  c.time_seconds = l.time_seconds;
+  c.output_bytes = l.output_bytes;
+  c.file_bytes = l.output_bytes;
+  if (!setup.cgroup) {
+    c.memory_bytes = l.memory_bytes;
+    c.watch_memory = true;
+    // Inside its own user namespace the run's user has no other processes
+    // (and the runner is one of them); outside, the count would be the
+    // grader's, so there is no such limit there.
+    if (sandboxed && getuid() != 0) c.process_limit = l.processes + 1;
+  }
+  c.program = placed.program;
+  c.argv = placed.argv;
+  if (sandboxed) {
+    c.work_dir = sandbox_home;
+    c.scratch.assign(std::begin(sandbox_scratch), std::end(sandbox_scratch));
+    c.env = {std::string("PATH=") + sandbox_path, std::string("HOME=") + sandbox_home};
+  } else {
+    c.work_dir = setup.tmp_dir;
+    const char* path = getenv("PATH");
+    c.env = {std::string("PATH=") + (path ? path : default_path)};
+  }
+  return c;
+}
+
+}  // namespace
+
+worker_t::~worker_t() {
+  stop();
+  cgroup_remove(group_);
+}
+
+bool worker_t::start(std::string& error) {
+  const bool sandboxed = setup_.sandbox.kind != sandbox_kind::none;
+  if (setup_.cgroup && group_.version == 0) {
+    // The sandbox's first bwrap process and the runner are in the group too.
+    const uint64_t helpers = sandboxed ? 2 : 1;
+    if (!cgroup_create(setup_.limits.memory_bytes + worker_group_slack, setup_.limits.processes + helpers, group_,
+                       error))
+      return false;
+  }
+  const runner_config_t config = config_for(setup_);
+  const int image = runner_image_open();
+  if (image < 0) {
+    error = std::string("cannot make the runner's program file: ") + strerror(errno);
+    return false;
+  }
+  helper_extras_t extras;
+  extras.join = &group_.join_fds;
+  extras.protect = true;
+  std::vector<std::string> command = {"runner"};
+  if (sandboxed) {
+    command = sandbox_command(setup_.sandbox, image);
+    extras.keep_fd = image;
+  } else {
+    extras.exec_fd = image;
+  }
+  int err[2];
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    error = strerror(errno);
+    close(image);
+    return false;
+  }
+  bool started = helper_start(command, err[1], runner_, extras);
+  const int start_errno = errno;
+  close(err[1]);
+  close(image);
+  err_ = err[0];
+  if (!started) {
+    error = "cannot start " + command[0] + ": " + strerror(start_errno);
+    close(err_);
+    err_ = -1;
+    return false;
+  }
+  std::string ready;
+  if (send_message(runner_.to, pack_config(config)) && recv_message(runner_.from, ready) && ready == runner_ready)
+    return true;
+  error = stop_and_explain();
+  return false;
+}
+
+std::string worker_t::stop_and_explain() {
+  if (runner_.to >= 0) close(runner_.to);
+  runner_.to = -1;
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while (err_ >= 0 && (n = read(err_, buf, sizeof buf)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  int status = helper_stop(runner_);
+  if (err_ >= 0) close(err_);
+  err_ = -1;
+  text = trim(text);
+  if (!text.empty()) return text;
+  if (WIFSIGNALED(status)) return std::string("the runner was ended by ") + strsignal(WTERMSIG(status));
+  return "the runner ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
+bool worker_t::run(const std::string& instance, run_t& run, std::string& error) {
+  const uint64_t kills = setup_.cgroup ? cgroup_oom_kills(group_) : 0;
+  std::string reply;
+  if (send_message(runner_.to, instance) && recv_message(runner_.from, reply) && unpack_run(reply, run)) {
+    if (setup_.cgroup && cgroup_oom_kills(group_) > kills) run.memory_killed = true;
+    return true;
+  }
+  error = stop_and_explain();
+  return false;
+}
+
+void worker_t::stop() {
+  if (runner_.pid > 0) helper_stop(runner_);
+  if (err_ >= 0) close(err_);
+  err_ = -1;
+}

@@ -1,0 +1,51 @@
+// A worker: one runner process (running/runner/), in a sandbox of its own
+// when there is one and in a control group of its own when memory is
+// counted that way, and the judge's conversation with it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "running/helper.h"
+#include "running/outcome.h"
+#include "running/run_limits.h"
+#include "running/cgroup.h"
+#include "running/sandbox.h"
+
+struct worker_setup_t {
+  sandbox_setup_t sandbox;
+  std::string program;            // absolute path of the program under test
+  std::vector<std::string> argv;  // its argv[0] as named and its arguments
+  limits_t limits;
+  // Memory counted as resident memory by a control group of the worker's,
+  // which also limits processes; otherwise an address-space limit.
+  bool cgroup = false;
+  std::string tmp_dir;  // where a runner without a sandbox makes its directories
+};
+
+class worker_t {
+ public:
+  explicit worker_t(worker_setup_t setup) : setup_(std::move(setup)) {}
+  ~worker_t();
+  worker_t(const worker_t&) = delete;
+  worker_t& operator=(const worker_t&) = delete;
+
+  // Starts the runner; false, with what it or bwrap wrote, when it cannot.
+  bool start(std::string& error);
+  // One run of the program on `instance`. False when the runner ended
+  // (error says how); the worker may then be started again.
+  bool run(const std::string& instance, run_t& run, std::string& error);
+  void stop();
+  bool running() const { return runner_.pid > 0; }
+
+ private:
+  std::string stop_and_explain();
+  worker_setup_t setup_;
+  helper_t runner_;
+  cgroup_t group_;
+  int err_ = -1;  // the runner's (and bwrap's) standard error
+};
+
+// The memory a control group allows beyond the run's own limit: the
+// runner's and bwrap's.
+constexpr uint64_t worker_group_slack = uint64_t{32} << 20;

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Formats the program's, the tests', the benchmarks' and the fuzzers'
+# sources by .clang-format; with --check, only lists the files that differ
+# and fails if there are any.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+files=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
+  'fuzz/*.cpp' 'literal/*.cpp' 'literal/*.h')
+if [ "${1:-}" = "--check" ]; then
+  status=0
+  for f in $files; do
+    clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || { echo "$f"; status=1; }
+  done
+  exit $status
+fi
+clang-format -i $files
