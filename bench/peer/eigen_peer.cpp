@@ -67,13 +67,15 @@ class Reader {
     if (peek() == '+' || peek() == '-') negative = next() == '-';
     if (!std::isdigit(peek())) return false;
     constexpr uint64_t cutoff = UINT64_C(922337203685477580);  // (2^63 - 1) / 10
-    const uint64_t last = negative ? 8 : 7;                      // last digit of 2^63 or 2^63 - 1
+    const uint64_t last = negative ? 8 : 7;                    // last digit of 2^63 or 2^63 - 1
     uint64_t v = 0;
     bool clamped = false;
     while (std::isdigit(peek())) {
       uint64_t d = static_cast<uint64_t>(next() - '0');
-      if (v < cutoff || (v == cutoff && d <= last)) v = v * 10 + d;
-      else clamped = true;
+      if (v < cutoff || (v == cutoff && d <= last))
+        v = v * 10 + d;
+      else
+        clamped = true;
     }
     if (clamped) v = cutoff * 10 + last;
     value = static_cast<int32_t>(static_cast<uint32_t>(negative ? 0 - v : v));
@@ -109,8 +111,10 @@ void read_definition(Reader& in, int letter, Definitions& defs) {
     int32_t value;
     while (in.number(value)) numbers.push_back(value);
     size_t count = numbers.size() - before;
-    if (rows == 0) cols = count;
-    else if (count != cols) reject();
+    if (rows == 0)
+      cols = count;
+    else if (count != cols)
+      reject();
     ++rows;
     in.skip_blanks();
     int c = in.next();
@@ -164,8 +168,10 @@ Matrix evaluate(Reader& in, const Definitions& defs) {
       first = false;
     } else {
       if (term->rows() != total.rows() || term->cols() != total.cols()) reject();
-      if (sign == '+') total += *term;
-      else total -= *term;
+      if (sign == '+')
+        total += *term;
+      else
+        total -= *term;
     }
     if (follower == EOF) return total;
     sign = follower;
