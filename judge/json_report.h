@@ -10,6 +10,13 @@
 //    "instances" (instances judged), "runs" (program runs, shrinking
 //    included), "agreed", "seconds", "stopped_early",
 //    "verdicts": {verdict: count, ...} (every verdict, ok included),
+//    "skipped" (instances not run), "skip_reason" (or null),
+//    "fails_every_input" (the first lines of standard error of a program
+//    that fails on every input, or null), "error" (why the judging could
+//    not go on, or null), "score", "max_score",
+//    "groups": [{"name", "points", "max_points", "instances", "failed",
+//                "skipped", "passed", "first" (the first instance that
+//                failed or was not run, or null)}, ...],
 //    "failures": [{"verdict", "case" (the case or file name, or null),
 //                  "origin" ("corpus", "file", "random"), "seed", "index"
 //                  (the random instance's number, or null), "input",

@@ -284,10 +284,13 @@ TEST(Judge, ReportsAndReplay) {
   result j = judge({"--count", "100", "--seed", "4", "--save", dir + "/saved", "--json", dir + "/r.json",
                     "--junit", dir + "/r.xml", program("no-precedence")});
   ASSERT_EQ(j.status, 1) << j.out << j.err;
-  // The replay command of the first failure gives the same verdict.
-  size_t at = j.out.find("  replay:     tamrilo8-hw12k-judge ");
-  ASSERT_NE(at, std::string::npos);
-  std::string line = j.out.substr(at + 35, j.out.find('\n', at) - at - 35);
+  // The replay command of the first failure starts with the judge as it
+  // was started and gives the same verdict.
+  const std::string replay_line = "  replay:     " + kJudge + " ";
+  size_t at = j.out.find(replay_line);
+  ASSERT_NE(at, std::string::npos) << j.out;
+  at += replay_line.size();
+  std::string line = j.out.substr(at, j.out.find('\n', at) - at);
   std::vector<std::string> words;
   std::istringstream ws(line);
   for (std::string w; ws >> w;) words.push_back(w);
