@@ -138,9 +138,24 @@ std::unique_ptr<pool_t> start_pool(const options_t& o, worker_setup_t& s, int jo
   return nullptr;
 }
 
-// After this many runs at the time limit, instances as large as the
-// smallest of them or larger are not run.
+// Once this many runs ended at the time limit, and they are at least half
+// of the runs on instances of some size or larger, the instances of that
+// size or larger are not run.
 constexpr uint64_t time_limits_before_skipping = 3;
+
+// The smallest such size, or SIZE_MAX; `runs` holds each run's input size
+// and whether it ended at the time limit.
+size_t slow_size(std::vector<std::pair<size_t, bool>> runs) {
+  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  size_t slow = SIZE_MAX;
+  uint64_t total = 0, timed_out = 0;
+  for (const auto& r : runs) {
+    ++total;
+    timed_out += r.second;
+    if (timed_out >= time_limits_before_skipping && 2 * timed_out >= total) slow = r.first;
+  }
+  return slow;
+}
 // A program whose first this many runs all fail with the same outcome
 // fails on every input: it is not run further.
 constexpr uint64_t runs_to_fail_every_input = 8;
@@ -175,7 +190,8 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
   // time limit again and again is not run on every instance.
   const bool budgeted = o.budget > 0;
   uint64_t timed_out = 0, failed_alike = 0;
-  size_t slow_bytes = SIZE_MAX;  // the smallest input that ran into the time limit
+  size_t slow_bytes = SIZE_MAX;  // instances this large or larger are too slow to run
+  std::vector<std::pair<size_t, bool>> sizes;  // of every run so far
   outcome_t first_failure;
   auto record = [&](size_t i, const std::string& input, const judged_t& j) {
     all[i] = j;
@@ -183,10 +199,9 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
     ++r.instances;
     const size_t v = static_cast<size_t>(j.verdict);
     ++r.counts[v];
-    if (j.run.time_exceeded) {
-      ++timed_out;
-      slow_bytes = std::min(slow_bytes, input.size());
-    }
+    sizes.push_back({input.size(), j.run.time_exceeded});
+    if (j.run.time_exceeded && budgeted && ++timed_out >= time_limits_before_skipping)
+      slow_bytes = slow_size(sizes);
     // The same failure on each of the first runs, whatever the input.
     if (budgeted && r.instances <= runs_to_fail_every_input && j.verdict != verdict_t::ok &&
         (r.instances == 1 || (failed_alike == r.instances - 1 && same_outcome(first_failure, j.run.outcome)))) {
@@ -194,7 +209,12 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
       if (++failed_alike == runs_to_fail_every_input) {
         r.fails_every_input = true;
         const outcome_t& a = j.run.outcome;
-        r.every_input_text = a.err.empty() ? ending_text(a, &j.run) + "\n" : first_lines(a.err, every_input_lines);
+        // Its standard error, or else what it writes every time.
+        r.every_input_text =
+            !a.err.empty() ? first_lines(a.err, every_input_lines)
+                           : "(nothing on standard error; on standard output " +
+                                 (a.out.empty() ? std::string("nothing") : "\"" + a.out.substr(0, a.out.find('\n')) + "\"") +
+                                 ", then " + ending_text(a, &j.run) + ")\n";
       }
     }
     if (j.verdict == verdict_t::ok) {
@@ -217,8 +237,7 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
   auto skip = [&](size_t, const std::string& input) {
     uint64_t* why = r.fails_every_input                                 ? &skipped_for_failing
                     : deadline > 0 && now() > deadline                  ? &skipped_for_budget
-                    : budgeted && timed_out >= time_limits_before_skipping && input.size() >= slow_bytes
-                        ? &skipped_for_time
+                    : input.size() >= slow_bytes                        ? &skipped_for_time
                                                                         : nullptr;
     if (why) ++*why;
     return why != nullptr;
@@ -283,11 +302,13 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
   return "";
 }
 
-// Every failing instance into r.failures; the first of each verdict shrunk
-// and diagnosed. Those come first, in the order of the verdicts' precedence.
-void collect_failures(const options_t& o, const instance_list_t& instances, pool_t& pool,
-                      double deadline, const std::vector<judged_t>& all, const std::vector<size_t>& failing,
-                      results_t& r) {
+// Every failing instance into r.failures; the first of each verdict
+// (reported) and then, while the budget lasts, the first of each group,
+// shrunk and diagnosed. The reported ones come first, in the order of the
+// verdicts' precedence.
+void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool, double deadline,
+                      const std::vector<judged_t>& all, const std::vector<size_t>& failing, results_t& r) {
+  const instance_list_t& instances = judging.instances;
   std::string error;
   auto judge_batch = [&](const std::vector<std::string>& in, std::vector<judged_t>& out) {
     return pool.judge_batch(in, out, error);
@@ -297,6 +318,27 @@ void collect_failures(const options_t& o, const instance_list_t& instances, pool
     if (!pool.judge_batch({in}, v, error)) return false;
     out = v[0];
     return true;
+  };
+  auto examine = [&](failure_t& f) {
+    const verdict_t v = f.judged.verdict;
+    f.examined = true;
+    if (!o.no_shrink && !r.fails_every_input) {
+      const run_t original = f.judged.run;
+      auto same = [&](const judged_t& c) { return same_failure(v, original, c.verdict, c.run); };
+      // Within what is left of the budget, with a floor of a few runs.
+      double bound = shrink_max_seconds(o.time_limit);
+      if (deadline > 0) bound = std::min(bound, std::max(deadline - now(), 2 * o.time_limit));
+      shrink_result_t s = shrink(f.input, f.judged, judge_batch, same, static_cast<size_t>(pool.jobs()),
+                                 shrink_max_runs, bound);
+      f.shrunk = s.text != f.input;
+      f.shrunk_input = s.text;
+      f.shrunk_judged = s.judged;
+      f.shrink_runs = s.runs;
+      f.shrink_seconds = s.seconds;
+      f.shrink_bounded = s.bounded;
+    }
+    f.diagnosis = f.shrunk ? diagnose(f.shrunk_input, f.shrunk_judged, judge_one)
+                           : diagnose(f.input, f.judged, judge_one);
   };
   std::vector<bool> reported(verdict_count, false);
   for (size_t i : failing) {
@@ -308,25 +350,19 @@ void collect_failures(const options_t& o, const instance_list_t& instances, pool
     if (!reported[static_cast<size_t>(v)]) {
       reported[static_cast<size_t>(v)] = true;
       f.reported = true;
-      if (!o.no_shrink && !r.fails_every_input) {
-        const run_t original = f.judged.run;
-        auto same = [&](const judged_t& c) { return same_failure(v, original, c.verdict, c.run); };
-        // Within what is left of the budget, with a floor of a few runs.
-        double bound = shrink_max_seconds(o.time_limit);
-        if (deadline > 0) bound = std::min(bound, std::max(deadline - now(), 2 * o.time_limit));
-        shrink_result_t s = shrink(f.input, f.judged, judge_batch, same, static_cast<size_t>(pool.jobs()),
-                                   shrink_max_runs, bound);
-        f.shrunk = s.text != f.input;
-        f.shrunk_input = s.text;
-        f.shrunk_judged = s.judged;
-        f.shrink_runs = s.runs;
-        f.shrink_seconds = s.seconds;
-        f.shrink_bounded = s.bounded;
-      }
-      f.diagnosis = f.shrunk ? diagnose(f.shrunk_input, f.shrunk_judged, judge_one)
-                             : diagnose(f.input, f.judged, judge_one);
+      examine(f);
     }
     r.failures.push_back(std::move(f));
+  }
+  // The first failure of each group, for the group's own report.
+  std::vector<bool> group_seen(judging.groups.size(), false);
+  for (auto& f : r.failures) {
+    if (r.fails_every_input || (deadline > 0 && now() > deadline)) break;
+    const size_t i = static_cast<size_t>(&f - r.failures.data());
+    const size_t g = judging.group_of[failing[i]];
+    if (group_seen[g]) continue;
+    group_seen[g] = true;
+    if (!f.examined) examine(f);
   }
   std::stable_sort(r.failures.begin(), r.failures.end(), [](const failure_t& a, const failure_t& b) {
     if (a.reported != b.reported) return a.reported;
@@ -419,7 +455,7 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   std::vector<char> done;
   error = judge_instances(o, instances, *pool, deadline, r, all, failing, done);
   if (!error.empty()) return finish(error);
-  collect_failures(o, instances, *pool, deadline, all, failing, r);
+  collect_failures(o, judging, *pool, deadline, all, failing, r);
   r.runs = pool->runs;
   for (size_t i = 0; i < instances.size(); ++i)
     if (done[i]) state[i] = all[i].verdict == verdict_t::ok ? instance_state::agreed : instance_state::failed;

@@ -18,8 +18,10 @@ struct failure_t {
   instance_id_t id;
   std::string input;
   judged_t judged;
-  // For the first failure of each verdict:
-  bool reported = false;
+  bool reported = false;  // the first failure of its verdict
+  // Shrunk and diagnosed: each reported failure, and the first failure of
+  // each group while the budget lasts.
+  bool examined = false;
   bool shrunk = false;
   std::string shrunk_input;
   judged_t shrunk_judged;

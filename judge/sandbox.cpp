@@ -42,7 +42,8 @@ std::vector<std::string> sandbox_command(const sandbox_setup_t& s,
       "--size", size, "--tmpfs", "/dev/shm",
       "--size", size, "--tmpfs", sandbox_tmp};
   for (const auto& f : s.bound_files) c.insert(c.end(), {"--ro-bind", f, f});
-  c.insert(c.end(), {"--chdir", sandbox_tmp, "--"});
+  if (!s.writable_dir.empty()) c.insert(c.end(), {"--bind", s.writable_dir, s.writable_dir});
+  c.insert(c.end(), {"--chdir", s.writable_dir.empty() ? sandbox_tmp : s.writable_dir, "--"});
   c.insert(c.end(), command.begin(), command.end());
   return c;
 }

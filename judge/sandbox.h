@@ -28,6 +28,7 @@ struct sandbox_setup_t {
   std::string bwrap;                    // its path, for kind bwrap
   std::vector<std::string> bound_files;  // absolute paths to bind read-only
   uint64_t tmp_bytes = 0;               // size of the private /tmp and /dev/shm
+  std::string writable_dir;  // bound read-write as the working directory, for builds
 };
 
 // The private /tmp as the runner sees it inside the sandbox.

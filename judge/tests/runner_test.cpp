@@ -146,7 +146,7 @@ TEST_P(Runner, ProgramThatCannotStart) {
   s.argv = {garbage};
   s.tmp_dir = "/tmp";
   if (GetParam() == sandbox_kind::bwrap) {
-    s.sandbox = {sandbox_kind::bwrap, find_bwrap(), {self_path(), garbage}, 16 << 20};
+    s.sandbox = {sandbox_kind::bwrap, find_bwrap(), {self_path(), garbage}, 16 << 20, {}};
     if (s.sandbox.bwrap.empty()) GTEST_SKIP();
   }
   worker_t w(s);
@@ -173,7 +173,7 @@ TEST(RunnerSandbox, WritesStayInside) {
   s.argv = {"sh", "-c",
             "for d in /tmp .. ../.. / " + home + " /dev/shm; do echo x > $d/" + probe +
                 " 2>/dev/null && echo $d; done; true"};
-  s.sandbox = {sandbox_kind::bwrap, find_bwrap(), {self_path(), "/bin/sh"}, 16 << 20};
+  s.sandbox = {sandbox_kind::bwrap, find_bwrap(), {self_path(), "/bin/sh"}, 16 << 20, {}};
   if (s.sandbox.bwrap.empty()) GTEST_SKIP() << "bwrap is not installed";
   worker_t w(s);
   std::string error;
