@@ -126,6 +126,23 @@ std::vector<std::string> words_of(const std::string& s) {
   return w;
 }
 
+// The Python interpreter itself, not a wrapper that PATH may find first
+// and that would start it anew on every run; "python3" when it cannot be
+// asked.
+std::string python_interpreter() {
+  static const std::string found = [] {
+    std::string path;
+    if (FILE* p = popen("python3 -c 'import sys; print(sys.executable)' 2>/dev/null", "r")) {
+      char line[4096];
+      if (fgets(line, sizeof line, p)) path = line;
+      pclose(p);
+    }
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    return !path.empty() && path[0] == '/' && access(path.c_str(), X_OK) == 0 ? path : std::string("python3");
+  }();
+  return found;
+}
+
 plan_t build_plan(const options_t& o, const fs::path& dir, const std::string& single_file) {
   plan_t p;
   std::vector<std::string> c, cpp, py, exe, plain;
@@ -175,7 +192,7 @@ plan_t build_plan(const options_t& o, const fs::path& dir, const std::string& si
       const std::string n = fs::path(f).filename().string();
       return n == "main.py" || n == "solution.py";
     });
-    p.program = "python3";
+    p.program = python_interpreter();
     p.args = {main != py.end() ? *main : py[0]};
   } else if (!exe.empty()) {
     p.program = exe[0];
@@ -418,6 +435,8 @@ class grader_t {
     };
     relative(r.program);
     for (auto& a : r.args) relative(a);
+    for (size_t at; (at = r.every_input_text.find(prefix)) != std::string::npos;)
+      r.every_input_text.erase(at, prefix.size());
     return record_of(r, student);
   }
 
