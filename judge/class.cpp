@@ -237,6 +237,14 @@ std::string cut(const std::string& s) {
   return s.size() <= record_output_bytes ? s : s.substr(0, record_output_bytes) + "...";
 }
 
+// A program's text for the gradebook and the page: control bytes shown
+// as the report shows them, other bytes (UTF-8 text) as they are.
+std::string readable(const std::string& text) {
+  std::string r;
+  for (char c : text) r += static_cast<unsigned char>(c) >= 0x80 ? std::string(1, c) : visible(std::string(1, c));
+  return r;
+}
+
 student_record_t record_of(const results_t& r, const std::string& student) {
   student_record_t x;
   x.student = student;
@@ -251,10 +259,10 @@ student_record_t record_of(const results_t& r, const std::string& student) {
     if (!g.passed && g.max_points > 0) x.failed_groups.push_back(g.name);
   x.message = r.skip_reason;
   if (r.fails_every_input) {
-    x.diagnosis = "fails on every input: " + visible(first_lines(r.every_input_text, 1));
+    x.diagnosis = "fails on every input: " + readable(first_lines(r.every_input_text, 1));
     if (!x.diagnosis.empty() && x.diagnosis.back() == '\n') x.diagnosis.pop_back();
     x.message = "the first runs all failed alike, whatever the input; standard error begins:\n" +
-                visible(r.every_input_text) + (r.skip_reason.empty() ? "" : "\n" + r.skip_reason);
+                readable(r.every_input_text) + (r.skip_reason.empty() ? "" : "\n" + r.skip_reason);
   }
   for (const auto& f : r.failures) {
     if (!f.reported) continue;
@@ -529,6 +537,14 @@ int run_class(const options_t& o) {
     entries.push_back({student_name(name, directory), fs::absolute(f.path()), directory});
   }
   std::sort(entries.begin(), entries.end(), [](const entry_t& a, const entry_t& b) { return a.path < b.path; });
+  // DIR/STUDENT is the judge's own: never a submission, never a folder of something else.
+  const fs::path subs = fs::canonical(submissions, e);
+  const std::string out_text = out.string() + "/", subs_text = subs.string() + "/";
+  if (out_text.rfind(subs_text, 0) == 0)
+    return setup_error("--out " + o.out_dir + " must not lie inside --class " + o.class_dir);
+  for (const auto& x : entries)
+    if (fs::exists(out / x.student, e) && !fs::exists(out / x.student / "record.txt", e))
+      return setup_error((out / x.student).string() + " is there and is not a graded student's folder");
   for (size_t i = 1; i < entries.size(); ++i)
     if (entries[i].student == entries[i - 1].student)
       return setup_error(o.class_dir + ": two entries for " + entries[i].student + ": " +

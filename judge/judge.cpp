@@ -156,6 +156,9 @@ size_t slow_size(std::vector<std::pair<size_t, bool>> runs) {
   }
   return slow;
 }
+// The share of the budget for the runs on instances; the rest is for
+// shrinking and diagnosing what failed.
+constexpr double budget_share_of_runs = 0.85;
 // A program whose first this many runs all fail with the same outcome
 // fails on every input: it is not run further.
 constexpr uint64_t runs_to_fail_every_input = 8;
@@ -327,7 +330,7 @@ void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool
       auto same = [&](const judged_t& c) { return same_failure(v, original, c.verdict, c.run); };
       // Within what is left of the budget, with a floor of a few runs.
       double bound = shrink_max_seconds(o.time_limit);
-      if (deadline > 0) bound = std::min(bound, std::max(deadline - now(), 2 * o.time_limit));
+      if (deadline > 0) bound = std::min(bound, deadline - now());
       shrink_result_t s = shrink(f.input, f.judged, judge_batch, same, static_cast<size_t>(pool.jobs()),
                                  shrink_max_runs, bound);
       f.shrunk = s.text != f.input;
@@ -337,8 +340,12 @@ void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool
       f.shrink_seconds = s.seconds;
       f.shrink_bounded = s.bounded;
     }
-    f.diagnosis = f.shrunk ? diagnose(f.shrunk_input, f.shrunk_judged, judge_one)
-                           : diagnose(f.input, f.judged, judge_one);
+    // Experiments only while the budget lasts.
+    const judge_one_t experiments = [&](const std::string& in, judged_t& out) {
+      return !(deadline > 0 && now() >= deadline) && judge_one(in, out);
+    };
+    f.diagnosis = f.shrunk ? diagnose(f.shrunk_input, f.shrunk_judged, experiments)
+                           : diagnose(f.input, f.judged, experiments);
   };
   std::vector<bool> reported(verdict_count, false);
   for (size_t i : failing) {
@@ -411,7 +418,12 @@ bool prepare_judging(const options_t& o, uint64_t seed, judging_t& j, std::strin
 bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
                    const std::function<void(const results_t&)>& started) {
   const double start = now();
-  const double deadline = o.budget > 0 ? start + o.budget : 0;
+  // The budget: runs on instances up to its share, shrinking and
+  // diagnosis after them up to its end, less a run's time limit for the
+  // runs under way.
+  const double deadline = o.budget > 0 ? start + o.budget - o.time_limit : 0;
+  const double runs_deadline =
+      o.budget > 0 ? start + std::max(o.budget * budget_share_of_runs - o.time_limit, o.budget / 2) : 0;
   const instance_list_t& instances = judging.instances;
   r.program = o.program;
   r.args = o.args;
@@ -453,7 +465,7 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   std::vector<judged_t> all;
   std::vector<size_t> failing;
   std::vector<char> done;
-  error = judge_instances(o, instances, *pool, deadline, r, all, failing, done);
+  error = judge_instances(o, instances, *pool, runs_deadline, r, all, failing, done);
   if (!error.empty()) return finish(error);
   collect_failures(o, judging, *pool, deadline, all, failing, r);
   r.runs = pool->runs;

@@ -111,6 +111,7 @@ class Class : public testing::Test {
     put(s + "/carol/Makefile", "matrix: crash.c correct.c\n\tcc -std=c11 -O2 -o matrix crash.c\n");
     put(s + "/dave.c", "int main( { return 0; }\n");
     put(s + "/erin.sh", "#!/bin/sh\nif then fi\n", 0755);
+    put(s + "/ivan.sh", "#!/bin/sh\necho 'Chybn\xc3\xbd vstup' >&2\nexit 3\n", 0755);
     put(s + "/frank", slurp(kPrograms + "/correct"), 0644);
     put(s + "/hank", slurp(kPrograms + "/slow-above-twelve-numbers"), 0755);
     if (have("python3"))
@@ -153,6 +154,7 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
       {"erin", "graded", false, "fails on every input"},
       {"frank", "not-runnable", false, "not executable"},
       {"hank", "graded", false, ""},
+      {"ivan", "graded", false, "fails on every input: Chybn\xc3\xbd vstup"},
   };
   for (const auto& e : table) {
     ASSERT_TRUE(rows.count(e.student)) << e.student;
@@ -257,6 +259,8 @@ TEST_F(Class, PageInABrowser) {
   EXPECT_NE(d.find("id=\"student-bob\""), std::string::npos);
   EXPECT_NE(d.find("<code class=\"replay\">" + kJudge + " "), std::string::npos);
   EXPECT_NE(d.find("without operator precedence"), std::string::npos);
+  // Text as the programs wrote it, UTF-8 included.
+  EXPECT_NE(d.find("fails on every input: Chybn\xc3\xbd vstup"), std::string::npos);
 }
 
 }  // namespace
