@@ -12,16 +12,18 @@
 #include <memory>
 
 #include "analysis/diagnosis.h"
+#include "analysis/shrinker.h"
 #include "instances/instances.h"
+#include "pool.h"
 #include "reports/json_report.h"
 #include "reports/junit_report.h"
-#include "pool.h"
-#include "running/isolation.h"
-#include "running/program_path.h"
-#include "reports/text_report.h"
+#include "reports/platform_results.h"
 #include "reports/results.h"
 #include "reports/save.h"
-#include "analysis/shrinker.h"
+#include "reports/shell_quote.h"
+#include "reports/text_report.h"
+#include "running/isolation.h"
+#include "running/program_path.h"
 
 namespace {
 
@@ -34,11 +36,15 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+}  // namespace
+
 uint64_t clock_seed() {
   auto ns = std::chrono::system_clock::now().time_since_epoch();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(ns).count()) &
          0xffffffffu;
 }
+
+namespace {
 
 isolation_want wanted(const options_t& o) {
   if (o.sandbox == "strict") return isolation_want::strict;
@@ -101,25 +107,88 @@ std::unique_ptr<pool_t> start_pool(const options_t& o, worker_setup_t& s, int jo
   return nullptr;
 }
 
+// Once this many runs ended at the time limit, and they are at least half
+// of the runs on instances of some size or larger, the instances of that
+// size or larger are not run.
+constexpr uint64_t time_limits_before_skipping = 3;
+
+// The smallest such size, or SIZE_MAX; `runs` holds each run's input size
+// and whether it ended at the time limit.
+size_t slow_size(std::vector<std::pair<size_t, bool>> runs) {
+  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  size_t slow = SIZE_MAX;
+  uint64_t total = 0, timed_out = 0;
+  for (const auto& r : runs) {
+    ++total;
+    timed_out += r.second;
+    if (timed_out >= time_limits_before_skipping && 2 * timed_out >= total) slow = r.first;
+  }
+  return slow;
+}
+// The share of the budget for the runs on instances; the rest is for
+// shrinking and diagnosing what failed.
+constexpr double budget_share_of_runs = 0.85;
+// A program whose first this many runs all fail with the same outcome
+// fails on every input: it is not run further.
+constexpr uint64_t runs_to_fail_every_input = 8;
+// The lines of standard error shown for such a program.
+constexpr size_t every_input_lines = 5;
+
+std::string first_lines(const std::string& text, size_t lines) {
+  size_t end = 0;
+  for (size_t n = 0; n < lines && end != std::string::npos; ++n) {
+    end = text.find('\n', end);
+    if (end != std::string::npos) ++end;
+  }
+  return text.substr(0, end);
+}
+
 // Judges every instance into `all` (the failing ones listed in order in
-// `failing`) and counts them in r. The first instance goes alone, so that a
-// program that cannot run at all is one setup error. "" or the error.
+// `failing`) and counts them in r, within the budget. The first instance
+// goes alone, so that a program that cannot run at all is one setup
+// error. "" or the error.
 std::string judge_instances(const options_t& o, const instance_list_t& instances, pool_t& pool,
-                            results_t& r, std::vector<judged_t>& all, std::vector<size_t>& failing) {
+                            double deadline, results_t& r, std::vector<judged_t>& all,
+                            std::vector<size_t>& failing, std::vector<char>& done) {
   const size_t n = instances.size();
   all.assign(n, judged_t{});
-  std::vector<char> done(n, 0);
+  done.assign(n, 0);
   progress_t progress(n);
   // The outputs are kept in full only for the first failure of each verdict
   // so far (a thousand runs stopped at the output limit would otherwise
   // fill the memory); of agreeing runs nothing is kept.
   std::vector<size_t> first_of(verdict_count, SIZE_MAX);
-  auto record = [&](size_t i, const judged_t& j) {
+  // With a budget, a program that fails on every input or runs into the
+  // time limit again and again is not run on every instance.
+  const bool budgeted = o.budget > 0;
+  uint64_t timed_out = 0, failed_alike = 0;
+  size_t slow_bytes = SIZE_MAX;  // instances this large or larger are too slow to run
+  std::vector<std::pair<size_t, bool>> sizes;  // of every run so far
+  outcome_t first_failure;
+  auto record = [&](size_t i, const std::string& input, const judged_t& j) {
     all[i] = j;
     done[i] = 1;
     ++r.instances;
     const size_t v = static_cast<size_t>(j.verdict);
     ++r.counts[v];
+    sizes.push_back({input.size(), j.run.time_exceeded});
+    if (j.run.time_exceeded && budgeted && ++timed_out >= time_limits_before_skipping)
+      slow_bytes = slow_size(sizes);
+    // The same failure on each of the first runs, whatever the input.
+    if (budgeted && r.instances <= runs_to_fail_every_input && j.verdict != verdict_t::ok &&
+        (r.instances == 1 || (failed_alike == r.instances - 1 && same_outcome(first_failure, j.run.outcome)))) {
+      if (r.instances == 1) first_failure = j.run.outcome;
+      if (++failed_alike == runs_to_fail_every_input) {
+        r.fails_every_input = true;
+        const outcome_t& a = j.run.outcome;
+        // Its standard error, or else what it writes every time.
+        r.every_input_text =
+            !a.err.empty() ? first_lines(a.err, every_input_lines)
+                           : "(nothing on standard error; on standard output " +
+                                 (a.out.empty() ? std::string("nothing") : "\"" + a.out.substr(0, a.out.find('\n')) + "\"") +
+                                 ", then " + ending_text(a, &j.run) + ")\n";
+      }
+    }
     if (j.verdict == verdict_t::ok) {
       all[i].expected = outcome_t{};
       all[i].run.outcome = outcome_t{};
@@ -134,6 +203,16 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
     }
     progress.update(r.instances, failing.size());
     return !(o.stop_on_first && j.verdict != verdict_t::ok);
+  };
+  // Instances not run: the reason of the first one skipped stands.
+  uint64_t skipped_for_budget = 0, skipped_for_time = 0, skipped_for_failing = 0;
+  auto skip = [&](size_t, const std::string& input) {
+    uint64_t* why = r.fails_every_input                                 ? &skipped_for_failing
+                    : deadline > 0 && now() > deadline                  ? &skipped_for_budget
+                    : input.size() >= slow_bytes                        ? &skipped_for_time
+                                                                        : nullptr;
+    if (why) ++*why;
+    return why != nullptr;
   };
   const double start = now();
   std::string error;
@@ -154,17 +233,32 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
              (line.empty() ? "" : ": " + visible(line)) + ")";
     }
   }
-  bool more = n == 0 || record(0, first[0]);
+  bool more = n == 0 || record(0, instances.text(0), first[0]);
   if (more && n > 1 &&
       !pool.judge_all(
           n - 1, [&](size_t i) { return instances.text(i + 1); },
-          [&](size_t i, const std::string&, const judged_t& j) { return record(i + 1, j); }, error)) {
+          [&](size_t i, const std::string& input, const judged_t& j) { return record(i + 1, input, j); },
+          error, [&](size_t i, const std::string& input) { return skip(i + 1, input); })) {
     progress.finish();
     return pool.cannot_start ? "cannot run " + o.program + ": " + error : error;
   }
   progress.finish();
   r.seconds = now() - start;
   r.stopped_early = o.stop_on_first && !failing.empty();
+  r.skipped = skipped_for_budget + skipped_for_time + skipped_for_failing;
+  auto count = [](uint64_t k) { return std::to_string(k) + (k == 1 ? " instance" : " instances"); };
+  if (skipped_for_failing)
+    r.skip_reason = count(skipped_for_failing) + " not run: the program fails on every input";
+  if (skipped_for_time)
+    r.skip_reason += std::string(r.skip_reason.empty() ? "" : "; ") + count(skipped_for_time) + " of " +
+                     std::to_string(slow_bytes) + " bytes or more not run after " + std::to_string(timed_out) +
+                     " runs at the time limit";
+  if (skipped_for_budget) {
+    char b[32];
+    snprintf(b, sizeof b, "%g", o.budget);
+    r.skip_reason += std::string(r.skip_reason.empty() ? "" : "; ") + count(skipped_for_budget) +
+                     " not run: the budget of " + b + " s was spent";
+  }
   std::sort(failing.begin(), failing.end());
   // Per named instance, and the random ones together, for the JUnit report.
   for (size_t i = 0; i < n; ++i) {
@@ -180,11 +274,13 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
   return "";
 }
 
-// Every failing instance into r.failures; the first of each verdict shrunk
-// and diagnosed. Those come first, in the order of the verdicts' precedence.
-void collect_failures(const options_t& o, const instance_list_t& instances, pool_t& pool,
-                      const std::vector<judged_t>& all, const std::vector<size_t>& failing,
-                      results_t& r) {
+// Every failing instance into r.failures; the first of each verdict
+// (reported) and then, while the budget lasts, the first of each group,
+// shrunk and diagnosed. The reported ones come first, in the order of the
+// verdicts' precedence.
+void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool, double deadline,
+                      const std::vector<judged_t>& all, const std::vector<size_t>& failing, results_t& r) {
+  const instance_list_t& instances = judging.instances;
   std::string error;
   auto judge_batch = [&](const std::vector<std::string>& in, std::vector<judged_t>& out) {
     return pool.judge_batch(in, out, error);
@@ -194,6 +290,27 @@ void collect_failures(const options_t& o, const instance_list_t& instances, pool
     if (!pool.judge_batch({in}, v, error)) return false;
     out = v[0];
     return true;
+  };
+  auto examine = [&](failure_t& f) {
+    const verdict_t v = f.judged.verdict;
+    f.examined = true;
+    if (!o.no_shrink && !r.fails_every_input) {
+      const run_t original = f.judged.run;
+      auto same = [&](const judged_t& c) { return same_failure(v, original, c.verdict, c.run); };
+      // Within what is left of the budget, with a floor of a few runs.
+      double bound = shrink_max_seconds(o.time_limit);
+      if (deadline > 0) bound = std::min(bound, deadline - now());
+      f.shrunk_judged = f.judged;
+      f.shrink = shrink(f.input, failing_the_same_way(judge_batch, same, f.shrunk_judged),
+                        {static_cast<size_t>(pool.jobs()), shrink_max_runs, bound});
+      f.shrunk = f.shrink.text != f.input;
+    }
+    // Experiments only while the budget lasts.
+    const judge_one_t experiments = [&](const std::string& in, judged_t& out) {
+      return !(deadline > 0 && now() >= deadline) && judge_one(in, out);
+    };
+    f.diagnosis = f.shrunk ? diagnose(f.shrink.text, f.shrunk_judged, experiments)
+                           : diagnose(f.input, f.judged, experiments);
   };
   std::vector<bool> reported(verdict_count, false);
   for (size_t i : failing) {
@@ -205,18 +322,19 @@ void collect_failures(const options_t& o, const instance_list_t& instances, pool
     if (!reported[static_cast<size_t>(v)]) {
       reported[static_cast<size_t>(v)] = true;
       f.reported = true;
-      if (!o.no_shrink) {
-        const run_t original = f.judged.run;
-        auto same = [&](const judged_t& c) { return same_failure(v, original, c.verdict, c.run); };
-        f.shrunk_judged = f.judged;
-        f.shrink = shrink(f.input, failing_the_same_way(judge_batch, same, f.shrunk_judged),
-                          {static_cast<size_t>(pool.jobs()), shrink_max_runs, shrink_max_seconds(o.time_limit)});
-        f.shrunk = f.shrink.text != f.input;
-      }
-      f.diagnosis = f.shrunk ? diagnose(f.shrink.text, f.shrunk_judged, judge_one)
-                             : diagnose(f.input, f.judged, judge_one);
+      examine(f);
     }
     r.failures.push_back(std::move(f));
+  }
+  // The first failure of each group, for the group's own report.
+  std::vector<bool> group_seen(judging.groups.size(), false);
+  for (auto& f : r.failures) {
+    if (r.fails_every_input || (deadline > 0 && now() > deadline)) break;
+    const size_t i = static_cast<size_t>(&f - r.failures.data());
+    const size_t g = judging.group_of[failing[i]];
+    if (group_seen[g]) continue;
+    group_seen[g] = true;
+    if (!f.examined) examine(f);
   }
   std::stable_sort(r.failures.begin(), r.failures.end(), [](const failure_t& a, const failure_t& b) {
     if (a.reported != b.reported) return a.reported;
@@ -224,7 +342,8 @@ void collect_failures(const options_t& o, const instance_list_t& instances, pool
   });
 }
 
-// The report files asked for; 2 when one cannot be written, else `status`.
+}  // namespace
+
 int write_reports(const options_t& o, const results_t& r, int status) {
   auto write = [&](const std::string& path, const std::string& text) {
     FILE* f = fopen(path.c_str(), "wb");
@@ -237,6 +356,8 @@ int write_reports(const options_t& o, const results_t& r, int status) {
   };
   if (!o.json_file.empty()) write(o.json_file, json_report(r));
   if (!o.junit_file.empty()) write(o.junit_file, junit_report(r));
+  if (!o.gradescope_file.empty()) write(o.gradescope_file, gradescope_results(r));
+  if (!o.prairielearn_file.empty()) write(o.prairielearn_file, prairielearn_results(r));
   std::string error;
   if (!o.save_dir.empty() && !save_failures(o.save_dir, r, error)) {
     fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", error.c_str());
@@ -245,50 +366,95 @@ int write_reports(const options_t& o, const results_t& r, int status) {
   return status;
 }
 
-}  // namespace
+bool prepare_judging(const options_t& o, uint64_t seed, judging_t& j, std::string& error) {
+  j.seed = seed;
+  j.groups = default_groups();
+  if (!o.groups_file.empty() && !load_group_points(o.groups_file, j.groups, error)) return false;
+  if (!j.instances.make(o, seed, error)) return false;
+  j.group_of.resize(j.instances.size());
+  for (size_t i = 0; i < j.instances.size(); ++i) {
+    const instance_id_t& id = j.instances.id(i);
+    j.group_of[i] = group_index(j.groups, id.origin == origin_t::corpus ? corpus_case_group(id.name)
+                                                                        : instance_group(j.instances.text(i)));
+  }
+  return true;
+}
 
-int run_judge(const options_t& o) {
+bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
+                   const std::function<void(const results_t&)>& started) {
+  const double start = now();
+  // The budget: runs on instances up to its share, shrinking and
+  // diagnosis after them up to its end, less a run's time limit for the
+  // runs under way.
+  const double deadline = o.budget > 0 ? start + o.budget - o.time_limit : 0;
+  const double runs_deadline =
+      o.budget > 0 ? start + std::max(o.budget * budget_share_of_runs - o.time_limit, o.budget / 2) : 0;
+  const instance_list_t& instances = judging.instances;
+  r.program = o.program;
+  r.args = o.args;
+  r.seed = judging.seed;
+  r.count = instances.random;
+  r.reveal = o.reveal;
+  r.replay_prefix = shell_quote(o.invoked_as) + replay_options(o);
+  r.limits = limits_of(o);
+  // Until the program runs, every instance counts as not run.
+  std::vector<instance_state> state(instances.size(), instance_state::skipped);
+  auto finish = [&](const std::string& error) {
+    r.error = error;
+    r.groups = score_groups(judging.groups, judging.group_of, state, r.counts[static_cast<size_t>(verdict_t::time_limit)]);
+    for (auto& g : r.groups)
+      if (g.first_failure != SIZE_MAX) g.first_label = instance_label(instances.id(g.first_failure));
+    return error.empty();
+  };
+
   std::string error;
   const std::string program = find_program(o.program, error);
-  if (program.empty()) return setup_error(error);
-  const uint64_t seed = o.seed_given ? o.seed : clock_seed();
-  instance_list_t instances;
-  if (!instances.make(o, seed, error)) return setup_error(error);
-
+  if (program.empty()) return finish(error);
   worker_setup_t setup;
   std::vector<std::string> missing;
-  if (!worker_setup_for(o, program, setup, missing, error)) return setup_error(error);
+  if (!worker_setup_for(o, program, setup, missing, error)) return finish(error);
   long cores = sysconf(_SC_NPROCESSORS_ONLN);
   int jobs = o.jobs ? o.jobs : static_cast<int>(cores > 0 ? cores : 1);
   jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(instances.size(), 1)));
   std::unique_ptr<pool_t> pool = start_pool(o, setup, jobs, missing, error);
-  if (!pool) return setup_error(error);
-
-  results_t r;
-  r.program = o.program;
-  r.args = o.args;
-  r.seed = seed;
-  r.count = instances.random;
+  if (!pool) return finish(error);
   r.jobs = jobs;
   r.sandbox = sandbox_name(setup.sandbox.kind);
   for (const auto& m : missing) r.sandbox_note += (r.sandbox_note.empty() ? "" : "; ") + m;
   r.limits = setup.limits;
   r.memory_resident = setup.cgroup;
   r.processes_limited = setup.cgroup || (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0);
-  r.replay_prefix = "tamrilo8-hw12k-judge" + replay_options(o);
   if (wanted(o) == isolation_want::best && setup.sandbox.kind == sandbox_kind::none && !setup.sandbox.bwrap.empty())
     r.replay_prefix += " --sandbox none";  // bwrap is there but cannot start
-  print_setting(stdout, r, instances.corpus_cases, instances.files);
+  if (started) started(r);
 
   std::vector<judged_t> all;
   std::vector<size_t> failing;
-  error = judge_instances(o, instances, *pool, r, all, failing);
-  if (!error.empty()) return setup_error(error);
-  collect_failures(o, instances, *pool, all, failing, r);
+  std::vector<char> done;
+  error = judge_instances(o, instances, *pool, runs_deadline, r, all, failing, done);
+  if (!error.empty()) return finish(error);
+  collect_failures(o, judging, *pool, deadline, all, failing, r);
   r.runs = pool->runs;
-  pool.reset();
+  for (size_t i = 0; i < instances.size(); ++i)
+    if (done[i]) state[i] = all[i].verdict == verdict_t::ok ? instance_state::agreed : instance_state::failed;
+  return finish("");
+}
+
+int run_judge(const options_t& o) {
+  std::string error;
+  const uint64_t seed = o.seed_given ? o.seed : clock_seed();
+  judging_t judging;
+  if (!prepare_judging(o, seed, judging, error)) return setup_error(error);
+  results_t r;
+  const bool ok = judge_program(o, judging, r, [&](const results_t& setting) {
+    print_setting(stdout, setting, judging.instances.corpus_cases, judging.instances.files);
+  });
+  if (!ok) {
+    setup_error(r.error);
+    return write_reports(o, r, 2);
+  }
   print_report(stdout, r);
-  return write_reports(o, r, failing.empty() ? 0 : 1);
+  return write_reports(o, r, r.failures.empty() && r.skipped == 0 ? 0 : 1);
 }
 
 std::string check_sandbox_text(const options_t& o, bool& complete) {

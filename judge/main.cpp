@@ -1,12 +1,14 @@
 // tamrilo8-hw12k-judge: runs a program on instances of the HW12k input and
-// compares it with the reference. The same program file also serves as
-// the judge's reference server (internal.h).
+// compares it with the reference, or grades a whole class of them. The
+// same program file also serves as the judge's reference server
+// (oracles/internal.h).
 #include <sys/prctl.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "class.h"
 #include "oracles/internal.h"
 #include "judge.h"
 #include "options.h"
@@ -39,5 +41,7 @@ int main(int argc, char** argv) {
   // Programs under test run as the same user; without a sandbox they could
   // otherwise read or change the judge's memory through /proc.
   prctl(PR_SET_DUMPABLE, 0);
+  if (!options.class_dir.empty()) return run_class(options);
+  if (!options.merge_dirs.empty()) return run_merge(options);
   return run_judge(options);
 }

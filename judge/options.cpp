@@ -55,14 +55,44 @@ std::string help_text() {
          "  --save DIR         write each failing instance and its outputs to DIR\n"
          "  --json FILE        write a machine-readable report\n"
          "  --junit FILE       write a JUnit XML report\n"
+         "  --gradescope FILE  write a Gradescope results.json\n"
+         "  --prairielearn FILE  write a PrairieLearn results.json\n"
+         "  --groups FILE      points per group of instances (lines: GROUP POINTS)\n"
+         "  --reveal WHAT      what the reports show: full, first-difference (default)\n"
+         "                     or verdict\n"
+         "  --budget S         seconds per program, then the rest is skipped (default:\n"
+         "                     none; 60 for a class)\n"
+         "  --no-corpus        leave out the built-in corpus\n"
+         "\n"
+         "A class (see the manual page):\n"
+         "  --class SUBMISSIONS  grade every entry of SUBMISSIONS (needs --out)\n"
+         "  --out DIR          where the gradebook, the page and each student's files go\n"
+         "  --build CMD        build command of each submission ({dir} is its folder)\n"
+         "  --run CMD          command that runs a submission ({dir}, {file})\n"
+         "  --shard K/N        grade only the K-th of N shares of the class\n"
+         "  --merge DIR...     join the results of shares into --out DIR\n"
          "  -h, --help         this text\n"
          "  --version          the version\n"
          "\n"
          "Exit status: 0 when every instance agreed, 1 when any did not, 2 for a usage\n"
-         "or setup error (such as a PROGRAM that cannot be run).\n";
+         "or setup error (such as a PROGRAM that cannot be run). For a class: 0 when\n"
+         "every submission was graded or recorded, 2 for a setup error.\n";
+}
+
+// shard = K '/' N   with 1 <= K <= N
+bool parse_shard(const std::string& s, int& k, int& n) {
+  size_t slash = s.find('/');
+  uint64_t a = 0, b = 0;
+  if (slash == std::string::npos || !parse_count(s.substr(0, slash), a, 100000) ||
+      !parse_count(s.substr(slash + 1), b, 100000) || a < 1 || a > b)
+    return false;
+  k = static_cast<int>(a);
+  n = static_cast<int>(b);
+  return true;
 }
 
 bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
+  if (argc > 0 && argv[0] && *argv[0]) o.invoked_as = argv[0];
   int i = 1;
   for (; i < argc; ++i) {
     std::string a = argv[i];
@@ -91,6 +121,19 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
       o.no_shrink = true;
       continue;
     }
+    if (a == "--no-corpus") {
+      o.no_corpus = true;
+      continue;
+    }
+    if (a == "--merge") {
+      // --merge DIR...: every following word up to the next option.
+      while (i + 1 < argc && argv[i + 1][0] != '-') o.merge_dirs.push_back(argv[++i]);
+      if (o.merge_dirs.empty()) {
+        error = "--merge needs the directories of the shares";
+        return false;
+      }
+      continue;
+    }
     // Options with a value: --name VALUE or --name=VALUE.
     std::string name = a, value;
     size_t eq = a.find('=');
@@ -101,7 +144,10 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
       static const char* const kValued[] = {"--count", "--seed", "--jobs", "--time-limit",
                                             "--memory-limit", "--output-limit", "--sandbox",
                                             "--cases", "--save", "--json", "--junit", "--only",
-                                            "--process-limit", "--disk-limit", "--bind"};
+                                            "--process-limit", "--disk-limit", "--bind",
+                                            "--budget", "--groups", "--reveal", "--gradescope",
+                                            "--prairielearn", "--class", "--out", "--build", "--run",
+                                            "--shard"};
       bool valued = false;
       for (const char* k : kValued) valued = valued || a == k;
       if (!valued) {
@@ -171,6 +217,36 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
     } else if (name == "--only") {
       o.only = value;
       o.only_given = true;
+    } else if (name == "--budget") {
+      char* end = nullptr;
+      double t = strtod(value.c_str(), &end);
+      if (value.empty() || *end || !(t > 0) || t > 86400) {
+        error = "--budget needs seconds above 0 (at most 86400), not '" + value + "'";
+        return false;
+      }
+      o.budget = t;
+      o.budget_given = true;
+    } else if (name == "--reveal") {
+      if (value != "full" && value != "first-difference" && value != "verdict") {
+        error = "--reveal needs full, first-difference or verdict, not '" + value + "'";
+        return false;
+      }
+      o.reveal = value;
+    } else if (name == "--shard") {
+      if (!parse_shard(value, o.shard, o.shards)) {
+        error = "--shard needs K/N with 1 <= K <= N, not '" + value + "'";
+        return false;
+      }
+    } else if (name == "--groups" || name == "--gradescope" || name == "--prairielearn" ||
+               name == "--class" || name == "--out" || name == "--build" || name == "--run") {
+      std::string& field = name == "--groups"       ? o.groups_file
+                           : name == "--gradescope" ? o.gradescope_file
+                           : name == "--prairielearn" ? o.prairielearn_file
+                           : name == "--class"      ? o.class_dir
+                           : name == "--out"        ? o.out_dir
+                           : name == "--build"      ? o.build_command
+                                                    : o.run_command;
+      field = value;
     } else {
       error = "unknown option " + name;
       return false;
@@ -181,6 +257,28 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
     }
   }
   if (o.help || o.version || o.check_sandbox) return true;
+  const bool grading = !o.class_dir.empty() || !o.merge_dirs.empty();
+  if (!o.class_dir.empty() && !o.merge_dirs.empty()) {
+    error = "--class and --merge do not go together";
+    return false;
+  }
+  if (grading != !o.out_dir.empty()) {
+    error = grading ? std::string(o.class_dir.empty() ? "--merge" : "--class") + " needs --out DIR"
+                    : "--out goes with --class or --merge";
+    return false;
+  }
+  if (o.class_dir.empty() && (o.shards || !o.build_command.empty() || !o.run_command.empty())) {
+    error = std::string(o.shards ? "--shard" : !o.build_command.empty() ? "--build" : "--run") +
+            " goes with --class";
+    return false;
+  }
+  if (grading) {
+    if (i < argc) {
+      error = "a class takes no PROGRAM (use --run CMD): '" + std::string(argv[i]) + "'";
+      return false;
+    }
+    return true;
+  }
   if (i >= argc) {
     error = "no PROGRAM to judge (see --help)";
     return false;
@@ -204,5 +302,6 @@ std::string replay_options(const options_t& o) {
   for (const auto& d : o.bind_dirs) s += " --bind " + shell_quote(d);
   if (o.sandbox != "auto") s += " --sandbox " + o.sandbox;
   if (!o.cases_dir.empty()) s += " --cases " + shell_quote(o.cases_dir);
+  if (o.no_corpus) s += " --no-corpus";
   return s;
 }

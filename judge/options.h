@@ -1,5 +1,7 @@
 // The judge's command line:
 //   tamrilo8-hw12k-judge [OPTIONS] [--] PROGRAM [ARG...]
+//   tamrilo8-hw12k-judge [OPTIONS] --class SUBMISSIONS --out DIR
+//   tamrilo8-hw12k-judge [OPTIONS] --merge DIR... --out DIR
 // Options come before PROGRAM; every word from PROGRAM on is the program's.
 #pragma once
 
@@ -28,6 +30,21 @@ struct options_t {
   std::string junit_file;
   std::string only;  // a random instance's number, or a case's name
   bool only_given = false;
+  bool no_corpus = false;      // judge only the case files and random instances
+  double budget = 0;           // seconds per program, 0 for none
+  bool budget_given = false;
+  std::string groups_file;     // points per group
+  std::string reveal = "first-difference";  // full, first-difference or verdict
+  std::string gradescope_file;
+  std::string prairielearn_file;
+  // A class.
+  std::string class_dir;  // SUBMISSIONS
+  std::string out_dir;
+  std::string build_command;  // templates, see class.h
+  std::string run_command;
+  int shard = 0, shards = 0;  // --shard K/N: K from 1 to N
+  std::vector<std::string> merge_dirs;
+  std::string invoked_as = "tamrilo8-hw12k-judge";  // argv[0], for the replay commands
   bool help = false;
   bool version = false;
   std::string program;
@@ -41,5 +58,6 @@ std::string help_text();
 std::string version_text();
 
 // The options that change what a run gives (limits, sandbox, case
-// directory), as they would be written again: for the replay command.
+// directory, corpus left out), as they would be written again: for the
+// replay command.
 std::string replay_options(const options_t& o);

@@ -45,7 +45,7 @@ bool pool_t::judge_one(slot_t& slot, const std::string& input, judged_t& j, std:
 
 bool pool_t::judge_all(size_t n, const std::function<std::string(size_t)>& make,
                        const std::function<bool(size_t, const std::string&, const judged_t&)>& done,
-                       std::string& error) {
+                       std::string& error, const std::function<bool(size_t, const std::string&)>& skip) {
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex lock;
@@ -56,6 +56,10 @@ bool pool_t::judge_all(size_t n, const std::function<std::string(size_t)>& make,
       size_t i = next++;
       if (i >= n || stop) return;
       std::string input = make(i);
+      if (skip) {
+        std::lock_guard<std::mutex> g(lock);
+        if (skip(i, input)) continue;
+      }
       judged_t j;
       std::string e;
       bool no_start = false;

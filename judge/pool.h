@@ -26,10 +26,12 @@ class pool_t {
   // input, judged) is called for each, one call at a time, and returns
   // false to stop taking further instances. False, with the reason in
   // `error`, when a runner failed twice in a row or the program could not
-  // be started at all (then `cannot_start` is set).
+  // be started at all (then `cannot_start` is set). An instance for which
+  // skip(i, input), when given, is true is not run and not passed to done.
   bool judge_all(size_t n, const std::function<std::string(size_t)>& make,
                  const std::function<bool(size_t, const std::string&, const judged_t&)>& done,
-                 std::string& error);
+                 std::string& error,
+                 const std::function<bool(size_t, const std::string&)>& skip = nullptr);
 
   // Judges every input; false with the reason as for judge_all.
   bool judge_batch(const std::vector<std::string>& inputs, std::vector<judged_t>& results,

@@ -4,12 +4,13 @@
 # UndefinedBehaviorSanitizer (clang++), where any report fails the run.
 # Warnings are errors in both.
 # Installs the Debian packages the tests need when they are missing
-# (bubblewrap among them, so that the judge's tests run in its sandbox).
+# (bubblewrap among them, so that the judge's tests run in its sandbox, and
+# chromium, which renders the judge's class page in its tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
-for pkg in cmake g++ clang libclang-rt-14-dev libgtest-dev bubblewrap; do
+for pkg in cmake g++ clang libclang-rt-14-dev libgtest-dev bubblewrap chromium; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -12,17 +12,7 @@
 #include "solve.h"
 #include "test_util.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GENREF_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define GENREF_LEAK_CHECKED 1
-#endif
-#if defined(GENREF_LEAK_CHECKED)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "leak_checked.h"
 
 namespace {
 

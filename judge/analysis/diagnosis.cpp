@@ -1,6 +1,8 @@
 #include "analysis/diagnosis.h"
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <vector>
 
 #include "analysis/structure.h"
@@ -80,6 +82,132 @@ std::string cut_to_ten(const std::string& text) {
   return cut == text ? "" : cut;
 }
 
+// The numbers in the matrices of the instance, as far as its structure shows them.
+size_t numbers_in(const structure_t& s) {
+  size_t n = 0;
+  for (const auto& d : s.defs)
+    for (const auto& row : d.rows) n += row.size();
+  return n;
+}
+
+// A run into the time limit that depends on the input's size: the same
+// instance with its last definition dropped ends in time.
+std::string slow_size(const std::string& instance, const judge_one_t& judge_one) {
+  const structure_t s = parse_structure(instance);
+  if (!judge_one || s.defs.size() < 2) return "";
+  const definition_s& last = s.defs.back();
+  const std::string smaller = apply_edits(instance, {{last.whole, ""}});
+  judged_t j;
+  if (!judge_one(smaller, j) || j.run.time_exceeded) return "";
+  const size_t n = numbers_in(s), m = numbers_in(parse_structure(smaller));
+  return "slow on larger inputs: runs into the time limit on this instance of " + std::to_string(n) +
+         (n == 1 ? " number" : " numbers") + " and ends in time with its last definition dropped (" +
+         std::to_string(m) + (m == 1 ? " number)" : " numbers)");
+}
+
+// A construct of the input language that a program may trip on, and the
+// same instance without it.
+struct construct_t {
+  const char* text;
+  std::string (*without)(const std::string&);
+};
+
+std::string replace_all(std::string s, const std::string& what, const std::string& with) {
+  for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size()) s.replace(at, what.size(), with);
+  return s;
+}
+
+// The definition lines with `change` applied to each, the rest as it is.
+std::string in_definitions(const std::string& t, const std::function<std::string(const std::string&)>& change) {
+  const structure_t s = parse_structure(t);
+  std::vector<edit_t> edits;
+  for (const auto& d : s.defs) edits.push_back({d.whole, change(t.substr(d.whole.begin, d.whole.end - d.whole.begin))});
+  return edits.empty() ? t : apply_edits(t, edits);
+}
+
+const std::vector<construct_t>& constructs() {
+  static const std::vector<construct_t> all = {
+      {"a + sign",
+       [](const std::string& t) {
+         return in_definitions(t, [](const std::string& d) { return replace_all(d, "+", ""); });
+       }},
+      {"leading zeros in a number",
+       [](const std::string& t) {
+         return in_definitions(t, [](const std::string& d) {
+           std::string o;
+           for (size_t i = 0; i < d.size(); ++i) {
+             const bool starts = i == 0 || !isdigit(static_cast<unsigned char>(d[i - 1]));
+             if (starts && d[i] == '0' && i + 1 < d.size() && isdigit(static_cast<unsigned char>(d[i + 1]))) {
+               while (i + 1 < d.size() && d[i] == '0' && isdigit(static_cast<unsigned char>(d[i + 1]))) ++i;
+             }
+             o += d[i];
+           }
+           return o;
+         });
+       }},
+      {"a carriage return", [](const std::string& t) { return replace_all(t, "\r", ""); }},
+      {"a tab", [](const std::string& t) { return replace_all(t, "\t", " "); }},
+      {"a vertical tab or form feed",
+       [](const std::string& t) { return replace_all(replace_all(t, "\v", " "), "\f", " "); }},
+      {"a line break inside a definition",
+       [](const std::string& t) {
+         return in_definitions(t, [](const std::string& d) {
+           std::string body = d.substr(0, d.size() - (!d.empty() && d.back() == '\n'));
+           return replace_all(body, "\n", " ") + (d.size() > body.size() ? "\n" : "");
+         });
+       }},
+      {"a blank inside a definition",
+       [](const std::string& t) {
+         return in_definitions(t, [](const std::string& d) {
+           // Blanks only where a number or ';' does not need them.
+           std::string o;
+           for (size_t i = 0; i < d.size(); ++i) {
+             if (d[i] == ' ' || d[i] == '\t') {
+               char prev = o.empty() ? '\0' : o.back();
+               size_t j = i;
+               while (j < d.size() && (d[j] == ' ' || d[j] == '\t')) ++j;
+               char next = j < d.size() ? d[j] : '\0';
+               bool between_numbers = (isdigit(static_cast<unsigned char>(prev))) &&
+                                      (isdigit(static_cast<unsigned char>(next)) || next == '-' || next == '+');
+               if (between_numbers) o += ' ';
+               i = j - 1;
+               continue;
+             }
+             o += d[i];
+           }
+           return o;
+         });
+       }},
+      {"the letter Z",
+       [](const std::string& t) {
+         if (t.find('Z') == std::string::npos || t.find('Y') != std::string::npos) return t;
+         return replace_all(t, "Z", "Y");
+       }},
+      {"an empty matrix",
+       [](const std::string& t) {
+         return in_definitions(t, [](const std::string& d) {
+           size_t open = d.find('['), close = d.find(']');
+           if (open == std::string::npos || close == std::string::npos || close < open) return d;
+           std::string inside = d.substr(open + 1, close - open - 1);
+           if (inside.find_first_not_of(" \t\n\r\v\f") != std::string::npos) return d;
+           return d.substr(0, open + 1) + "0" + d.substr(close);
+         });
+       }},
+  };
+  return all;
+}
+
+// The construct whose removal makes the program agree, tried one by one.
+const construct_t* construct_tripped_on(const std::string& instance, const judge_one_t& judge_one) {
+  if (!judge_one) return nullptr;
+  for (const auto& c : constructs()) {
+    const std::string without = c.without(instance);
+    judged_t j;
+    if (without != instance && judge_one(without, j) && j.verdict == verdict_t::ok) return &c;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string diagnose(const std::string& instance, const judged_t& j, const judge_one_t& judge_one) {
@@ -109,11 +237,30 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
   judged_t tj;
   if (!ten.empty() && judge_one && judge_one(ten, tj) && tj.verdict == verdict_t::ok)
     return "fails only with matrices larger than 10 x 10: the same instance cut to 10 x 10 passes";
-  if (j.verdict == verdict_t::crash || j.verdict == verdict_t::time_limit ||
-      j.verdict == verdict_t::wrong_output || j.verdict == verdict_t::wrong_status) {
+  if (j.verdict == verdict_t::time_limit) {
+    std::string slow = slow_size(instance, judge_one);
+    if (!slow.empty()) return slow;
+  }
+  if (j.verdict == verdict_t::crash) {
+    const std::string crash = "crashes (" + signal_name(a.signal) + ")";
+    const bool sizes = model_agrees && !own.accepted &&
+                       (own.reason.find("a product of") != std::string::npos ||
+                        own.reason.find("a sum of") != std::string::npos ||
+                        own.reason.find("a difference of") != std::string::npos);
+    if (sizes) return crash + " on a size mismatch: the reference rejects this input: " + own.reason;
+    if (const construct_t* c = construct_tripped_on(instance, judge_one))
+      return crash + " on " + c->text + ": the same instance without it passes";
+    if (model_agrees && !own.accepted)
+      return crash + " on an input that the reference rejects: " + own.reason;
+  }
+  if (j.verdict == verdict_t::time_limit || j.verdict == verdict_t::wrong_output ||
+      j.verdict == verdict_t::wrong_status) {
     if (model_agrees && !own.accepted) return "the reference rejects this input: " + own.reason;
   }
-  if (model_agrees && own.accepted && a.status == INPUT_ERROR_STATUS && a.out.empty())
+  if (model_agrees && own.accepted && a.status == INPUT_ERROR_STATUS && a.out.empty()) {
+    if (const construct_t* c = construct_tripped_on(instance, judge_one))
+      return std::string("rejects ") + c->text + ", which the reference accepts: the same instance without it passes";
     return "rejects this input, which the reference accepts";
+  }
   return "";
 }

@@ -1,6 +1,6 @@
-// The instances of one judging, in their order: the built-in corpus, the
-// case files of --cases, the random instances of the seed; with --only,
-// the one that it names.
+// The instances of one judging, in their order: the built-in corpus (unless
+// left out), the case files of --cases, the random instances of the seed;
+// with --only, the one that it names.
 #pragma once
 
 #include <cstdint>

@@ -5,9 +5,8 @@
 #include "reports/reports_testing.h"
 #include "reports/text_report.h"
 
-using testing_seam::json_string;
 
-std::string testing_seam::json_string(const std::string& bytes) {
+std::string json_string(const std::string& bytes) {
   static const char hex[] = "0123456789abcdef";
   std::string s = "\"";
   for (unsigned char c : bytes) {
@@ -88,6 +87,22 @@ std::string json_report(const results_t& r) {
     s += (v ? ", " : "") + json_string(verdict_name(static_cast<verdict_t>(v))) + ": " +
          std::to_string(r.counts[static_cast<size_t>(v)]);
   s += "},\n";
+  s += "  \"skipped\": " + std::to_string(r.skipped) + ",\n";
+  s += "  \"skip_reason\": " + (r.skip_reason.empty() ? "null" : json_string(r.skip_reason)) + ",\n";
+  s += "  \"fails_every_input\": " + (r.fails_every_input ? json_string(r.every_input_text) : "null") + ",\n";
+  s += "  \"error\": " + (r.error.empty() ? "null" : json_string(r.error)) + ",\n";
+  s += "  \"score\": " + points_text(r.score()) + ",\n";
+  s += "  \"max_score\": " + points_text(r.max_score()) + ",\n";
+  s += "  \"groups\": [";
+  for (size_t i = 0; i < r.groups.size(); ++i) {
+    const group_result_t& g = r.groups[i];
+    s += std::string(i ? "," : "") + "\n    {\"name\": " + json_string(g.name) + ", \"points\": " +
+         points_text(g.points) + ", \"max_points\": " + points_text(g.max_points) +
+         ", \"instances\": " + std::to_string(g.instances) + ", \"failed\": " + std::to_string(g.failed) +
+         ", \"skipped\": " + std::to_string(g.skipped) + ", \"passed\": " + (g.passed ? "true" : "false") +
+         ", \"first\": " + (g.first_label.empty() ? "null" : json_string(g.first_label)) + "}";
+  }
+  s += r.groups.empty() ? "],\n" : "\n  ],\n";
   s += "  \"failures\": [";
   for (size_t i = 0; i < r.failures.size(); ++i) s += (i ? ",\n" : "\n") + failure_json(r, r.failures[i]);
   s += r.failures.empty() ? "]\n" : "\n  ]\n";

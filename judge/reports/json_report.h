@@ -6,10 +6,20 @@
 // the bytes back by taking each character's code as a byte.
 //
 //   {"program", "arguments", "seed", "count", "jobs", "sandbox",
-//    "limits": {"time_seconds", "memory_mb", "output_mb"},
+//    "sandbox_missing" (what of the isolation was missing, or ""),
+//    "limits": {"time_seconds", "memory_mb", "memory_counted_as"
+//               ("resident" or "address space"), "output_mb", "processes"
+//               (or null where not limited), "disk_mb"},
 //    "instances" (instances judged), "runs" (program runs, shrinking
 //    included), "agreed", "seconds", "stopped_early",
 //    "verdicts": {verdict: count, ...} (every verdict, ok included),
+//    "skipped" (instances not run), "skip_reason" (or null),
+//    "fails_every_input" (the first lines of standard error of a program
+//    that fails on every input, or null), "error" (why the judging could
+//    not go on, or null), "score", "max_score",
+//    "groups": [{"name", "points", "max_points", "instances", "failed",
+//                "skipped", "passed", "first" (the first instance that
+//                failed or was not run, or null)}, ...],
 //    "failures": [{"verdict", "case" (the case or file name, or null),
 //                  "origin" ("corpus", "file", "random"), "seed", "index"
 //                  (the random instance's number, or null), "input",
@@ -28,3 +38,6 @@
 #include "reports/results.h"
 
 std::string json_report(const results_t& r);
+
+// A JSON string literal of the bytes, as above (for every report in JSON).
+std::string json_string(const std::string& bytes);

@@ -48,15 +48,67 @@ std::string testing_seam::xml_text(const std::string& s) {
   return x;
 }
 
+// Failing random instances with a test case of their own.
+constexpr size_t listed_random_failures = 50;
+
 std::string junit_report(const results_t& r) {
-  size_t tests = r.cases.size() + (r.random_judged ? 1 : 0);
-  size_t failed = 0;
-  for (const auto& c : r.cases) failed += c.verdict != verdict_t::ok;
-  failed += r.random_failed ? 1 : 0;
+  std::string body;
+  size_t tests = 0, failed = 0, errors = 0;
+  auto testcase = [&](const std::string& cls, const std::string& name, double t, const char* type,
+                      const std::string& message, const std::string& text) {
+    ++tests;
+    body += "    <testcase classname=\"" + xml_text(cls) + "\" name=\"" + xml_text(name) + "\" time=\"" +
+            seconds(t) + "\"";
+    if (!type) {
+      body += "/>\n";
+      return;
+    }
+    const bool error = std::string(type) == "error";
+    ++(error ? errors : failed);
+    body += ">\n      <" + std::string(error ? "error" : "failure") + " type=\"" + type + "\" message=\"" +
+            xml_text(message) + "\">" + xml_text(text) + "</" + (error ? "error" : "failure") + ">\n";
+    body += "    </testcase>\n";
+  };
+  if (!r.error.empty()) testcase("judge", "judging", r.seconds, "error", r.error, r.error + "\n");
+  if (r.fails_every_input)
+    testcase("judge", "fails on every input", 0, "fails-every-input",
+             "the first runs all failed alike, whatever the input", r.every_input_text);
+  for (const auto& g : r.groups) {
+    if (g.max_points <= 0 && g.instances == 0) continue;
+    const std::string name = g.name + " (" + points_text(g.max_points) + " points)";
+    if (g.passed) testcase("groups", name, 0, nullptr, "", "");
+    else testcase("groups", name, 0, "group-failed", g.title + ": not passed", group_text(r, g, r.reveal));
+  }
+  auto failure_of = [&](const instance_id_t& id) -> const failure_t* {
+    for (const auto& f : r.failures)
+      if (f.id.origin == id.origin && f.id.name == id.name && f.id.index == id.index) return &f;
+    return nullptr;
+  };
+  for (const auto& c : r.cases) {
+    const failure_t* f = c.verdict == verdict_t::ok ? nullptr : failure_of(c.id);
+    const std::string cls = c.id.origin == origin_t::corpus ? "corpus" : "files";
+    if (!f) testcase(cls, c.id.name, c.seconds, nullptr, "", "");
+    else testcase(cls, c.id.name, c.seconds, verdict_name(c.verdict), verdict_name(c.verdict),
+                  failure_text(r, *f, r.reveal));
+  }
+  if (r.random_judged) {
+    std::string message = std::to_string(r.random_failed) + " of " + std::to_string(r.random_judged) +
+                          " random instances failed";
+    testcase("random", "random instances (seed " + std::to_string(r.seed) + ")", r.random_seconds,
+             r.random_failed ? "failed" : nullptr, message, message + "\n");
+  }
+  size_t listed = 0;
+  for (const auto& f : r.failures) {
+    if (f.id.origin != origin_t::random || listed == listed_random_failures) continue;
+    ++listed;
+    const char* v = verdict_name(f.judged.verdict);
+    testcase("random", instance_label(f.id) + " (seed " + std::to_string(r.seed) + ")", f.judged.run.wall_seconds,
+             v, v, failure_text(r, f, r.reveal));
+  }
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   x += "<testsuites>\n";
-  x += "  <testsuite name=\"tamrilo8-hw12k-judge\" tests=\"" + std::to_string(tests) +
-       "\" failures=\"" + std::to_string(failed) + "\" errors=\"0\" time=\"" + seconds(r.seconds) + "\">\n";
+  x += "  <testsuite name=\"tamrilo8-hw12k-judge\" tests=\"" + std::to_string(tests) + "\" failures=\"" +
+       std::to_string(failed) + "\" errors=\"" + std::to_string(errors) + "\" time=\"" + seconds(r.seconds) + "\">\n";
   // The setting that the runs had, the isolation among it.
   x += "    <properties>\n";
   auto property = [&](const std::string& name, const std::string& value) {
@@ -67,38 +119,5 @@ std::string junit_report(const results_t& r) {
   if (!r.sandbox_note.empty()) property("sandbox_missing", r.sandbox_note);
   property("memory_counted_as", r.memory_resident ? "resident" : "address space");
   x += "    </properties>\n";
-  auto failure_of = [&](const instance_id_t& id) -> const failure_t* {
-    for (const auto& f : r.failures)
-      if (f.id.origin == id.origin && f.id.name == id.name && f.id.index == id.index) return &f;
-    return nullptr;
-  };
-  auto testcase = [&](const std::string& cls, const std::string& name, double t,
-                      const failure_t* f, const std::string& message) {
-    x += "    <testcase classname=\"" + xml_text(cls) + "\" name=\"" + xml_text(name) +
-         "\" time=\"" + seconds(t) + "\"";
-    if (!f) {
-      x += "/>\n";
-      return;
-    }
-    const char* v = verdict_name(f->judged.verdict);
-    x += ">\n      <failure type=\"" + std::string(v) + "\" message=\"" + xml_text(message) + "\">" +
-         xml_text(f->reported ? failure_text(r, *f) : std::string(v) + "\n") + "</failure>\n";
-    x += "    </testcase>\n";
-  };
-  for (const auto& c : r.cases) {
-    const failure_t* f = c.verdict == verdict_t::ok ? nullptr : failure_of(c.id);
-    testcase(c.id.origin == origin_t::corpus ? "corpus" : "files", c.id.name, c.seconds, f,
-             f ? verdict_name(c.verdict) : "");
-  }
-  if (r.random_judged) {
-    const failure_t* first = nullptr;
-    for (const auto& f : r.failures)
-      if (f.id.origin == origin_t::random && (!first || (f.reported && !first->reported))) first = &f;
-    std::string message = std::to_string(r.random_failed) + " of " + std::to_string(r.random_judged) +
-                          " random instances failed";
-    testcase("random", "random instances (seed " + std::to_string(r.seed) + ")", r.random_seconds,
-             r.random_failed ? first : nullptr, message);
-  }
-  x += "  </testsuite>\n</testsuites>\n";
-  return x;
+  return x + body + "  </testsuite>\n</testsuites>\n";
 }

@@ -1,8 +1,12 @@
-// The JUnit XML report (--junit FILE): one test suite, one test case per
-// corpus case and per case file, and one for all random instances, so that
-// a CI system that grades one submission per job shows the result natively.
-// A failing test case carries the verdict as the failure's type and
-// message and the text report's block (or the verdict alone) as its text.
+// The JUnit XML report (--junit FILE), so that a CI system that grades one
+// submission per job shows the result natively: one test suite with one
+// test case per group (its points in the name, failed when the group is
+// not passed), one per corpus case and per case file, one for the random
+// instances together, and one per failing random instance (the first 50)
+// with its input, seed and replay command. A failing test case carries the
+// verdict as the failure's type and the report's block for the failure
+// (as --reveal allows) as its text. A judging that could not go on is one
+// test case with an error.
 #pragma once
 
 #include <string>

@@ -6,9 +6,6 @@
 
 namespace testing_seam {
 
-// A JSON string literal of the bytes (json_report.cpp).
-std::string json_string(const std::string& bytes);
-
 // Text for XML: the five escapes, and every byte that XML 1.0 cannot hold
 // (control bytes other than tab and newline, and bytes that are not valid
 // UTF-8 characters) shown as \xNN (junit_report.cpp).

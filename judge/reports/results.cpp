@@ -11,3 +11,23 @@ std::string replay_command(const results_t& r, const instance_id_t& id) {
   for (const auto& a : r.args) c += " " + shell_quote(a);
   return c;
 }
+
+double results_t::score() const {
+  double s = 0;
+  for (const auto& g : groups) s += g.points;
+  return s;
+}
+
+double results_t::max_score() const {
+  double s = 0;
+  for (const auto& g : groups) s += g.max_points;
+  return s;
+}
+
+const group_result_t* results_t::first_failed_group() const {
+  for (const auto& g : groups)
+    if (!g.passed && g.max_points > 0) return &g;
+  for (const auto& g : groups)
+    if (!g.passed) return &g;
+  return nullptr;
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/groups.h"
 #include "analysis/shrinker.h"
 #include "analysis/verdict.h"
 #include "instances/instances.h"
@@ -17,8 +18,10 @@ struct failure_t {
   instance_id_t id;
   std::string input;
   judged_t judged;
-  // For the first failure of each verdict:
-  bool reported = false;
+  bool reported = false;  // the first failure of its verdict
+  // Shrunk and diagnosed: each reported failure, and the first failure of
+  // each group while the budget lasts.
+  bool examined = false;
   bool shrunk = false;     // shrink.text is a smaller instance than input
   shrink_result_t shrink;  // when shrunk
   judged_t shrunk_judged;  // shrink.text judged, when shrunk
@@ -56,8 +59,24 @@ struct results_t {
   uint64_t random_judged = 0;
   uint64_t random_failed = 0;
   double random_seconds = 0;
+  // Instances not run, and why (the budget spent, runs at the time limit,
+  // a program that fails on every input).
+  uint64_t skipped = 0;
+  std::string skip_reason;
+  // A program whose first runs all failed alike whatever the input: the
+  // first lines of its standard error (or how it ended), once.
+  bool fails_every_input = false;
+  std::string every_input_text;
+  std::vector<group_result_t> groups;  // in the order of the groups
+  std::string reveal = "first-difference";  // what the reports show (options.h)
+  // Why the judging could not go on (the exit status is then 2), or "".
+  std::string error;
 
   uint64_t agreed() const { return counts[static_cast<size_t>(verdict_t::ok)]; }
+  double score() const;
+  double max_score() const;
+  // The first group not passed, or null.
+  const group_result_t* first_failed_group() const;
 };
 
 // The command that judges this one instance again.

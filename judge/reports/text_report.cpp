@@ -49,6 +49,30 @@ std::string stream_lines(const char* name, const std::string& e, const std::stri
          "expected " + part(e) + "\n" + pad + "actual   " + part(a) + "\n";
 }
 
+// The first line where e and a differ, numbered from 1, both sides shown.
+std::string first_difference(const char* name, const std::string& e, const std::string& a) {
+  std::string head = std::string("  ") + name + ":";
+  head += std::string(14 - head.size(), ' ');
+  if (e == a) return head + "as expected\n";
+  size_t at = 0, line = 1, line_start = 0;
+  while (at < e.size() && at < a.size() && e[at] == a[at]) {
+    if (e[at] == '\n') {
+      ++line;
+      line_start = at + 1;
+    }
+    ++at;
+  }
+  auto line_of = [&](const std::string& s) {
+    if (line_start >= s.size()) return std::string("(nothing)");
+    size_t end = s.find('\n', line_start);
+    std::string l = s.substr(line_start, end == std::string::npos ? std::string::npos : end + 1 - line_start);
+    if (l.size() > 2 * kShortStream) l = l.substr(0, 2 * kShortStream) + "...";
+    return quoted(l);
+  };
+  return head + "first difference on line " + std::to_string(line) + "\n" + std::string(14, ' ') +
+         "expected " + line_of(e) + "\n" + std::string(14, ' ') + "actual   " + line_of(a) + "\n";
+}
+
 std::string instance_block(const std::string& text) {
   std::string b;
   size_t pos = 0;
@@ -109,13 +133,15 @@ void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t file
   fflush(f);
 }
 
-std::string failure_text(const results_t& r, const failure_t& x) {
+std::string failure_text(const results_t& r, const failure_t& x, const std::string& reveal) {
   const judged_t& j = x.shrunk ? x.shrunk_judged : x.judged;
   const std::string& input = x.shrunk ? x.shrink.text : x.input;
   std::string t;
   std::string verdict = verdict_name(x.judged.verdict);
   if (x.judged.verdict == verdict_t::crash) verdict += " (" + signal_name(x.judged.run.outcome.signal) + ")";
   t += verdict + ": first on " + instance_label(x.id) + "\n";
+  if (reveal == "verdict") return t;
+  const bool full = reveal == "full";
   if (x.shrunk) {
     t += "  shrunk from " + std::to_string(x.input.size()) + " to " + std::to_string(input.size()) +
          " bytes in " + std::to_string(x.shrink.runs) + " runs (" + seconds_text(x.shrink.seconds) +
@@ -124,8 +150,13 @@ std::string failure_text(const results_t& r, const failure_t& x) {
     t += "  instance (" + std::to_string(input.size()) + " bytes):\n";
   }
   t += instance_block(input);
-  t += stream_lines("stdout", j.expected.out, j.run.outcome.out);
-  t += stream_lines("stderr", j.expected.err, j.run.outcome.err);
+  if (full) {
+    t += stream_lines("stdout", j.expected.out, j.run.outcome.out);
+    t += stream_lines("stderr", j.expected.err, j.run.outcome.err);
+  } else {
+    t += first_difference("stdout", j.expected.out, j.run.outcome.out);
+    t += first_difference("stderr", j.expected.err, j.run.outcome.err);
+  }
   std::string e_end = ending_text(j.expected, nullptr), a_end = ending_text(j.run.outcome, &j.run);
   t += "  exit:       " + (e_end == a_end ? "as expected (" + e_end + ")" : "expected " + e_end + ", actual " + a_end) + "\n";
   if (!x.diagnosis.empty()) t += "  diagnosis:  " + x.diagnosis + "\n";
@@ -133,7 +164,38 @@ std::string failure_text(const results_t& r, const failure_t& x) {
   return t;
 }
 
-void print_report(FILE* f, const results_t& r) {
+std::string points_text(double p) {
+  char b[32];
+  snprintf(b, sizeof b, "%.6g", p);
+  return b;
+}
+
+std::string score_text(const results_t& r) {
+  std::string passed, failed;
+  for (const auto& g : r.groups) {
+    if (g.max_points <= 0) continue;
+    (g.passed ? passed : failed) += ((g.passed ? passed : failed).empty() ? "" : ", ") + g.name;
+  }
+  return "score " + points_text(r.score()) + " of " + points_text(r.max_score()) +
+         (failed.empty() ? " (every group passed)" : " (failed: " + failed + ")");
+}
+
+std::string group_text(const results_t& r, const group_result_t& g, const std::string& reveal) {
+  std::string t = g.title + ": " + std::to_string(g.instances) + (g.instances == 1 ? " instance" : " instances");
+  if (g.name == time_group)
+    t = g.title + ": " + std::to_string(g.failed) + (g.failed == 1 ? " run" : " runs") + " at the time limit";
+  if (g.passed) return t + ", passed\n";
+  if (g.name != time_group) t += ", " + std::to_string(g.failed) + " failed";
+  if (g.skipped) t += ", " + std::to_string(g.skipped) + " not run";
+  t += "\n";
+  if (g.name == time_group && !r.skip_reason.empty()) t += "  " + r.skip_reason + "\n";
+  for (const auto& x : r.failures)
+    if (g.name != time_group && instance_label(x.id) == g.first_label) return t + failure_text(r, x, reveal);
+  if (!g.first_label.empty() && g.name != time_group) t += "first on " + g.first_label + " (not run)\n";
+  return t;
+}
+
+void print_report(FILE* f, const results_t& r, const std::string& reveal) {
   std::string counts;
   for (int v = 1; v < verdict_count; ++v) {
     uint64_t n = r.counts[static_cast<size_t>(v)];
@@ -145,11 +207,16 @@ void print_report(FILE* f, const results_t& r) {
   if (!counts.empty()) fprintf(f, ", %llu did not (%s)", static_cast<unsigned long long>(r.instances - r.agreed()), counts.c_str());
   fprintf(f, "\n");
   if (r.stopped_early) fprintf(f, "stopped at the first failure (--stop-on-first)\n");
+  if (!r.skip_reason.empty()) fprintf(f, "%s\n", r.skip_reason.c_str());
+  if (r.fails_every_input)
+    fprintf(f, "\nfails on every input: the first %llu runs all failed alike, whatever the input:\n%s",
+            static_cast<unsigned long long>(r.instances), instance_block(r.every_input_text).c_str());
+  if (!r.groups.empty()) fprintf(f, "%s\n", score_text(r).c_str());
   for (const auto& x : r.failures) {
-    if (!x.reported) continue;
+    if (!x.reported || r.fails_every_input) continue;
     if (x.id.origin != origin_t::random) fprintf(f, "\nfails %s\n", instance_label(x.id).c_str());
     else fprintf(f, "\n");
-    fputs(failure_text(r, x).c_str(), f);
+    fputs(failure_text(r, x, reveal).c_str(), f);
   }
   // The named instances that failed, beyond those shown above.
   constexpr size_t kListed = 10;

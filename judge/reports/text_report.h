@@ -13,10 +13,26 @@
 #include "reports/results.h"
 
 void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files);
-void print_report(FILE* f, const results_t& r);
+// With `reveal` as for --reveal: "full" for the one who runs the judge,
+// r.reveal for a student's copy.
+void print_report(FILE* f, const results_t& r, const std::string& reveal = "full");
 
-// The block of the report for one failure (also the JUnit failure text).
-std::string failure_text(const results_t& r, const failure_t& failure);
+// The block of the report for one failure (also the JUnit failure text):
+// with reveal "full" the instance, the outputs where they differ, the
+// diagnosis and the replay command; with "first-difference" the same but
+// only the first line of each stream that differs; with "verdict" the
+// verdict and the instance's name alone.
+std::string failure_text(const results_t& r, const failure_t& failure, const std::string& reveal);
+
+// A group's result in a few lines: passed, or how many failed and the
+// block of the first failure (as failure_text).
+std::string group_text(const results_t& r, const group_result_t& g, const std::string& reveal);
+
+// The score line: "score 55 of 100 (groups passed: ...)".
+std::string score_text(const results_t& r);
+
+// A number of points as the reports write it: "55", "2.5".
+std::string points_text(double points);
 
 // Bytes as the report shows them: printable ASCII as it is, a backslash
 // doubled, other bytes as \t, \r, \v, \f or \xNN; newlines kept.

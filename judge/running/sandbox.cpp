@@ -110,12 +110,18 @@ placed_program_t place_program(sandbox_setup_t& s, const std::string& program, c
   return p;
 }
 
-std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd) {
+namespace {
+
+// The view that every sandbox of the judge's gives (see sandbox.h), as
+// bwrap's arguments, up to the working directory and what starts in it.
+std::vector<std::string> view_arguments(const sandbox_setup_t& s) {
   const std::string size = std::to_string(s.place_bytes);
   std::vector<std::string> c = {s.bwrap,       "--unshare-all", "--unshare-user", "--disable-userns",
                                 "--die-with-parent", "--new-session", "--as-pid-1", "--cap-drop",
-                                "ALL",         "--hostname",    "localhost",      "--ro-bind",
-                                "/usr",        "/usr"};
+                                "ALL",         "--hostname",    "localhost",      "--clearenv",
+                                "--setenv",    "PATH",          sandbox_path,     "--setenv",
+                                "HOME",        sandbox_home,    "--ro-bind",      "/usr",
+                                "/usr"};
   for (const char* top : kRuntimeTops) {
     char target[4096];
     ssize_t n = readlink(top, target, sizeof target - 1);
@@ -150,7 +156,24 @@ std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd
   for (const auto& d : s.bind_dirs) c.insert(c.end(), {"--ro-bind", d, d});
   for (const auto& f : s.files) c.insert(c.end(), {"--ro-bind", f.first, f.second});
   for (const auto& m : s.masked) c.insert(c.end(), {"--ro-bind", "/dev/null", m});
+  return c;
+}
+
+}  // namespace
+
+std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd) {
+  std::vector<std::string> c = view_arguments(s);
   c.insert(c.end(), {"--perms", "0555", "--ro-bind-data", std::to_string(runner_fd), "/init", "--remount-ro",
                      "/", "--chdir", "/", "--", "/init"});
+  return c;
+}
+
+std::vector<std::string> sandbox_build_command(const sandbox_setup_t& s, const std::string& dir,
+                                               const std::vector<std::string>& command) {
+  sandbox_setup_t view = s;
+  view.masked = own_copies(view);
+  std::vector<std::string> c = view_arguments(view);
+  c.insert(c.end(), {"--bind", dir, dir, "--remount-ro", "/", "--chdir", dir, "--"});
+  c.insert(c.end(), command.begin(), command.end());
   return c;
 }

@@ -57,3 +57,9 @@ placed_program_t place_program(sandbox_setup_t& s, const std::string& program, c
 // The command that starts the runner inside a new sandbox; `runner_fd` is
 // a descriptor of the runner's program file, read from its start.
 std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd);
+
+// The command that runs `command` (its first word looked up in the view's
+// PATH) inside a new sandbox of the same view, with `dir` bound read-write
+// at its own path as the working directory: the build of a submission.
+std::vector<std::string> sandbox_build_command(const sandbox_setup_t& s, const std::string& dir,
+                                               const std::vector<std::string>& command);

@@ -2,6 +2,8 @@
 // program's outcome, and says nothing when none does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "analysis/diagnosis.h"
 #include "oracles/model.h"
 
@@ -45,5 +47,51 @@ TEST(Diagnosis, OnlyWhatWasChecked) {
       EXPECT_NE(d.find(r.diagnosis), std::string::npos) << r.text << " -> " << d;
     else
       EXPECT_EQ(d, "") << r.text;
+  }
+}
+
+// The experiments behind a crash, a run into the time limit and a
+// rejection: a stand-in program judged on the instance and its variants.
+TEST(Diagnosis, NamesTheConstruct) {
+  const outcome_t rejected = {"", "Error: Chybny vstup!\n", 100, 0};
+  struct row {
+    const char* text;
+    bool (*trips)(const std::string&);  // the stand-in's fault shows on this input
+    outcome_t faulty;                   // and gives this
+    bool slow;
+    const char* diagnosis;
+  };
+  const row rows[] = {
+      {"A=[+1 2]\n\nA\n", [](const std::string& t) { return t.find('+') != std::string::npos; }, rejected, false,
+       "rejects a + sign, which the reference accepts: the same instance without it passes"},
+      {"A=[007]\n\nA\n", [](const std::string& t) { return t.find("00") != std::string::npos; }, rejected, false,
+       "rejects leading zeros in a number"},
+      {"A=[1\t2]\n\nA\n", [](const std::string& t) { return t.find('\t') != std::string::npos; }, rejected, false,
+       "rejects a tab"},
+      {"Z=[1]\n\nZ\n", [](const std::string& t) { return t.find('Z') != std::string::npos; }, rejected, false,
+       "rejects the letter Z"},
+      {"A=[]\nB=[1]\n\nB\n", [](const std::string& t) { return t.find("[]") != std::string::npos; },
+       {"", "", 0, 8}, false, "crashes (SIGFPE) on an empty matrix: the same instance without it passes"},
+      {"A=[1]\nB=[2]\nC=[3]\n\nA\n", [](const std::string& t) { return std::count(t.begin(), t.end(), '[') > 2; },
+       {"", "", 0, 9}, true,
+       "slow on larger inputs: runs into the time limit on this instance of 3 numbers and ends in time with its "
+       "last definition dropped (2 numbers)"},
+  };
+  for (const auto& r : rows) {
+    auto run = [&](const std::string& text) {
+      judged_t j;
+      j.expected = model_outcome(model_evaluate(text, reading_t{}));
+      j.run.outcome = r.trips(text) ? r.faulty : j.expected;
+      j.run.time_exceeded = r.slow && r.trips(text);
+      j.verdict = judge_run(j.expected, j.run);
+      return j;
+    };
+    const judged_t j = run(r.text);
+    ASSERT_NE(j.verdict, verdict_t::ok) << r.text;
+    const std::string d = diagnose(r.text, j, [&](const std::string& text, judged_t& out) {
+      out = run(text);
+      return true;
+    });
+    EXPECT_NE(d.find(r.diagnosis), std::string::npos) << r.text << " -> " << d;
   }
 }

@@ -304,10 +304,13 @@ TEST(Judge, ReportsAndReplay) {
   result j = judge({"--count", "100", "--seed", "4", "--save", dir + "/saved", "--json", dir + "/r.json",
                     "--junit", dir + "/r.xml", program("no-precedence")});
   ASSERT_EQ(j.status, 1) << j.out << j.err;
-  // The replay command of the first failure gives the same verdict.
-  size_t at = j.out.find("  replay:     tamrilo8-hw12k-judge ");
-  ASSERT_NE(at, std::string::npos);
-  std::string line = j.out.substr(at + 35, j.out.find('\n', at) - at - 35);
+  // The replay command of the first failure starts with the judge as it
+  // was started and gives the same verdict.
+  const std::string replay_line = "  replay:     " + kJudge + " ";
+  size_t at = j.out.find(replay_line);
+  ASSERT_NE(at, std::string::npos) << j.out;
+  at += replay_line.size();
+  std::string line = j.out.substr(at, j.out.find('\n', at) - at);
   std::vector<std::string> words;
   std::istringstream ws(line);
   for (std::string w; ws >> w;) words.push_back(w);
@@ -517,5 +520,60 @@ TEST(Sealed, RelativeArgumentsWork) {
       EXPECT_EQ(j.status, 0) << sandbox << " " << command[0] << "\n" << j.out << j.err;
     }
   }
+  remove_tree(dir);
+}
+
+// The platform files of one program, its JUnit report per group and per
+// failing random instance, and the report files of a judging that cannot
+// go on (status 2).
+TEST(Judge, PlatformFiles) {
+  const std::string dir = temp_dir();
+  result j = judge({"--count", "60", "--seed", "3", "--jobs", "1", "--gradescope", dir + "/gs.json",
+                    "--prairielearn", dir + "/pl.json", "--junit", dir + "/j.xml", program("wide-arithmetic")});
+  ASSERT_EQ(j.status, 1) << j.out << j.err;
+  EXPECT_NE(j.out.find("; 1 job; "), std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("\nscore "), std::string::npos) << j.out;
+  const std::string gs = slurp(dir + "/gs.json"), pl = slurp(dir + "/pl.json"), xml = slurp(dir + "/j.xml");
+  EXPECT_NE(gs.find("\"name\": \"wrapping: 32-bit wrapping\", \"number\": \"3\", \"score\": 0, \"max_score\": 10"),
+            std::string::npos) << gs;
+  EXPECT_NE(gs.find("\"visibility\": \"visible\""), std::string::npos);
+  EXPECT_NE(pl.find("\"name\": \"wrapping\", \"description\": \"32-bit wrapping\", \"points\": 0, \"max_points\": 10"),
+            std::string::npos) << pl;
+  EXPECT_NE(xml.find("<testcase classname=\"groups\" name=\"wrapping (10 points)\""), std::string::npos);
+  EXPECT_NE(xml.find("<failure type=\"group-failed\""), std::string::npos);
+  // Each failing random instance: its input, seed and replay line.
+  size_t at = xml.find("<testcase classname=\"random\" name=\"random instance ");
+  ASSERT_NE(at, std::string::npos) << xml;
+  const std::string one = xml.substr(at, xml.find("</testcase>", at) - at);
+  EXPECT_NE(one.find("(seed 3)"), std::string::npos) << one;
+  EXPECT_NE(one.find("    | "), std::string::npos) << one;
+  EXPECT_NE(one.find("replay:     " + kJudge + " --seed 3 --only "), std::string::npos) << one;
+  if (system("command -v python3 >/dev/null") == 0)
+    for (const char* f : {"/gs.json", "/pl.json"}) {
+      std::string check = "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert 0 <= d[\"score\"]' " + dir + f;
+      EXPECT_EQ(system(check.c_str()), 0) << f;
+    }
+  // A program that cannot run: status 2, and the files say why.
+  j = judge({"--count", "5", "--gradescope", dir + "/gs2.json", "--junit", dir + "/j2.xml", "--json",
+             dir + "/r2.json", dir + "/missing"});
+  EXPECT_EQ(j.status, 2);
+  EXPECT_NE(slurp(dir + "/gs2.json").find("could not be judged: " + dir + "/missing: no such file"),
+            std::string::npos);
+  EXPECT_NE(slurp(dir + "/j2.xml").find("<error type=\"error\""), std::string::npos);
+  EXPECT_NE(slurp(dir + "/r2.json").find("\"error\": \""), std::string::npos);
+  remove_tree(dir);
+}
+
+// With a budget, a program that fails alike on every input is run a few
+// times and reported once, with its standard error.
+TEST(Judge, FailsOnEveryInput) {
+  const std::string dir = temp_dir();
+  std::ofstream(dir + "/broken.sh") << "#!/bin/sh\nif then fi\n";
+  chmod((dir + "/broken.sh").c_str(), 0755);
+  result j = judge({"--count", "1000", "--budget", "60", dir + "/broken.sh"});
+  EXPECT_EQ(j.status, 1) << j.out << j.err;
+  EXPECT_NE(j.out.find("fails on every input: the first "), std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("Syntax error"), std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("not run: the program fails on every input"), std::string::npos) << j.out;
   remove_tree(dir);
 }

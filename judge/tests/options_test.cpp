@@ -81,3 +81,54 @@ TEST(Options, UsageErrors) {
   EXPECT_TRUE(parse({"--help"}, o, e) && o.help);
   EXPECT_TRUE(parse({"--version"}, o, e) && o.version);
 }
+
+TEST(Options, ClassAndReports) {
+  options_t o;
+  std::string e;
+  ASSERT_TRUE(parse({"--class", "subs", "--out", "graded", "--shard", "2/3", "--budget", "30", "--build",
+                     "make all", "--run", "{dir}/prog", "--reveal", "verdict", "--groups", "g.txt",
+                     "--no-corpus"},
+                    o, e))
+      << e;
+  EXPECT_EQ(o.class_dir + " " + o.out_dir, "subs graded");
+  EXPECT_EQ(o.shard, 2);
+  EXPECT_EQ(o.shards, 3);
+  EXPECT_DOUBLE_EQ(o.budget, 30);
+  EXPECT_EQ(o.build_command, "make all");
+  EXPECT_EQ(o.run_command, "{dir}/prog");
+  EXPECT_EQ(o.reveal, "verdict");
+  EXPECT_EQ(o.groups_file, "g.txt");
+  EXPECT_TRUE(o.no_corpus);
+  EXPECT_EQ(o.invoked_as, "tamrilo8-hw12k-judge");
+  options_t m;
+  ASSERT_TRUE(parse({"--merge", "a", "b", "--out", "c"}, m, e)) << e;
+  EXPECT_EQ(m.merge_dirs, (std::vector<std::string>{"a", "b"}));
+  options_t s;
+  ASSERT_TRUE(parse({"--gradescope", "gs.json", "--prairielearn", "pl.json", "./a.out"}, s, e)) << e;
+  EXPECT_EQ(s.gradescope_file + " " + s.prairielearn_file, "gs.json pl.json");
+  EXPECT_EQ(s.reveal, "first-difference");
+  EXPECT_DOUBLE_EQ(s.budget, 0);
+}
+
+TEST(Options, ClassUsageErrors) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--class", "subs"},                                // no --out
+      {"--out", "d", "p"},                                // --out alone
+      {"--class", "subs", "--out", "d", "p"},             // a class takes no PROGRAM
+      {"--class", "s", "--merge", "a", "--out", "d"},     // both
+      {"--merge", "--out", "d"},                          // no share
+      {"--shard", "1/2", "p"},                            // a share of no class
+      {"--build", "make", "p"},
+      {"--class", "s", "--out", "d", "--shard", "3/2"},
+      {"--class", "s", "--out", "d", "--shard", "0/2"},
+      {"--class", "s", "--out", "d", "--shard", "1"},
+      {"--reveal", "all", "p"},
+      {"--budget", "0", "p"},
+  };
+  for (const auto& words : bad) {
+    options_t o;
+    std::string e;
+    EXPECT_FALSE(parse(words, o, e)) << words[0] << " " << words[1];
+    EXPECT_FALSE(e.empty());
+  }
+}

@@ -7,7 +7,6 @@
 #include "reports/shell_quote.h"
 #include "reports/text_report.h"
 
-using testing_seam::json_string;
 using testing_seam::xml_text;
 
 TEST(Report, JsonStringsHoldAnyBytes) {
@@ -62,4 +61,27 @@ TEST(Report, JsonFields) {
         "\"expected\": {\"stdout\": \"[1]\\n\", \"stderr\": \"\", \"status\": 0, \"signal\": null}",
         "\"actual\": {\"stdout\": \"\", \"stderr\": \"\", \"status\": null, \"signal\": \"SIGSEGV\"}"})
     EXPECT_NE(j.find(field), std::string::npos) << field << "\n" << j;
+}
+
+// What a student sees of a failure: the whole outputs, their first
+// differing line, or the verdict alone.
+TEST(Report, Reveal) {
+  results_t r;
+  r.program = "./a.out";
+  r.replay_prefix = "/opt/judge";
+  failure_t f;
+  f.id = {origin_t::corpus, "long-mixed-chain", 0};
+  f.input = "A=[1]\n\nA\n";
+  f.judged.verdict = verdict_t::wrong_output;
+  f.judged.expected = {"[1 2 3]\nsecret tail\n", "", 0, 0};
+  f.judged.run.outcome = {"[1 2 4]\nsecret tail\n", "", 0, 0};
+  const std::string full = failure_text(r, f, "full");
+  EXPECT_NE(full.find("secret tail"), std::string::npos) << full;
+  EXPECT_NE(full.find("replay:     /opt/judge --only long-mixed-chain -- ./a.out"), std::string::npos) << full;
+  const std::string first = failure_text(r, f, "first-difference");
+  EXPECT_NE(first.find("first difference on line 1"), std::string::npos) << first;
+  EXPECT_NE(first.find("expected \"[1 2 3]\\n\""), std::string::npos) << first;
+  EXPECT_NE(first.find("    | A=[1]"), std::string::npos) << first;
+  EXPECT_EQ(first.find("secret tail"), std::string::npos) << first;
+  EXPECT_EQ(failure_text(r, f, "verdict"), "wrong-output: first on case long-mixed-chain\n");
 }

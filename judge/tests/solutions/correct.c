@@ -93,13 +93,34 @@ static void copy(const mat_t *src, mat_t *m)
     memcpy(m->data, src->data, (size_t)src->rows * (size_t)src->cols * sizeof(int32_t));
 }
 
+#ifdef FAULT_SLOW_ABOVE_TWELVE_NUMBERS
+static int numbers_read;
+#endif
+
 /* row: numbers until the "%d" conversion fails; returns how many were appended */
 static int read_row(int32_t **buf, int *len, int *cap)
 {
     int x, n = 0;
+#ifdef FAULT_REJECTS_PLUS_SIGN
+    for (;;) {
+        int c = fgetc(stdin);
+        while (c == ' ' || c == '\t' || c == '\n') c = fgetc(stdin);
+        ungetc(c, stdin);
+        if (c == '+') return -1;
+        if (fscanf(stdin, "%d", &x) != 1) break;
+#else
     for (; fscanf(stdin, "%d", &x) == 1; n++) {
+#endif
         if (*len == *cap) *buf = alloc(*buf, (size_t)(*cap *= 2) * sizeof(int32_t), "matLoadAdd", 257);
         (*buf)[(*len)++] = x;
+#ifdef FAULT_SLOW_ABOVE_TWELVE_NUMBERS
+        /* Stands in for work that grows too fast with the input: hopeless above 12 numbers. */
+        if (++numbers_read > 12)
+            for (volatile unsigned long spin = 0; spin != ~0ul; spin++) {}
+#endif
+#ifdef FAULT_REJECTS_PLUS_SIGN
+        n++;
+#endif
     }
     return n;
 }
@@ -113,6 +134,9 @@ static int read_definition(int c)
     int cap = 8, len = 0;
     int32_t *buf = alloc(NULL, (size_t)cap * sizeof(int32_t), "matLoadAdd", 257);
     int cols = read_row(&buf, &len, &cap);
+#ifdef FAULT_REJECTS_PLUS_SIGN
+    if (cols < 0) goto reject;
+#endif
     int next = blanks();
     while (next == ';') {
         if (read_row(&buf, &len, &cap) != cols) goto reject;
@@ -126,7 +150,12 @@ static int read_definition(int c)
     mat_t *m = &table[table_size++];
     m->data = buf;
     m->cols = cols;
+#ifdef FAULT_CRASH_ON_EMPTY_MATRIX
+    volatile int divisor = cols;
+    m->rows = len / divisor; /* SIGFPE for [] */
+#else
     m->rows = cols ? len / cols : 0;
+#endif
     m->name = (char)c;
     return 0;
 reject:

@@ -1,0 +1,75 @@
+// A student's record reads back as it was written, whatever bytes its
+// texts hold; the gradebook's fields are quoted where CSV needs it; shares
+// of a class split it whole and stably.
+#include <gtest/gtest.h>
+
+#include "class.h"
+#include "reports/gradebook.h"
+
+TEST(Gradebook, RecordReadsBack) {
+  student_record_t r;
+  r.student = "o'neil";
+  r.status = status_graded;
+  r.key = "0123456789abcdef";
+  r.score = 62.5;
+  r.max_score = 100;
+  r.instances = 1122;
+  r.agreed = 1000;
+  r.skipped = 3;
+  r.counts[static_cast<size_t>(verdict_t::crash)] = 7;
+  r.counts[static_cast<size_t>(verdict_t::wrong_error)] = 115;
+  r.first_failed_group = "empty";
+  r.diagnosis = "a \\ b";
+  r.message = "line one\nline two\r\n\x01\xff";
+  r.seconds = 3.25;
+  r.failed_groups = {"empty", "time"};
+  record_failure_t f;
+  f.verdict = "crash (SIGFPE)";
+  f.label = "case empty-brackets";
+  f.input = std::string("A=[]\n\nA\n\0", 10);
+  f.expected_out = "[]\n";
+  f.actual_end = "killed by SIGFPE";
+  f.replay = "judge --only empty-brackets -- ./a.out";
+  r.failures = {f, f};
+  student_record_t back;
+  std::string error;
+  ASSERT_TRUE(parse_record(record_text(r), back, error)) << error;
+  EXPECT_EQ(record_text(back), record_text(r));
+  EXPECT_EQ(back.message, r.message);
+  EXPECT_EQ(back.failures.size(), 2u);
+  EXPECT_EQ(back.failures[1].input, f.input);
+  EXPECT_EQ(back.counts, r.counts);
+  EXPECT_FALSE(parse_record("student x\nsurprise 1\n", back, error));
+  EXPECT_FALSE(parse_record("score 1\n", back, error));  // no student
+}
+
+TEST(Gradebook, Csv) {
+  student_record_t a, b;
+  a.student = "ann";
+  a.score = 10;
+  a.max_score = 100;
+  a.diagnosis = "says \"no\", twice\nand more";
+  b.student = "ben";
+  b.status = status_build_error;
+  const std::string csv = gradebook_csv({a, b});
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "student,status,score,max_score,instances,agreed,skipped,crash,time-limit,output-limit,"
+            "memory-limit,wrong-status,wrong-output,wrong-error,first_failed_group,diagnosis,seconds");
+  EXPECT_NE(csv.find("\nann,graded,10,100,0,0,0,0,0,0,0,0,0,0,,\"says \"\"no\"\", twice and more\",0.0\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\nben,build-error,"), std::string::npos);
+}
+
+TEST(Gradebook, SharesAndStudentNames) {
+  EXPECT_EQ(student_name("alice.c", false), "alice");
+  EXPECT_EQ(student_name("bob.tar.gz", false), "bob.tar");
+  EXPECT_EQ(student_name("carol.d", true), "carol.d");
+  EXPECT_EQ(student_name(".hidden", false), ".hidden");
+  for (const char* name : {"alice", "bob", "carol", "dave", "erin", "x", "y", "z"}) {
+    int shares = 0;
+    for (int k = 1; k <= 3; ++k) shares += in_shard(name, k, 3);
+    EXPECT_EQ(shares, 1) << name;
+    EXPECT_TRUE(in_shard(name, 1, 1));
+  }
+}
