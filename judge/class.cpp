@@ -103,15 +103,6 @@ struct entry_t {
   bool directory = false;
 };
 
-std::string first_lines(const std::string& text, size_t lines) {
-  size_t end = 0;
-  for (size_t n = 0; n < lines && end != std::string::npos; ++n) {
-    end = text.find('\n', end);
-    if (end != std::string::npos) ++end;
-  }
-  return end == std::string::npos ? text : text.substr(0, end);
-}
-
 // The first line of the build's output that speaks of an error, or its first line.
 std::string error_line(const std::string& output) {
   std::istringstream in(output);
