@@ -35,8 +35,6 @@ constexpr size_t build_lines = 20;
 constexpr double class_budget = 60;
 // Bytes of each output kept in a record.
 constexpr size_t record_output_bytes = 4096;
-// The program that a compiler builds.
-constexpr const char* built_program = "solution";
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -106,127 +104,6 @@ struct entry_t {
   fs::path path;
   bool directory = false;
 };
-
-// What to build and run for a submission copied into `dir`.
-struct plan_t {
-  std::vector<std::string> build;  // empty: nothing to build
-  bool find_made_program = false;  // after make: the executable it made
-  std::string program;
-  std::vector<std::string> args;
-  std::string not_runnable;  // why nothing can be run, when so
-};
-
-std::string replace_all(std::string s, const std::string& what, const std::string& with) {
-  for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size()) s.replace(at, what.size(), with);
-  return s;
-}
-
-std::vector<std::string> words_of(const std::string& s) {
-  std::istringstream in(s);
-  std::vector<std::string> w;
-  for (std::string x; in >> x;) w.push_back(x);
-  return w;
-}
-
-// The Python interpreter itself, not a wrapper that PATH may find first
-// and that would start it anew on every run: the system's where there is
-// one (the sandbox shows /usr, not an interpreter installed elsewhere,
-// which --bind would have to name); else the one PATH finds, or "python3"
-// when it cannot be asked.
-std::string python_interpreter() {
-  static const std::string found = [] {
-    // The system's, which the sandbox shows; another only where there is none.
-    if (access("/usr/bin/python3", X_OK) == 0) return real_path("/usr/bin/python3");
-    std::string path;
-    if (FILE* p = popen("python3 -c 'import sys; print(sys.executable)' 2>/dev/null", "r")) {
-      char line[4096];
-      if (fgets(line, sizeof line, p)) path = line;
-      pclose(p);
-    }
-    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-    return !path.empty() && path[0] == '/' && access(path.c_str(), X_OK) == 0 ? path : std::string("python3");
-  }();
-  return found;
-}
-
-plan_t build_plan(const options_t& o, const fs::path& dir, const std::string& single_file) {
-  plan_t p;
-  std::vector<std::string> c, cpp, py, exe, plain;
-  std::error_code e;
-  bool makefile = false;
-  std::vector<fs::path> names;
-  for (const auto& f : fs::directory_iterator(dir, e)) names.push_back(f.path());
-  std::sort(names.begin(), names.end());
-  for (const auto& f : names) {
-    if (!fs::is_regular_file(f, e)) continue;
-    const std::string name = f.filename().string(), ext = f.extension().string();
-    if (name == "Makefile" || name == "makefile" || name == "GNUmakefile") makefile = true;
-    else if (ext == ".c") c.push_back(f.string());
-    else if (ext == ".cpp" || ext == ".cc" || ext == ".cxx") cpp.push_back(f.string());
-    else if (ext == ".py") py.push_back(f.string());
-    else if (executable(f)) exe.push_back(f.string());
-    else plain.push_back(name);
-  }
-  auto fill = [&](const std::string& t) {
-    return replace_all(replace_all(t, "{dir}", dir.string()), "{file}", single_file);
-  };
-  if (!o.build_command.empty()) {
-    p.build = {"sh", "-c", fill(o.build_command)};
-    p.find_made_program = true;
-  } else if (makefile) {
-    p.build = {"make"};
-    p.find_made_program = true;
-  } else if (!cpp.empty() || !c.empty()) {
-    p.build = cpp.empty() ? std::vector<std::string>{"cc", "-std=c11"} : std::vector<std::string>{"c++", "-std=c++17"};
-    p.build.insert(p.build.end(), {"-O2", "-Wall", "-o", built_program});
-    for (const auto& f : cpp.empty() ? c : cpp) p.build.push_back(fs::path(f).filename().string());
-    p.build.push_back("-lm");
-    p.program = (dir / built_program).string();
-    p.find_made_program = false;
-  }
-  if (!o.run_command.empty()) {
-    std::vector<std::string> w = words_of(fill(o.run_command));
-    p.program = w.empty() ? "" : w[0];
-    p.args.assign(w.begin() + (w.empty() ? 0 : 1), w.end());
-    p.find_made_program = false;
-    if (p.program.empty()) p.not_runnable = "--run gives no command";
-    return p;
-  }
-  if (!p.build.empty()) return p;
-  if (!py.empty()) {
-    auto main = std::find_if(py.begin(), py.end(), [](const std::string& f) {
-      const std::string n = fs::path(f).filename().string();
-      return n == "main.py" || n == "solution.py";
-    });
-    p.program = python_interpreter();
-    p.args = {main != py.end() ? *main : py[0]};
-  } else if (!exe.empty()) {
-    p.program = exe[0];
-  } else if (!plain.empty()) {
-    p.not_runnable = plain[0] + " is not executable, and no C, C++ or Python source or Makefile is there";
-  } else {
-    p.not_runnable = "nothing to run: no Makefile, no C, C++ or Python source, no executable file";
-  }
-  return p;
-}
-
-// The executable files below dir, with their times of change.
-std::vector<std::pair<fs::path, fs::file_time_type>> executables(const fs::path& dir) {
-  std::vector<std::pair<fs::path, fs::file_time_type>> v;
-  std::error_code e;
-  for (auto it = fs::recursive_directory_iterator(dir, e); !e && it != fs::recursive_directory_iterator(); it.increment(e))
-    if (executable(it->path())) v.push_back({it->path(), fs::last_write_time(it->path(), e)});
-  return v;
-}
-
-std::string first_lines(const std::string& text, size_t lines) {
-  size_t end = 0;
-  for (size_t n = 0; n < lines && end != std::string::npos; ++n) {
-    end = text.find('\n', end);
-    if (end != std::string::npos) ++end;
-  }
-  return end == std::string::npos ? text : text.substr(0, end);
-}
 
 // The first line of the build's output that speaks of an error, or its first line.
 std::string error_line(const std::string& output) {
@@ -407,10 +284,10 @@ class grader_t {
 
   student_record_t build_and_judge(const std::string& student, const fs::path& dir, const std::string& single,
                                    results_t& r) {
-    plan_t plan = build_plan(o_, dir, single);
+    build_plan_t plan = guess_build(dir.string(), single, o_.build_command, o_.run_command);
     if (!plan.not_runnable.empty()) return not_graded(student, status_not_runnable, plan.not_runnable, r);
     if (!plan.build.empty()) {
-      const auto before = executables(dir);
+      const auto before = executable_files(dir.string());
       build_result_t b = run_build(sandbox_, dir.string(), plan.build, build_seconds, build_output_bytes);
       if (!b.ok) {
         std::string what = b.timed_out ? "stopped after " + points_text(build_seconds) + " s"
@@ -421,19 +298,9 @@ class grader_t {
                           command + " failed (" + what + "):\n" + first_lines(b.output, build_lines), r);
       }
       if (plan.find_made_program) {
-        // The newest executable file that the build made or changed.
-        fs::path newest;
-        fs::file_time_type newest_time{};
-        for (const auto& x : executables(dir)) {
-          bool changed = std::find(before.begin(), before.end(), x) == before.end();
-          if (changed && (newest.empty() || x.second > newest_time)) {
-            newest = x.first;
-            newest_time = x.second;
-          }
-        }
-        if (newest.empty())
+        plan.program = made_program(dir.string(), before);
+        if (plan.program.empty())
           return not_graded(student, status_not_runnable, "the build made no executable file (give --run CMD)", r);
-        plan.program = newest.string();
       }
     }
     options_t so = o_;

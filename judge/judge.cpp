@@ -125,6 +125,7 @@ size_t slow_size(std::vector<std::pair<size_t, bool>> runs) {
   }
   return slow;
 }
+
 // The share of the budget for the runs on instances; the rest is for
 // shrinking and diagnosing what failed.
 constexpr double budget_share_of_runs = 0.85;
@@ -133,15 +134,6 @@ constexpr double budget_share_of_runs = 0.85;
 constexpr uint64_t runs_to_fail_every_input = 8;
 // The lines of standard error shown for such a program.
 constexpr size_t every_input_lines = 5;
-
-std::string first_lines(const std::string& text, size_t lines) {
-  size_t end = 0;
-  for (size_t n = 0; n < lines && end != std::string::npos; ++n) {
-    end = text.find('\n', end);
-    if (end != std::string::npos) ++end;
-  }
-  return text.substr(0, end);
-}
 
 // Judges every instance into `all` (the failing ones listed in order in
 // `failing`) and counts them in r, within the budget. The first instance
@@ -204,7 +196,7 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
     progress.update(r.instances, failing.size());
     return !(o.stop_on_first && j.verdict != verdict_t::ok);
   };
-  // Instances not run: the reason of the first one skipped stands.
+  // Instances not run, counted by the reason.
   uint64_t skipped_for_budget = 0, skipped_for_time = 0, skipped_for_failing = 0;
   auto skip = [&](size_t, const std::string& input) {
     uint64_t* why = r.fails_every_input                                 ? &skipped_for_failing

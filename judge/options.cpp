@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "reports/shell_quote.h"
 
@@ -273,6 +274,15 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
     return false;
   }
   if (grading) {
+    // A class writes each student's files into DIR.
+    const std::pair<const char*, const std::string*> single[] = {
+        {"--json", &o.json_file}, {"--junit", &o.junit_file}, {"--save", &o.save_dir},
+        {"--gradescope", &o.gradescope_file}, {"--prairielearn", &o.prairielearn_file}};
+    for (const auto& x : single)
+      if (!x.second->empty()) {
+        error = std::string(x.first) + " goes with a PROGRAM; a class writes each student's files into --out";
+        return false;
+      }
     if (i < argc) {
       error = "a class takes no PROGRAM (use --run CMD): '" + std::string(argv[i]) + "'";
       return false;

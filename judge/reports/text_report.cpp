@@ -107,6 +107,15 @@ std::string visible(const std::string& bytes) {
   return v;
 }
 
+std::string first_lines(const std::string& text, size_t lines) {
+  size_t end = 0;
+  for (size_t n = 0; n < lines && end != std::string::npos; ++n) {
+    end = text.find('\n', end);
+    if (end != std::string::npos) ++end;
+  }
+  return end == std::string::npos ? text : text.substr(0, end);
+}
+
 std::string ending_text(const outcome_t& o, const run_t* run) {
   if (run && run->time_exceeded) return "stopped at the time limit";
   if (run && run->output_exceeded) return "stopped at the output limit";

@@ -38,6 +38,9 @@ std::string points_text(double points);
 // doubled, other bytes as \t, \r, \v, \f or \xNN; newlines kept.
 std::string visible(const std::string& bytes);
 
+// The first `lines` lines of text (all of it when it has fewer).
+std::string first_lines(const std::string& text, size_t lines);
+
 // How the run ended, in words: "status 0", "killed by SIGSEGV", ...
 std::string ending_text(const outcome_t& o, const run_t* run);
 

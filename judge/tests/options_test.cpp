@@ -122,6 +122,7 @@ TEST(Options, ClassUsageErrors) {
       {"--class", "s", "--out", "d", "--shard", "3/2"},
       {"--class", "s", "--out", "d", "--shard", "0/2"},
       {"--class", "s", "--out", "d", "--shard", "1"},
+      {"--class", "s", "--out", "d", "--junit", "j.xml"},  // each student has one in d
       {"--reveal", "all", "p"},
       {"--budget", "0", "p"},
   };
