@@ -308,6 +308,9 @@ class grader_t {
     so.args = plan.args;
     so.budget = budget_;
     so.json_file = so.junit_file = so.save_dir = so.gradescope_file = so.prairielearn_file = "";
+    // The runs see the student's build folder read-only where it is, so
+    // that a program finds the files beside it (a Python module it imports).
+    so.bind_dirs.push_back(dir.string());
     if (!judge_program(so, judging_, r)) return not_graded(student, status_not_runnable, r.error, r);
     // Paths as seen from DIR, so that the replay commands hold wherever DIR was.
     const std::string prefix = out_.string() + "/";
@@ -316,8 +319,8 @@ class grader_t {
     };
     relative(r.program);
     for (auto& a : r.args) relative(a);
-    for (size_t at; (at = r.every_input_text.find(prefix)) != std::string::npos;)
-      r.every_input_text.erase(at, prefix.size());
+    for (std::string* text : {&r.every_input_text, &r.replay_prefix})
+      for (size_t at; (at = text->find(prefix)) != std::string::npos;) text->erase(at, prefix.size());
     return record_of(r, student);
   }
 

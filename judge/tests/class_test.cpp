@@ -114,8 +114,13 @@ class Class : public testing::Test {
     put(s + "/ivan.sh", "#!/bin/sh\necho 'Chybn\xc3\xbd vstup' >&2\nexit 3\n", 0755);
     put(s + "/frank", slurp(kPrograms + "/correct"), 0644);
     put(s + "/hank", slurp(kPrograms + "/slow-above-twelve-numbers"), 0755);
-    if (have("python3"))
-      put(s + "/gina.py", "import sys\nsys.stdin.read()\nsys.stderr.write('Error: Chybny vstup!\\n')\nsys.exit(100)\n");
+    if (have("python3")) {
+      // A folder of two modules: the runs see the one beside the other.
+      mkdir((s + "/gina").c_str(), 0755);
+      put(s + "/gina/main.py", "import reject\nreject.everything()\n");
+      put(s + "/gina/reject.py", "import sys\ndef everything():\n    sys.stdin.read()\n"
+                                 "    sys.stderr.write('Error: Chybny vstup!\\n')\n    sys.exit(100)\n");
+    }
     const run_t r = judge(options() + " --class " + s + " --out " + graded());
     status_ = r.status;
     output_ = r.out + r.err;
