@@ -75,36 +75,7 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
   const char* tmp = getenv("TMPDIR");
   s.tmp_dir = tmp && *tmp ? tmp : "/tmp";
   s.sandbox.place_bytes = s.limits.place_bytes;
-  for (const auto& d : o.bind_dirs) {
-    const std::string r = real_path(d);
-    struct stat st;
-    if (r.empty() || stat(r.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      error = "--bind " + d + ": not a directory";
-      return false;
-    }
-    s.sandbox.bind_dirs.push_back(r);
-  }
-  return choose_isolation(wanted(o), s, missing, error);
-}
-
-// Starts the workers. Where bwrap was taken by default and cannot start
-// (no namespaces allowed here, say), warns and starts them without it.
-std::unique_ptr<pool_t> start_pool(const options_t& o, worker_setup_t& s, int jobs,
-                                   std::vector<std::string>& missing, std::string& error) {
-  auto pool = std::make_unique<pool_t>(s, jobs);
-  if (pool->start(error)) return pool;
-  if (s.sandbox.kind != sandbox_kind::bwrap || wanted(o) != isolation_want::best) {
-    error = "cannot start the runner: " + (s.sandbox.kind == sandbox_kind::bwrap ? bwrap_hint(error) : error);
-    return nullptr;
-  }
-  fprintf(stderr, "tamrilo8-hw12k-judge: warning: bwrap cannot start here, running without a sandbox: %s\n",
-          bwrap_hint(error).c_str());
-  missing.insert(missing.begin(), "bwrap cannot start here: " + error);
-  s.sandbox.kind = sandbox_kind::none;
-  pool = std::make_unique<pool_t>(s, jobs);
-  if (pool->start(error)) return pool;
-  error = "cannot start the runner: " + error;
-  return nullptr;
+  return bind_directories(o.bind_dirs, s.sandbox, error) && choose_isolation(wanted(o), s, missing, error);
 }
 
 // Once this many runs ended at the time limit, and they are at least half
@@ -408,7 +379,7 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   long cores = sysconf(_SC_NPROCESSORS_ONLN);
   int jobs = o.jobs ? o.jobs : static_cast<int>(cores > 0 ? cores : 1);
   jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(instances.size(), 1)));
-  std::unique_ptr<pool_t> pool = start_pool(o, setup, jobs, missing, error);
+  std::unique_ptr<pool_t> pool = start_pool(setup, jobs, wanted(o) == isolation_want::best, missing, error);
   if (!pool) return finish(error);
   r.jobs = jobs;
   r.sandbox = sandbox_name(setup.sandbox.kind);

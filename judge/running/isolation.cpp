@@ -50,6 +50,19 @@ std::string try_worker(worker_setup_t setup) {
 
 }  // namespace
 
+bool bind_directories(const std::vector<std::string>& dirs, sandbox_setup_t& sandbox, std::string& error) {
+  for (const auto& d : dirs) {
+    const std::string r = real_path(d);
+    struct stat st;
+    if (r.empty() || stat(r.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      error = "--bind " + d + ": not a directory";
+      return false;
+    }
+    sandbox.bind_dirs.push_back(r);
+  }
+  return true;
+}
+
 std::string bwrap_hint(const std::string& wrote) {
   std::string hint = wrote;
   if (read_line("/proc/sys/kernel/unprivileged_userns_clone") == "0" && getuid() != 0)
