@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "running/outcome.h"
-#include "oracles/reference.h"
 #include "analysis/verdict.h"
+#include "oracles/reference.h"
+#include "running/outcome.h"
 #include "running/worker.h"
 
 class pool_t;

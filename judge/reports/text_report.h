@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "running/outcome.h"
 #include "reports/results.h"
+#include "running/outcome.h"
 
 void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files);
 // With `reveal` as for --reveal: "full" for the one who runs the judge,

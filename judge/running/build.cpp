@@ -35,7 +35,8 @@ bool executable(const fs::path& p) {
 }
 
 std::string replace_all(std::string s, const std::string& what, const std::string& with) {
-  for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size()) s.replace(at, what.size(), with);
+  for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size())
+    s.replace(at, what.size(), with);
   return s;
 }
 
@@ -62,7 +63,9 @@ std::string python_interpreter() {
       pclose(p);
     }
     while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-    return !path.empty() && path[0] == '/' && access(path.c_str(), X_OK) == 0 ? path : std::string("python3");
+    return !path.empty() && path[0] == '/' && access(path.c_str(), X_OK) == 0
+               ? path
+               : std::string("python3");
   }();
   return found;
 }
@@ -70,7 +73,8 @@ std::string python_interpreter() {
 }  // namespace
 
 build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
-                         const std::vector<std::string>& command, double seconds, size_t output_bytes) {
+                         const std::vector<std::string>& command, double seconds,
+                         size_t output_bytes) {
   build_result_t r;
   const std::vector<std::string> full =
       sandbox.kind == sandbox_kind::bwrap ? sandbox_build_command(sandbox, dir, command) : command;
@@ -150,12 +154,18 @@ build_plan_t guess_build(const std::string& dir_name, const std::string& single_
   for (const auto& f : names) {
     if (!fs::is_regular_file(f, e)) continue;
     const std::string name = f.filename().string(), ext = f.extension().string();
-    if (name == "Makefile" || name == "makefile" || name == "GNUmakefile") makefile = true;
-    else if (ext == ".c") c.push_back(name);
-    else if (ext == ".cpp" || ext == ".cc" || ext == ".cxx") cpp.push_back(name);
-    else if (ext == ".py") py.push_back(f.string());
-    else if (executable(f)) exe.push_back(f.string());
-    else plain.push_back(name);
+    if (name == "Makefile" || name == "makefile" || name == "GNUmakefile")
+      makefile = true;
+    else if (ext == ".c")
+      c.push_back(name);
+    else if (ext == ".cpp" || ext == ".cc" || ext == ".cxx")
+      cpp.push_back(name);
+    else if (ext == ".py")
+      py.push_back(f.string());
+    else if (executable(f))
+      exe.push_back(f.string());
+    else
+      plain.push_back(name);
   }
   auto fill = [&](const std::string& t) {
     return replace_all(replace_all(t, "{dir}", dir.string()), "{file}", single_file);
@@ -167,7 +177,8 @@ build_plan_t guess_build(const std::string& dir_name, const std::string& single_
     p.build = {"make"};
     p.find_made_program = true;
   } else if (!cpp.empty() || !c.empty()) {
-    p.build = cpp.empty() ? std::vector<std::string>{"cc", "-std=c11"} : std::vector<std::string>{"c++", "-std=c++17"};
+    p.build = cpp.empty() ? std::vector<std::string>{"cc", "-std=c11"}
+                          : std::vector<std::string>{"c++", "-std=c++17"};
     p.build.insert(p.build.end(), {"-O2", "-Wall", "-o", built_program});
     for (const auto& f : cpp.empty() ? c : cpp) p.build.push_back(f);
     p.build.push_back("-lm");
@@ -195,7 +206,8 @@ build_plan_t guess_build(const std::string& dir_name, const std::string& single_
   } else if (!exe.empty()) {
     p.program = exe[0];
   } else if (!plain.empty()) {
-    p.not_runnable = plain[0] + " is not executable, and no C, C++ or Python source or Makefile is there";
+    p.not_runnable =
+        plain[0] + " is not executable, and no C, C++ or Python source or Makefile is there";
   } else {
     p.not_runnable = "nothing to run: no Makefile, no C, C++ or Python source, no executable file";
   }
@@ -205,8 +217,8 @@ build_plan_t guess_build(const std::string& dir_name, const std::string& single_
 executables_t executable_files(const std::string& dir) {
   executables_t v;
   std::error_code e;
-  for (auto it = fs::recursive_directory_iterator(dir, e); !e && it != fs::recursive_directory_iterator();
-       it.increment(e)) {
+  for (auto it = fs::recursive_directory_iterator(dir, e);
+       !e && it != fs::recursive_directory_iterator(); it.increment(e)) {
     struct stat st;
     if (executable(it->path()) && stat(it->path().c_str(), &st) == 0)
       v.push_back({it->path().string(), st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec});

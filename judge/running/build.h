@@ -15,17 +15,18 @@
 #include "running/sandbox.h"
 
 struct build_result_t {
-  bool ok = false;        // status 0 within the time limit
-  bool started = true;    // false: no process could be made for it
+  bool ok = false;      // status 0 within the time limit
+  bool started = true;  // false: no process could be made for it
   bool timed_out = false;
-  int status = 0;         // the exit status, or 128 + the signal
-  std::string output;     // standard output and error together, cut to the limit
+  int status = 0;      // the exit status, or 128 + the signal
+  std::string output;  // standard output and error together, cut to the limit
   double seconds = 0;
 };
 
 // Runs `command` (its first word looked up in PATH) in `dir`.
 build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
-                         const std::vector<std::string>& command, double seconds, size_t output_bytes);
+                         const std::vector<std::string>& command, double seconds,
+                         size_t output_bytes);
 
 // The program that a compiler builds.
 constexpr const char* built_program = "solution";

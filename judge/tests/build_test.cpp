@@ -44,9 +44,14 @@ TEST(Build, Guess) {
   };
   const row rows[] = {
       {{{"Makefile", 0644}, {"main.c", 0644}}, "make", "", ""},
-      {{{"b.c", 0644}, {"a.c", 0644}}, "cc -std=c11 -O2 -Wall -o solution a.c b.c -lm", "solution", ""},
-      {{{"main.cpp", 0644}, {"util.cc", 0644}}, "c++ -std=c++17 -O2 -Wall -o solution main.cpp util.cc -lm",
-       "solution", ""},
+      {{{"b.c", 0644}, {"a.c", 0644}},
+       "cc -std=c11 -O2 -Wall -o solution a.c b.c -lm",
+       "solution",
+       ""},
+      {{{"main.cpp", 0644}, {"util.cc", 0644}},
+       "c++ -std=c++17 -O2 -Wall -o solution main.cpp util.cc -lm",
+       "solution",
+       ""},
       {{{"sol", 0755}}, "", "sol", ""},
       {{{"notes.txt", 0644}, {"sol", 0755}}, "", "sol", ""},
       {{{"sol", 0644}}, "", "", "sol is not executable"},
@@ -81,7 +86,8 @@ TEST(Build, RunsInTheFolderWithLimits) {
   const std::string d = folder_with({});
   sandbox_setup_t none;
   const executables_t before = executable_files(d);
-  build_result_t b = run_build(none, d, {"sh", "-c", "echo made; printf '#!/bin/sh\\n' > prog; chmod +x prog"}, 10, 1024);
+  build_result_t b = run_build(
+      none, d, {"sh", "-c", "echo made; printf '#!/bin/sh\\n' > prog; chmod +x prog"}, 10, 1024);
   EXPECT_TRUE(b.ok) << b.output;
   EXPECT_EQ(b.output, "made\n");
   EXPECT_EQ(made_program(d, before), d + "/prog");
