@@ -12,14 +12,14 @@
 #include <sstream>
 
 #include "judge.h"
-#include "reports/junit_report.h"
-#include "reports/text_report.h"
 #include "reports/gradebook.h"
 #include "reports/html_report.h"
+#include "reports/junit_report.h"
 #include "reports/platform_results.h"
+#include "reports/shell_quote.h"
+#include "reports/text_report.h"
 #include "running/build.h"
 #include "running/program_path.h"
-#include "reports/shell_quote.h"
 
 namespace fs = std::filesystem;
 
@@ -35,8 +35,6 @@ constexpr size_t build_lines = 20;
 constexpr double class_budget = 60;
 // Bytes of each output kept in a record.
 constexpr size_t record_output_bytes = 4096;
-// The program that a compiler builds.
-constexpr const char* built_program = "solution";
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -90,8 +88,8 @@ void hash_entry(const fs::path& entry, hash_t& h) {
     return;
   }
   std::vector<fs::path> files;
-  for (auto it = fs::recursive_directory_iterator(entry, e); !e && it != fs::recursive_directory_iterator();
-       it.increment(e))
+  for (auto it = fs::recursive_directory_iterator(entry, e);
+       !e && it != fs::recursive_directory_iterator(); it.increment(e))
     if (it->is_regular_file(e)) files.push_back(it->path());
   std::sort(files.begin(), files.end());
   for (const auto& f : files) {
@@ -106,127 +104,6 @@ struct entry_t {
   fs::path path;
   bool directory = false;
 };
-
-// What to build and run for a submission copied into `dir`.
-struct plan_t {
-  std::vector<std::string> build;  // empty: nothing to build
-  bool find_made_program = false;  // after make: the executable it made
-  std::string program;
-  std::vector<std::string> args;
-  std::string not_runnable;  // why nothing can be run, when so
-};
-
-std::string replace_all(std::string s, const std::string& what, const std::string& with) {
-  for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size()) s.replace(at, what.size(), with);
-  return s;
-}
-
-std::vector<std::string> words_of(const std::string& s) {
-  std::istringstream in(s);
-  std::vector<std::string> w;
-  for (std::string x; in >> x;) w.push_back(x);
-  return w;
-}
-
-// The Python interpreter itself, not a wrapper that PATH may find first
-// and that would start it anew on every run: the system's where there is
-// one (the sandbox shows /usr, not an interpreter installed elsewhere,
-// which --bind would have to name); else the one PATH finds, or "python3"
-// when it cannot be asked.
-std::string python_interpreter() {
-  static const std::string found = [] {
-    // The system's, which the sandbox shows; another only where there is none.
-    if (access("/usr/bin/python3", X_OK) == 0) return real_path("/usr/bin/python3");
-    std::string path;
-    if (FILE* p = popen("python3 -c 'import sys; print(sys.executable)' 2>/dev/null", "r")) {
-      char line[4096];
-      if (fgets(line, sizeof line, p)) path = line;
-      pclose(p);
-    }
-    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-    return !path.empty() && path[0] == '/' && access(path.c_str(), X_OK) == 0 ? path : std::string("python3");
-  }();
-  return found;
-}
-
-plan_t build_plan(const options_t& o, const fs::path& dir, const std::string& single_file) {
-  plan_t p;
-  std::vector<std::string> c, cpp, py, exe, plain;
-  std::error_code e;
-  bool makefile = false;
-  std::vector<fs::path> names;
-  for (const auto& f : fs::directory_iterator(dir, e)) names.push_back(f.path());
-  std::sort(names.begin(), names.end());
-  for (const auto& f : names) {
-    if (!fs::is_regular_file(f, e)) continue;
-    const std::string name = f.filename().string(), ext = f.extension().string();
-    if (name == "Makefile" || name == "makefile" || name == "GNUmakefile") makefile = true;
-    else if (ext == ".c") c.push_back(f.string());
-    else if (ext == ".cpp" || ext == ".cc" || ext == ".cxx") cpp.push_back(f.string());
-    else if (ext == ".py") py.push_back(f.string());
-    else if (executable(f)) exe.push_back(f.string());
-    else plain.push_back(name);
-  }
-  auto fill = [&](const std::string& t) {
-    return replace_all(replace_all(t, "{dir}", dir.string()), "{file}", single_file);
-  };
-  if (!o.build_command.empty()) {
-    p.build = {"sh", "-c", fill(o.build_command)};
-    p.find_made_program = true;
-  } else if (makefile) {
-    p.build = {"make"};
-    p.find_made_program = true;
-  } else if (!cpp.empty() || !c.empty()) {
-    p.build = cpp.empty() ? std::vector<std::string>{"cc", "-std=c11"} : std::vector<std::string>{"c++", "-std=c++17"};
-    p.build.insert(p.build.end(), {"-O2", "-Wall", "-o", built_program});
-    for (const auto& f : cpp.empty() ? c : cpp) p.build.push_back(fs::path(f).filename().string());
-    p.build.push_back("-lm");
-    p.program = (dir / built_program).string();
-    p.find_made_program = false;
-  }
-  if (!o.run_command.empty()) {
-    std::vector<std::string> w = words_of(fill(o.run_command));
-    p.program = w.empty() ? "" : w[0];
-    p.args.assign(w.begin() + (w.empty() ? 0 : 1), w.end());
-    p.find_made_program = false;
-    if (p.program.empty()) p.not_runnable = "--run gives no command";
-    return p;
-  }
-  if (!p.build.empty()) return p;
-  if (!py.empty()) {
-    auto main = std::find_if(py.begin(), py.end(), [](const std::string& f) {
-      const std::string n = fs::path(f).filename().string();
-      return n == "main.py" || n == "solution.py";
-    });
-    p.program = python_interpreter();
-    p.args = {main != py.end() ? *main : py[0]};
-  } else if (!exe.empty()) {
-    p.program = exe[0];
-  } else if (!plain.empty()) {
-    p.not_runnable = plain[0] + " is not executable, and no C, C++ or Python source or Makefile is there";
-  } else {
-    p.not_runnable = "nothing to run: no Makefile, no C, C++ or Python source, no executable file";
-  }
-  return p;
-}
-
-// The executable files below dir, with their times of change.
-std::vector<std::pair<fs::path, fs::file_time_type>> executables(const fs::path& dir) {
-  std::vector<std::pair<fs::path, fs::file_time_type>> v;
-  std::error_code e;
-  for (auto it = fs::recursive_directory_iterator(dir, e); !e && it != fs::recursive_directory_iterator(); it.increment(e))
-    if (executable(it->path())) v.push_back({it->path(), fs::last_write_time(it->path(), e)});
-  return v;
-}
-
-std::string first_lines(const std::string& text, size_t lines) {
-  size_t end = 0;
-  for (size_t n = 0; n < lines && end != std::string::npos; ++n) {
-    end = text.find('\n', end);
-    if (end != std::string::npos) ++end;
-  }
-  return end == std::string::npos ? text : text.substr(0, end);
-}
 
 // The first line of the build's output that speaks of an error, or its first line.
 std::string error_line(const std::string& output) {
@@ -247,7 +124,8 @@ std::string cut(const std::string& s) {
 // as the report shows them, other bytes (UTF-8 text) as they are.
 std::string readable(const std::string& text) {
   std::string r;
-  for (char c : text) r += static_cast<unsigned char>(c) >= 0x80 ? std::string(1, c) : visible(std::string(1, c));
+  for (char c : text)
+    r += static_cast<unsigned char>(c) >= 0x80 ? std::string(1, c) : visible(std::string(1, c));
   return r;
 }
 
@@ -275,7 +153,8 @@ student_record_t record_of(const results_t& r, const std::string& student) {
     const judged_t& j = f.shrunk ? f.shrunk_judged : f.judged;
     record_failure_t y;
     y.verdict = verdict_name(f.judged.verdict);
-    if (f.judged.verdict == verdict_t::crash) y.verdict += " (" + signal_name(f.judged.run.outcome.signal) + ")";
+    if (f.judged.verdict == verdict_t::crash)
+      y.verdict += " (" + signal_name(f.judged.run.outcome.signal) + ")";
     y.label = instance_label(f.id);
     y.input = cut(f.shrunk ? f.shrink.text : f.input);
     y.expected_out = cut(j.expected.out);
@@ -286,7 +165,8 @@ student_record_t record_of(const results_t& r, const std::string& student) {
     y.actual_end = ending_text(j.run.outcome, &j.run);
     y.diagnosis = f.diagnosis;
     y.replay = replay_command(r, f.id);
-    if (x.diagnosis.empty()) x.diagnosis = f.diagnosis.empty() ? y.verdict + " on " + y.label : f.diagnosis;
+    if (x.diagnosis.empty())
+      x.diagnosis = f.diagnosis.empty() ? y.verdict + " on " + y.label : f.diagnosis;
     x.failures.push_back(y);
   }
   return x;
@@ -310,8 +190,10 @@ std::string settings_text(const options_t& o, double budget, const std::vector<g
 }
 
 std::string class_text(const class_info_t& c, const std::string& key) {
-  std::string t = "seed " + std::to_string(c.seed) + "\nsettings " + c.settings + "\nkey " + key + "\n";
-  for (const auto& g : c.groups) t += "group " + g.name + " " + points_text(g.points) + " " + g.title + "\n";
+  std::string t =
+      "seed " + std::to_string(c.seed) + "\nsettings " + c.settings + "\nkey " + key + "\n";
+  for (const auto& g : c.groups)
+    t += "group " + g.name + " " + points_text(g.points) + " " + g.title + "\n";
   return t;
 }
 
@@ -323,9 +205,12 @@ bool parse_class(const std::string& text, class_info_t& c, std::string& key) {
     std::istringstream w(line);
     std::string what;
     w >> what;
-    if (what == "seed") seed = static_cast<bool>(w >> c.seed);
-    else if (what == "key") w >> key;
-    else if (what == "settings") c.settings = line.size() > 9 ? line.substr(9) : "";
+    if (what == "seed")
+      seed = static_cast<bool>(w >> c.seed);
+    else if (what == "key")
+      w >> key;
+    else if (what == "settings")
+      c.settings = line.size() > 9 ? line.substr(9) : "";
     else if (what == "group") {
       group_t g;
       w >> g.name >> g.points;
@@ -339,8 +224,9 @@ bool parse_class(const std::string& text, class_info_t& c, std::string& key) {
 // Writes gradebook.csv, report.html and class.txt into out from the records.
 bool write_class(const fs::path& out, const class_info_t& info, const std::string& key,
                  std::vector<student_record_t> records, std::string& error) {
-  std::sort(records.begin(), records.end(),
-            [](const student_record_t& a, const student_record_t& b) { return a.student < b.student; });
+  std::sort(
+      records.begin(), records.end(),
+      [](const student_record_t& a, const student_record_t& b) { return a.student < b.student; });
   return write_file(out / "gradebook.csv", gradebook_csv(records), error) &&
          write_file(out / "report.html", class_page(info, records), error) &&
          write_file(out / "class.txt", class_text(info, key), error);
@@ -375,7 +261,8 @@ class grader_t {
     student_record_t rec;
     results_t r;
     if (e) {
-      rec = not_graded(entry.student, status_not_runnable, "cannot copy the submission: " + e.message(), r);
+      rec = not_graded(entry.student, status_not_runnable,
+                       "cannot copy the submission: " + e.message(), r);
     } else {
       rec = build_and_judge(entry.student, dir, single, r);
     }
@@ -388,52 +275,48 @@ class grader_t {
  private:
   // A row for a submission that was not judged, and the results that its
   // platform files show.
-  student_record_t not_graded(const std::string& student, const char* status, const std::string& message,
-                              results_t& r) {
+  student_record_t not_graded(const std::string& student, const char* status,
+                              const std::string& message, results_t& r) {
     r.error = message;
     r.seed = judging_.seed;
     r.reveal = o_.reveal;
-    r.groups = score_groups(judging_.groups, judging_.group_of,
-                            std::vector<instance_state>(judging_.group_of.size(), instance_state::skipped), 0);
+    r.groups = score_groups(
+        judging_.groups, judging_.group_of,
+        std::vector<instance_state>(judging_.group_of.size(), instance_state::skipped), 0);
     r.skipped = judging_.instances.size();
     student_record_t x = record_of(r, student);
     x.status = status;
     x.message = message;
-    x.diagnosis = status == std::string(status_build_error) ? "the build failed: " + error_line(message)
-                                                            : first_lines(message, 1);
+    x.diagnosis = status == std::string(status_build_error)
+                      ? "the build failed: " + error_line(message)
+                      : first_lines(message, 1);
     if (!x.diagnosis.empty() && x.diagnosis.back() == '\n') x.diagnosis.pop_back();
     return x;
   }
 
-  student_record_t build_and_judge(const std::string& student, const fs::path& dir, const std::string& single,
-                                   results_t& r) {
-    plan_t plan = build_plan(o_, dir, single);
-    if (!plan.not_runnable.empty()) return not_graded(student, status_not_runnable, plan.not_runnable, r);
+  student_record_t build_and_judge(const std::string& student, const fs::path& dir,
+                                   const std::string& single, results_t& r) {
+    build_plan_t plan = guess_build(dir.string(), single, o_.build_command, o_.run_command);
+    if (!plan.not_runnable.empty())
+      return not_graded(student, status_not_runnable, plan.not_runnable, r);
     if (!plan.build.empty()) {
-      const auto before = executables(dir);
-      build_result_t b = run_build(sandbox_, dir.string(), plan.build, build_seconds, build_output_bytes);
+      const auto before = executable_files(dir.string());
+      build_result_t b =
+          run_build(sandbox_, dir.string(), plan.build, build_seconds, build_output_bytes);
       if (!b.ok) {
         std::string what = b.timed_out ? "stopped after " + points_text(build_seconds) + " s"
                                        : "status " + std::to_string(b.status);
         std::string command;
         for (const auto& w : plan.build) command += (command.empty() ? "" : " ") + shell_quote(w);
-        return not_graded(student, status_build_error,
-                          command + " failed (" + what + "):\n" + first_lines(b.output, build_lines), r);
+        return not_graded(
+            student, status_build_error,
+            command + " failed (" + what + "):\n" + first_lines(b.output, build_lines), r);
       }
       if (plan.find_made_program) {
-        // The newest executable file that the build made or changed.
-        fs::path newest;
-        fs::file_time_type newest_time{};
-        for (const auto& x : executables(dir)) {
-          bool changed = std::find(before.begin(), before.end(), x) == before.end();
-          if (changed && (newest.empty() || x.second > newest_time)) {
-            newest = x.first;
-            newest_time = x.second;
-          }
-        }
-        if (newest.empty())
-          return not_graded(student, status_not_runnable, "the build made no executable file (give --run CMD)", r);
-        plan.program = newest.string();
+        plan.program = made_program(dir.string(), before);
+        if (plan.program.empty())
+          return not_graded(student, status_not_runnable,
+                            "the build made no executable file (give --run CMD)", r);
       }
     }
     options_t so = o_;
@@ -441,7 +324,11 @@ class grader_t {
     so.args = plan.args;
     so.budget = budget_;
     so.json_file = so.junit_file = so.save_dir = so.gradescope_file = so.prairielearn_file = "";
-    if (!judge_program(so, judging_, r)) return not_graded(student, status_not_runnable, r.error, r);
+    // The runs see the student's build folder read-only where it is, so
+    // that a program finds the files beside it (a Python module it imports).
+    so.bind_dirs.push_back(dir.string());
+    if (!judge_program(so, judging_, r))
+      return not_graded(student, status_not_runnable, r.error, r);
     // Paths as seen from DIR, so that the replay commands hold wherever DIR was.
     const std::string prefix = out_.string() + "/";
     auto relative = [&](std::string& w) {
@@ -449,8 +336,9 @@ class grader_t {
     };
     relative(r.program);
     for (auto& a : r.args) relative(a);
-    for (size_t at; (at = r.every_input_text.find(prefix)) != std::string::npos;)
-      r.every_input_text.erase(at, prefix.size());
+    for (std::string* text : {&r.every_input_text, &r.replay_prefix})
+      for (size_t at; (at = text->find(prefix)) != std::string::npos;)
+        text->erase(at, prefix.size());
     return record_of(r, student);
   }
 
@@ -467,7 +355,8 @@ class grader_t {
         free(text);
       }
     } else {
-      feedback = rec.status + ": " + rec.message + (rec.message.empty() || rec.message.back() == '\n' ? "" : "\n");
+      feedback = rec.status + ": " + rec.message +
+                 (rec.message.empty() || rec.message.back() == '\n' ? "" : "\n");
       feedback += score_text(r) + "\n";
     }
     std::string error;
@@ -546,7 +435,8 @@ int run_class(const options_t& o) {
     const bool directory = f.is_directory(e);
     entries.push_back({student_name(name, directory), fs::absolute(f.path()), directory});
   }
-  std::sort(entries.begin(), entries.end(), [](const entry_t& a, const entry_t& b) { return a.path < b.path; });
+  std::sort(entries.begin(), entries.end(),
+            [](const entry_t& a, const entry_t& b) { return a.path < b.path; });
   // DIR/STUDENT is the judge's own: never a submission, never a folder of something else.
   const fs::path subs = fs::canonical(submissions, e);
   const std::string out_text = out.string() + "/", subs_text = subs.string() + "/";
@@ -554,11 +444,13 @@ int run_class(const options_t& o) {
     return setup_error("--out " + o.out_dir + " must not lie inside --class " + o.class_dir);
   for (const auto& x : entries)
     if (fs::exists(out / x.student, e) && !fs::exists(out / x.student / "record.txt", e))
-      return setup_error((out / x.student).string() + " is there and is not a graded student's folder");
+      return setup_error((out / x.student).string() +
+                         " is there and is not a graded student's folder");
   for (size_t i = 1; i < entries.size(); ++i)
     if (entries[i].student == entries[i - 1].student)
       return setup_error(o.class_dir + ": two entries for " + entries[i].student + ": " +
-                         entries[i - 1].path.filename().string() + " and " + entries[i].path.filename().string());
+                         entries[i - 1].path.filename().string() + " and " +
+                         entries[i].path.filename().string());
 
   // One seed for the class: given, or the one it was graded with so far.
   class_info_t info;
@@ -567,7 +459,8 @@ int run_class(const options_t& o) {
   const bool graded_before = parse_class(read_file(out / "class.txt"), before, old_key);
   info.seed = o.seed_given ? o.seed : graded_before ? before.seed : 0;
   if (!o.seed_given && !graded_before) {
-    if (o.shards > 1) return setup_error("--shard needs --seed, so that every share judges the same instances");
+    if (o.shards > 1)
+      return setup_error("--shard needs --seed, so that every share judges the same instances");
     info.seed = clock_seed();
   }
   judging_t judging;
@@ -582,15 +475,19 @@ int run_class(const options_t& o) {
   settings_hash.add(info.settings);
   if (!o.cases_dir.empty())
     for (size_t i = 0; i < judging.instances.size(); ++i)
-      if (judging.instances.id(i).origin == origin_t::file) settings_hash.add(judging.instances.text(i));
+      if (judging.instances.id(i).origin == origin_t::file)
+        settings_hash.add(judging.instances.text(i));
 
   sandbox_setup_t sandbox;
   if (!build_sandbox_for(o, sandbox, error)) return setup_error(error);
 
   size_t share = 0;
   for (const auto& x : entries) share += in_shard(x.student, o.shard, o.shards);
-  printf("grading %zu submissions of %s%s\n", share, o.class_dir.c_str(),
-         o.shards > 1 ? (" (share " + std::to_string(o.shard) + " of " + std::to_string(o.shards) + ")").c_str() : "");
+  printf(
+      "grading %zu submissions of %s%s\n", share, o.class_dir.c_str(),
+      o.shards > 1
+          ? (" (share " + std::to_string(o.shard) + " of " + std::to_string(o.shards) + ")").c_str()
+          : "");
   printf("seed %llu; %s\n", static_cast<unsigned long long>(info.seed), info.settings.c_str());
   fflush(stdout);
 
@@ -607,20 +504,22 @@ int run_class(const options_t& o) {
     if (read_record(out / x.student, rec) && rec.key == h.text()) {
       ++resumed;
       printf("[%zu/%zu] %s: graded before, %s\n", ++done, share, x.student.c_str(),
-             rec.status == status_graded ? (points_text(rec.score) + " of " + points_text(rec.max_score)).c_str()
-                                         : rec.status.c_str());
+             rec.status == status_graded
+                 ? (points_text(rec.score) + " of " + points_text(rec.max_score)).c_str()
+                 : rec.status.c_str());
     } else {
       rec = grader.grade(x, h.text());
-      printf("[%zu/%zu] %s: %s, %s of %s, %.1f s%s%s\n", ++done, share, x.student.c_str(), rec.status.c_str(),
-             points_text(rec.score).c_str(), points_text(rec.max_score).c_str(), rec.seconds,
-             rec.diagnosis.empty() ? "" : ": ", rec.diagnosis.c_str());
+      printf("[%zu/%zu] %s: %s, %s of %s, %.1f s%s%s\n", ++done, share, x.student.c_str(),
+             rec.status.c_str(), points_text(rec.score).c_str(), points_text(rec.max_score).c_str(),
+             rec.seconds, rec.diagnosis.empty() ? "" : ": ", rec.diagnosis.c_str());
     }
     fflush(stdout);
     records.push_back(rec);
   }
   if (!write_class(out, info, settings_hash.text(), records, error)) return setup_error(error);
-  printf("%zu submission%s in %.1f s (%zu graded before); %s/gradebook.csv, %s/report.html\n", records.size(),
-         records.size() == 1 ? "" : "s", now() - start, resumed, o.out_dir.c_str(), o.out_dir.c_str());
+  printf("%zu submission%s in %.1f s (%zu graded before); %s/gradebook.csv, %s/report.html\n",
+         records.size(), records.size() == 1 ? "" : "s", now() - start, resumed, o.out_dir.c_str(),
+         o.out_dir.c_str());
   return 0;
 }
 
@@ -642,7 +541,8 @@ int run_merge(const options_t& o) {
       info = c;
       key = k;
     } else if (k != key) {
-      return setup_error(o.merge_dirs[i] + ": graded with other settings or another seed than " + o.merge_dirs[0]);
+      return setup_error(o.merge_dirs[i] + ": graded with other settings or another seed than " +
+                         o.merge_dirs[0]);
     }
     std::vector<fs::path> students;
     for (const auto& f : fs::directory_iterator(dir, e))
@@ -655,7 +555,8 @@ int run_merge(const options_t& o) {
         if (have.student == r.student) return setup_error(r.student + " is graded in two shares");
       if (dir != out) {
         fs::remove_all(out / s.filename(), e);
-        fs::copy(s, out / s.filename(), fs::copy_options::recursive | fs::copy_options::copy_symlinks, e);
+        fs::copy(s, out / s.filename(),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks, e);
         if (e) return setup_error((out / s.filename()).string() + ": " + e.message());
       }
       records.push_back(r);

@@ -4,7 +4,7 @@
 // gradebook and the class page written; and the shares of a class, graded
 // apart (--shard K/N), merged into one.
 //
-// The build is guessed from the files (build_plan in class.cpp): a
+// The build is guessed from the files (running/build.h): a
 // Makefile (make; the program is the executable it made), C++ or C sources
 // (c++ -std=c++17 or cc -std=c11, -O2 -Wall, -lm), a Python file
 // (python3 FILE), an executable file as it is; --build CMD and --run CMD

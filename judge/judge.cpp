@@ -75,36 +75,8 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
   const char* tmp = getenv("TMPDIR");
   s.tmp_dir = tmp && *tmp ? tmp : "/tmp";
   s.sandbox.place_bytes = s.limits.place_bytes;
-  for (const auto& d : o.bind_dirs) {
-    const std::string r = real_path(d);
-    struct stat st;
-    if (r.empty() || stat(r.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      error = "--bind " + d + ": not a directory";
-      return false;
-    }
-    s.sandbox.bind_dirs.push_back(r);
-  }
-  return choose_isolation(wanted(o), s, missing, error);
-}
-
-// Starts the workers. Where bwrap was taken by default and cannot start
-// (no namespaces allowed here, say), warns and starts them without it.
-std::unique_ptr<pool_t> start_pool(const options_t& o, worker_setup_t& s, int jobs,
-                                   std::vector<std::string>& missing, std::string& error) {
-  auto pool = std::make_unique<pool_t>(s, jobs);
-  if (pool->start(error)) return pool;
-  if (s.sandbox.kind != sandbox_kind::bwrap || wanted(o) != isolation_want::best) {
-    error = "cannot start the runner: " + (s.sandbox.kind == sandbox_kind::bwrap ? bwrap_hint(error) : error);
-    return nullptr;
-  }
-  fprintf(stderr, "tamrilo8-hw12k-judge: warning: bwrap cannot start here, running without a sandbox: %s\n",
-          bwrap_hint(error).c_str());
-  missing.insert(missing.begin(), "bwrap cannot start here: " + error);
-  s.sandbox.kind = sandbox_kind::none;
-  pool = std::make_unique<pool_t>(s, jobs);
-  if (pool->start(error)) return pool;
-  error = "cannot start the runner: " + error;
-  return nullptr;
+  return bind_directories(o.bind_dirs, s.sandbox, error) &&
+         choose_isolation(wanted(o), s, missing, error);
 }
 
 // Once this many runs ended at the time limit, and they are at least half
@@ -115,7 +87,8 @@ constexpr uint64_t time_limits_before_skipping = 3;
 // The smallest such size, or SIZE_MAX; `runs` holds each run's input size
 // and whether it ended at the time limit.
 size_t slow_size(std::vector<std::pair<size_t, bool>> runs) {
-  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::sort(runs.begin(), runs.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
   size_t slow = SIZE_MAX;
   uint64_t total = 0, timed_out = 0;
   for (const auto& r : runs) {
@@ -125,6 +98,7 @@ size_t slow_size(std::vector<std::pair<size_t, bool>> runs) {
   }
   return slow;
 }
+
 // The share of the budget for the runs on instances; the rest is for
 // shrinking and diagnosing what failed.
 constexpr double budget_share_of_runs = 0.85;
@@ -133,15 +107,6 @@ constexpr double budget_share_of_runs = 0.85;
 constexpr uint64_t runs_to_fail_every_input = 8;
 // The lines of standard error shown for such a program.
 constexpr size_t every_input_lines = 5;
-
-std::string first_lines(const std::string& text, size_t lines) {
-  size_t end = 0;
-  for (size_t n = 0; n < lines && end != std::string::npos; ++n) {
-    end = text.find('\n', end);
-    if (end != std::string::npos) ++end;
-  }
-  return text.substr(0, end);
-}
 
 // Judges every instance into `all` (the failing ones listed in order in
 // `failing`) and counts them in r, within the budget. The first instance
@@ -162,7 +127,7 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
   // time limit again and again is not run on every instance.
   const bool budgeted = o.budget > 0;
   uint64_t timed_out = 0, failed_alike = 0;
-  size_t slow_bytes = SIZE_MAX;  // instances this large or larger are too slow to run
+  size_t slow_bytes = SIZE_MAX;                // instances this large or larger are too slow to run
   std::vector<std::pair<size_t, bool>> sizes;  // of every run so far
   outcome_t first_failure;
   auto record = [&](size_t i, const std::string& input, const judged_t& j) {
@@ -176,7 +141,8 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
       slow_bytes = slow_size(sizes);
     // The same failure on each of the first runs, whatever the input.
     if (budgeted && r.instances <= runs_to_fail_every_input && j.verdict != verdict_t::ok &&
-        (r.instances == 1 || (failed_alike == r.instances - 1 && same_outcome(first_failure, j.run.outcome)))) {
+        (r.instances == 1 ||
+         (failed_alike == r.instances - 1 && same_outcome(first_failure, j.run.outcome)))) {
       if (r.instances == 1) first_failure = j.run.outcome;
       if (++failed_alike == runs_to_fail_every_input) {
         r.fails_every_input = true;
@@ -185,7 +151,8 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
         r.every_input_text =
             !a.err.empty() ? first_lines(a.err, every_input_lines)
                            : "(nothing on standard error; on standard output " +
-                                 (a.out.empty() ? std::string("nothing") : "\"" + a.out.substr(0, a.out.find('\n')) + "\"") +
+                                 (a.out.empty() ? std::string("nothing")
+                                                : "\"" + a.out.substr(0, a.out.find('\n')) + "\"") +
                                  ", then " + ending_text(a, &j.run) + ")\n";
       }
     }
@@ -204,13 +171,13 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
     progress.update(r.instances, failing.size());
     return !(o.stop_on_first && j.verdict != verdict_t::ok);
   };
-  // Instances not run: the reason of the first one skipped stands.
+  // Instances not run, counted by the reason.
   uint64_t skipped_for_budget = 0, skipped_for_time = 0, skipped_for_failing = 0;
   auto skip = [&](size_t, const std::string& input) {
-    uint64_t* why = r.fails_every_input                                 ? &skipped_for_failing
-                    : deadline > 0 && now() > deadline                  ? &skipped_for_budget
-                    : input.size() >= slow_bytes                        ? &skipped_for_time
-                                                                        : nullptr;
+    uint64_t* why = r.fails_every_input                ? &skipped_for_failing
+                    : deadline > 0 && now() > deadline ? &skipped_for_budget
+                    : input.size() >= slow_bytes       ? &skipped_for_time
+                                                       : nullptr;
     if (why) ++*why;
     return why != nullptr;
   };
@@ -237,7 +204,9 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
   if (more && n > 1 &&
       !pool.judge_all(
           n - 1, [&](size_t i) { return instances.text(i + 1); },
-          [&](size_t i, const std::string& input, const judged_t& j) { return record(i + 1, input, j); },
+          [&](size_t i, const std::string& input, const judged_t& j) {
+            return record(i + 1, input, j);
+          },
           error, [&](size_t i, const std::string& input) { return skip(i + 1, input); })) {
     progress.finish();
     return pool.cannot_start ? "cannot run " + o.program + ": " + error : error;
@@ -250,9 +219,9 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
   if (skipped_for_failing)
     r.skip_reason = count(skipped_for_failing) + " not run: the program fails on every input";
   if (skipped_for_time)
-    r.skip_reason += std::string(r.skip_reason.empty() ? "" : "; ") + count(skipped_for_time) + " of " +
-                     std::to_string(slow_bytes) + " bytes or more not run after " + std::to_string(timed_out) +
-                     " runs at the time limit";
+    r.skip_reason += std::string(r.skip_reason.empty() ? "" : "; ") + count(skipped_for_time) +
+                     " of " + std::to_string(slow_bytes) + " bytes or more not run after " +
+                     std::to_string(timed_out) + " runs at the time limit";
   if (skipped_for_budget) {
     char b[32];
     snprintf(b, sizeof b, "%g", o.budget);
@@ -279,7 +248,8 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
 // shrunk and diagnosed. The reported ones come first, in the order of the
 // verdicts' precedence.
 void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool, double deadline,
-                      const std::vector<judged_t>& all, const std::vector<size_t>& failing, results_t& r) {
+                      const std::vector<judged_t>& all, const std::vector<size_t>& failing,
+                      results_t& r) {
   const instance_list_t& instances = judging.instances;
   std::string error;
   auto judge_batch = [&](const std::vector<std::string>& in, std::vector<judged_t>& out) {
@@ -336,10 +306,11 @@ void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool
     group_seen[g] = true;
     if (!f.examined) examine(f);
   }
-  std::stable_sort(r.failures.begin(), r.failures.end(), [](const failure_t& a, const failure_t& b) {
-    if (a.reported != b.reported) return a.reported;
-    return a.reported && a.judged.verdict < b.judged.verdict;
-  });
+  std::stable_sort(r.failures.begin(), r.failures.end(),
+                   [](const failure_t& a, const failure_t& b) {
+                     if (a.reported != b.reported) return a.reported;
+                     return a.reported && a.judged.verdict < b.judged.verdict;
+                   });
 }
 
 }  // namespace
@@ -374,8 +345,9 @@ bool prepare_judging(const options_t& o, uint64_t seed, judging_t& j, std::strin
   j.group_of.resize(j.instances.size());
   for (size_t i = 0; i < j.instances.size(); ++i) {
     const instance_id_t& id = j.instances.id(i);
-    j.group_of[i] = group_index(j.groups, id.origin == origin_t::corpus ? corpus_case_group(id.name)
-                                                                        : instance_group(j.instances.text(i)));
+    j.group_of[i] =
+        group_index(j.groups, id.origin == origin_t::corpus ? corpus_case_group(id.name)
+                                                            : instance_group(j.instances.text(i)));
   }
   return true;
 }
@@ -388,7 +360,8 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   // runs under way.
   const double deadline = o.budget > 0 ? start + o.budget - o.time_limit : 0;
   const double runs_deadline =
-      o.budget > 0 ? start + std::max(o.budget * budget_share_of_runs - o.time_limit, o.budget / 2) : 0;
+      o.budget > 0 ? start + std::max(o.budget * budget_share_of_runs - o.time_limit, o.budget / 2)
+                   : 0;
   const instance_list_t& instances = judging.instances;
   r.program = o.program;
   r.args = o.args;
@@ -401,9 +374,11 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   std::vector<instance_state> state(instances.size(), instance_state::skipped);
   auto finish = [&](const std::string& error) {
     r.error = error;
-    r.groups = score_groups(judging.groups, judging.group_of, state, r.counts[static_cast<size_t>(verdict_t::time_limit)]);
+    r.groups = score_groups(judging.groups, judging.group_of, state,
+                            r.counts[static_cast<size_t>(verdict_t::time_limit)]);
     for (auto& g : r.groups)
-      if (g.first_failure != SIZE_MAX) g.first_label = instance_label(instances.id(g.first_failure));
+      if (g.first_failure != SIZE_MAX)
+        g.first_label = instance_label(instances.id(g.first_failure));
     return error.empty();
   };
 
@@ -415,16 +390,20 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   if (!worker_setup_for(o, program, setup, missing, error)) return finish(error);
   long cores = sysconf(_SC_NPROCESSORS_ONLN);
   int jobs = o.jobs ? o.jobs : static_cast<int>(cores > 0 ? cores : 1);
-  jobs = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(instances.size(), 1)));
-  std::unique_ptr<pool_t> pool = start_pool(o, setup, jobs, missing, error);
+  jobs = static_cast<int>(
+      std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(instances.size(), 1)));
+  std::unique_ptr<pool_t> pool =
+      start_pool(setup, jobs, wanted(o) == isolation_want::best, missing, error);
   if (!pool) return finish(error);
   r.jobs = jobs;
   r.sandbox = sandbox_name(setup.sandbox.kind);
   for (const auto& m : missing) r.sandbox_note += (r.sandbox_note.empty() ? "" : "; ") + m;
   r.limits = setup.limits;
   r.memory_resident = setup.cgroup;
-  r.processes_limited = setup.cgroup || (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0);
-  if (wanted(o) == isolation_want::best && setup.sandbox.kind == sandbox_kind::none && !setup.sandbox.bwrap.empty())
+  r.processes_limited =
+      setup.cgroup || (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0);
+  if (wanted(o) == isolation_want::best && setup.sandbox.kind == sandbox_kind::none &&
+      !setup.sandbox.bwrap.empty())
     r.replay_prefix += " --sandbox none";  // bwrap is there but cannot start
   if (started) started(r);
 
@@ -436,7 +415,8 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   collect_failures(o, judging, *pool, deadline, all, failing, r);
   r.runs = pool->runs;
   for (size_t i = 0; i < instances.size(); ++i)
-    if (done[i]) state[i] = all[i].verdict == verdict_t::ok ? instance_state::agreed : instance_state::failed;
+    if (done[i])
+      state[i] = all[i].verdict == verdict_t::ok ? instance_state::agreed : instance_state::failed;
   return finish("");
 }
 

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "class.h"
-#include "oracles/internal.h"
 #include "judge.h"
 #include "options.h"
+#include "oracles/internal.h"
 #include "oracles/reference.h"
 
 int main(int argc, char** argv) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "reports/shell_quote.h"
 
@@ -141,13 +142,12 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
       name = a.substr(0, eq);
       value = a.substr(eq + 1);
     } else {
-      static const char* const kValued[] = {"--count", "--seed", "--jobs", "--time-limit",
-                                            "--memory-limit", "--output-limit", "--sandbox",
-                                            "--cases", "--save", "--json", "--junit", "--only",
-                                            "--process-limit", "--disk-limit", "--bind",
-                                            "--budget", "--groups", "--reveal", "--gradescope",
-                                            "--prairielearn", "--class", "--out", "--build", "--run",
-                                            "--shard"};
+      static const char* const kValued[] = {
+          "--count",        "--seed",    "--jobs",          "--time-limit", "--memory-limit",
+          "--output-limit", "--sandbox", "--cases",         "--save",       "--json",
+          "--junit",        "--only",    "--process-limit", "--disk-limit", "--bind",
+          "--budget",       "--groups",  "--reveal",        "--gradescope", "--prairielearn",
+          "--class",        "--out",     "--build",         "--run",        "--shard"};
       bool valued = false;
       for (const char* k : kValued) valued = valued || a == k;
       if (!valued) {
@@ -239,13 +239,13 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
       }
     } else if (name == "--groups" || name == "--gradescope" || name == "--prairielearn" ||
                name == "--class" || name == "--out" || name == "--build" || name == "--run") {
-      std::string& field = name == "--groups"       ? o.groups_file
-                           : name == "--gradescope" ? o.gradescope_file
+      std::string& field = name == "--groups"         ? o.groups_file
+                           : name == "--gradescope"   ? o.gradescope_file
                            : name == "--prairielearn" ? o.prairielearn_file
-                           : name == "--class"      ? o.class_dir
-                           : name == "--out"        ? o.out_dir
-                           : name == "--build"      ? o.build_command
-                                                    : o.run_command;
+                           : name == "--class"        ? o.class_dir
+                           : name == "--out"          ? o.out_dir
+                           : name == "--build"        ? o.build_command
+                                                      : o.run_command;
       field = value;
     } else {
       error = "unknown option " + name;
@@ -268,11 +268,26 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
     return false;
   }
   if (o.class_dir.empty() && (o.shards || !o.build_command.empty() || !o.run_command.empty())) {
-    error = std::string(o.shards ? "--shard" : !o.build_command.empty() ? "--build" : "--run") +
+    error = std::string(o.shards                   ? "--shard"
+                        : !o.build_command.empty() ? "--build"
+                                                   : "--run") +
             " goes with --class";
     return false;
   }
   if (grading) {
+    // A class writes each student's files into DIR.
+    const std::pair<const char*, const std::string*> single[] = {
+        {"--json", &o.json_file},
+        {"--junit", &o.junit_file},
+        {"--save", &o.save_dir},
+        {"--gradescope", &o.gradescope_file},
+        {"--prairielearn", &o.prairielearn_file}};
+    for (const auto& x : single)
+      if (!x.second->empty()) {
+        error = std::string(x.first) +
+                " goes with a PROGRAM; a class writes each student's files into --out";
+        return false;
+      }
     if (i < argc) {
       error = "a class takes no PROGRAM (use --run CMD): '" + std::string(argv[i]) + "'";
       return false;

@@ -16,7 +16,7 @@ struct options_t {
   int jobs = 0;  // 0: the number of cores
   bool stop_on_first = false;
   bool no_shrink = false;
-  double time_limit = 2;       // seconds
+  double time_limit = 2;  // seconds
   uint64_t memory_mb = 2048;
   uint64_t output_mb = 16;
   uint64_t process_limit = 64;
@@ -30,10 +30,10 @@ struct options_t {
   std::string junit_file;
   std::string only;  // a random instance's number, or a case's name
   bool only_given = false;
-  bool no_corpus = false;      // judge only the case files and random instances
-  double budget = 0;           // seconds per program, 0 for none
+  bool no_corpus = false;  // judge only the case files and random instances
+  double budget = 0;       // seconds per program, 0 for none
   bool budget_given = false;
-  std::string groups_file;     // points per group
+  std::string groups_file;                  // points per group
   std::string reveal = "first-difference";  // full, first-difference or verdict
   std::string gradescope_file;
   std::string prairielearn_file;

@@ -1,10 +1,13 @@
 #include "pool.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include "running/isolation.h"
 
 pool_t::pool_t(const worker_setup_t& setup, int jobs) {
   for (int i = 0; i < jobs; ++i) {
@@ -45,7 +48,8 @@ bool pool_t::judge_one(slot_t& slot, const std::string& input, judged_t& j, std:
 
 bool pool_t::judge_all(size_t n, const std::function<std::string(size_t)>& make,
                        const std::function<bool(size_t, const std::string&, const judged_t&)>& done,
-                       std::string& error, const std::function<bool(size_t, const std::string&)>& skip) {
+                       std::string& error,
+                       const std::function<bool(size_t, const std::string&)>& skip) {
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex lock;
@@ -99,4 +103,24 @@ bool pool_t::judge_batch(const std::vector<std::string>& inputs, std::vector<jud
         return true;
       },
       error);
+}
+
+std::unique_ptr<pool_t> start_pool(worker_setup_t& s, int jobs, bool fall_back,
+                                   std::vector<std::string>& missing, std::string& error) {
+  auto pool = std::make_unique<pool_t>(s, jobs);
+  if (pool->start(error)) return pool;
+  if (s.sandbox.kind != sandbox_kind::bwrap || !fall_back) {
+    error = "cannot start the runner: " +
+            (s.sandbox.kind == sandbox_kind::bwrap ? bwrap_hint(error) : error);
+    return nullptr;
+  }
+  fprintf(stderr,
+          "tamrilo8-hw12k-judge: warning: bwrap cannot start here, running without a sandbox: %s\n",
+          bwrap_hint(error).c_str());
+  missing.insert(missing.begin(), "bwrap cannot start here: " + error);
+  s.sandbox.kind = sandbox_kind::none;
+  pool = std::make_unique<pool_t>(s, jobs);
+  if (pool->start(error)) return pool;
+  error = "cannot start the runner: " + error;
+  return nullptr;
 }

@@ -10,10 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "running/outcome.h"
-#include "oracles/reference.h"
 #include "analysis/verdict.h"
+#include "oracles/reference.h"
+#include "running/outcome.h"
 #include "running/worker.h"
+
+class pool_t;
+
+// Starts `jobs` workers as `setup` says. Where bwrap cannot start (no
+// namespaces allowed here, say) and `fall_back` allows, warns, notes it in
+// `missing` and starts them without it; null with the reason otherwise.
+std::unique_ptr<pool_t> start_pool(worker_setup_t& setup, int jobs, bool fall_back,
+                                   std::vector<std::string>& missing, std::string& error);
 
 class pool_t {
  public:

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Formats the program's, the tests', the benchmarks' and the fuzzers'
+# Formats the program's, the judge's, the tests', the benchmarks' and the fuzzers'
 # sources by .clang-format; with --check, only lists the files that differ
 # and fails if there are any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 files=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
-  'fuzz/*.cpp' 'literal/*.cpp' 'literal/*.h')
+  'fuzz/*.cpp' 'literal/*.cpp' 'literal/*.h' 'judge/*.cpp' 'judge/*.h')
 if [ "${1:-}" = "--check" ]; then
   status=0
   for f in $files; do

@@ -2,7 +2,8 @@
 # Builds the program and its tests and runs the whole suite twice: the
 # release build as shipped (g++), then a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang++), where any report fails the run.
-# Warnings are errors in both.
+# Warnings are errors in both; first, every source must follow the
+# formatter setting.
 # Installs the Debian packages the tests need when they are missing
 # (bubblewrap among them, so that the judge's tests run in its sandbox, and
 # chromium, which renders the judge's class page in its tests).
@@ -10,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
-for pkg in cmake g++ clang libclang-rt-14-dev libgtest-dev bubblewrap chromium; do
+for pkg in cmake g++ clang clang-format libclang-rt-14-dev libgtest-dev bubblewrap chromium; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -18,6 +19,9 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== the sources as the formatter setting has them"
+bash scripts/format.sh --check
 
 echo "== release build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGENREF_TESTS=ON -DGENREF_WERROR=ON

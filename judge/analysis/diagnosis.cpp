@@ -54,8 +54,8 @@ std::string form_of_output(const outcome_t& e, const outcome_t& a) {
     return "writes the error message on standard output instead of standard error";
   if (!same_status) {
     if (a.out == e.out && a.err == e.err && !a.signal && !e.signal)
-      return "only the exit status differs: " + std::to_string(a.status) + " where the reference exits with " +
-             std::to_string(e.status);
+      return "only the exit status differs: " + std::to_string(a.status) +
+             " where the reference exits with " + std::to_string(e.status);
     return "";
   }
   if (a.err == e.err && !e.out.empty()) {
@@ -67,7 +67,8 @@ std::string form_of_output(const outcome_t& e, const outcome_t& a) {
     if (without(a.out, ' ') == without(e.out, ' ')) return "the blanks in the result line differ";
   }
   if (a.out == e.out && !e.err.empty()) {
-    if (a.err == e.err.substr(0, e.err.size() - 1)) return "the error message lacks its final newline";
+    if (a.err == e.err.substr(0, e.err.size() - 1))
+      return "the error message lacks its final newline";
     if (a.err == e.err + "\n") return "an extra newline after the error message";
   }
   return "";
@@ -100,9 +101,10 @@ std::string slow_size(const std::string& instance, const judge_one_t& judge_one)
   judged_t j;
   if (!judge_one(smaller, j) || j.run.time_exceeded) return "";
   const size_t n = numbers_in(s), m = numbers_in(parse_structure(smaller));
-  return "slow on larger inputs: runs into the time limit on this instance of " + std::to_string(n) +
-         (n == 1 ? " number" : " numbers") + " and ends in time with its last definition dropped (" +
-         std::to_string(m) + (m == 1 ? " number)" : " numbers)");
+  return "slow on larger inputs: runs into the time limit on this instance of " +
+         std::to_string(n) + (n == 1 ? " number" : " numbers") +
+         " and ends in time with its last definition dropped (" + std::to_string(m) +
+         (m == 1 ? " number)" : " numbers)");
 }
 
 // A construct of the input language that a program may trip on, and the
@@ -113,15 +115,18 @@ struct construct_t {
 };
 
 std::string replace_all(std::string s, const std::string& what, const std::string& with) {
-  for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size()) s.replace(at, what.size(), with);
+  for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size())
+    s.replace(at, what.size(), with);
   return s;
 }
 
 // The definition lines with `change` applied to each, the rest as it is.
-std::string in_definitions(const std::string& t, const std::function<std::string(const std::string&)>& change) {
+std::string in_definitions(const std::string& t,
+                           const std::function<std::string(const std::string&)>& change) {
   const structure_t s = parse_structure(t);
   std::vector<edit_t> edits;
-  for (const auto& d : s.defs) edits.push_back({d.whole, change(t.substr(d.whole.begin, d.whole.end - d.whole.begin))});
+  for (const auto& d : s.defs)
+    edits.push_back({d.whole, change(t.substr(d.whole.begin, d.whole.end - d.whole.begin))});
   return edits.empty() ? t : apply_edits(t, edits);
 }
 
@@ -137,8 +142,11 @@ const std::vector<construct_t>& constructs() {
            std::string o;
            for (size_t i = 0; i < d.size(); ++i) {
              const bool starts = i == 0 || !isdigit(static_cast<unsigned char>(d[i - 1]));
-             if (starts && d[i] == '0' && i + 1 < d.size() && isdigit(static_cast<unsigned char>(d[i + 1]))) {
-               while (i + 1 < d.size() && d[i] == '0' && isdigit(static_cast<unsigned char>(d[i + 1]))) ++i;
+             if (starts && d[i] == '0' && i + 1 < d.size() &&
+                 isdigit(static_cast<unsigned char>(d[i + 1]))) {
+               while (i + 1 < d.size() && d[i] == '0' &&
+                      isdigit(static_cast<unsigned char>(d[i + 1])))
+                 ++i;
              }
              o += d[i];
            }
@@ -167,8 +175,9 @@ const std::vector<construct_t>& constructs() {
                size_t j = i;
                while (j < d.size() && (d[j] == ' ' || d[j] == '\t')) ++j;
                char next = j < d.size() ? d[j] : '\0';
-               bool between_numbers = (isdigit(static_cast<unsigned char>(prev))) &&
-                                      (isdigit(static_cast<unsigned char>(next)) || next == '-' || next == '+');
+               bool between_numbers =
+                   (isdigit(static_cast<unsigned char>(prev))) &&
+                   (isdigit(static_cast<unsigned char>(next)) || next == '-' || next == '+');
                if (between_numbers) o += ' ';
                i = j - 1;
                continue;
@@ -247,7 +256,8 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
                        (own.reason.find("a product of") != std::string::npos ||
                         own.reason.find("a sum of") != std::string::npos ||
                         own.reason.find("a difference of") != std::string::npos);
-    if (sizes) return crash + " on a size mismatch: the reference rejects this input: " + own.reason;
+    if (sizes)
+      return crash + " on a size mismatch: the reference rejects this input: " + own.reason;
     if (const construct_t* c = construct_tripped_on(instance, judge_one))
       return crash + " on " + c->text + ": the same instance without it passes";
     if (model_agrees && !own.accepted)
@@ -259,7 +269,8 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
   }
   if (model_agrees && own.accepted && a.status == INPUT_ERROR_STATUS && a.out.empty()) {
     if (const construct_t* c = construct_tripped_on(instance, judge_one))
-      return std::string("rejects ") + c->text + ", which the reference accepts: the same instance without it passes";
+      return std::string("rejects ") + c->text +
+             ", which the reference accepts: the same instance without it passes";
     return "rejects this input, which the reference accepts";
   }
   return "";

@@ -7,8 +7,8 @@
 #include <set>
 #include <sstream>
 
-#include "oracles/model.h"
 #include "analysis/structure.h"
+#include "oracles/model.h"
 
 std::vector<group_t> default_groups() {
   return {
@@ -70,16 +70,20 @@ std::string corpus_case_group(const std::string& name) {
       {"redefinition", {"redefinition"}},
       {"wrapping", {"wrap", "int32", "int64", "beyond-32", "beyond-64", "most-negative"}},
       {"precedence", {"precedence", "left-to-right", "mixed-chain", "product-minus-example"}},
-      {"empty", {"empty-brackets", "empty-plus", "empty-minus", "empty-times", "nonempty-",
-                 "white-space-in-brackets", "brackets-with-"}},
+      {"empty",
+       {"empty-brackets", "empty-plus", "empty-minus", "empty-times", "nonempty-",
+        "white-space-in-brackets", "brackets-with-"}},
       {"large", {"eleven", "thirty-one", "1000", "long-product-chain", "all-26"}},
-      {"sizes", {"size", "rectangular", "row-times-column", "row-longer", "row-shorter", "last-row"}},
+      {"sizes",
+       {"size", "rectangular", "row-times-column", "row-longer", "row-shorter", "last-row"}},
       {"blanks", {"blank", "tab", "carriage-return", "form-feed", "white-space"}},
       {"multiline", {"newline", "over-lines", "empty-lines", "second-empty-line", "at-line-start"}},
-      {"errors", {"-in-expression", "undefined", "empty-input", "operator-at-end", "before-first-term",
-                  "two-stars", "second-expression-line", "right-after-empty-line"}},
-      {"malformed", {"rejected", "missing", "input-ends", "byte-above", "nul-byte", "double-", "lone-",
-                     "two-", "sign-followed", "text-after", "in-definition", "empty-row"}},
+      {"errors",
+       {"-in-expression", "undefined", "empty-input", "operator-at-end", "before-first-term",
+        "two-stars", "second-expression-line", "right-after-empty-line"}},
+      {"malformed",
+       {"rejected", "missing", "input-ends", "byte-above", "nul-byte", "double-", "lone-", "two-",
+        "sign-followed", "text-after", "in-definition", "empty-row"}},
   };
   for (const auto& r : rules)
     for (const char* w : r.second)
@@ -119,11 +123,14 @@ std::string instance_group(const std::string& text) {
   std::set<char> names;
   bool repeated = false, empty = false, large = false;
   for (const auto& d : s.defs) {
-    if (d.name_at != std::string::npos) repeated = !names.insert(text[d.name_at]).second || repeated;
+    if (d.name_at != std::string::npos)
+      repeated = !names.insert(text[d.name_at]).second || repeated;
     if (d.rectangular && d.rows.empty()) empty = true;
-    if (d.rectangular && (d.rows.size() > 10 || (!d.rows.empty() && d.rows[0].size() > 10))) large = true;
+    if (d.rectangular && (d.rows.size() > 10 || (!d.rows.empty() && d.rows[0].size() > 10)))
+      large = true;
   }
-  if (repeated && differs(text, own, [](reading_t& r) { r.first_definition = false; })) return "redefinition";
+  if (repeated && differs(text, own, [](reading_t& r) { r.first_definition = false; }))
+    return "redefinition";
   if (empty) return "empty";
   if (large) return "large";
   if (differs(text, own, [](reading_t& r) { r.arith = arithmetic::wide64; }) ||
@@ -141,7 +148,8 @@ std::string instance_group(const std::string& text) {
 
 std::vector<group_result_t> score_groups(const std::vector<group_t>& groups,
                                          const std::vector<size_t>& group_of,
-                                         const std::vector<instance_state>& state, uint64_t timed_out) {
+                                         const std::vector<instance_state>& state,
+                                         uint64_t timed_out) {
   std::vector<group_result_t> r;
   for (const auto& g : groups) {
     group_result_t x;

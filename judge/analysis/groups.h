@@ -8,8 +8,8 @@
 // ended at the time limit and no instance was left out for time.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,7 +43,7 @@ size_t group_index(const std::vector<group_t>& groups, const std::string& name);
 // A group's result for one program.
 struct group_result_t {
   std::string name, title;
-  double points = 0;      // earned
+  double points = 0;  // earned
   double max_points = 0;
   uint64_t instances = 0;  // in the group
   uint64_t failed = 0;     // did not agree
@@ -62,4 +62,5 @@ enum class instance_state : char { agreed, failed, skipped };
 // ended at the time limit.
 std::vector<group_result_t> score_groups(const std::vector<group_t>& groups,
                                          const std::vector<size_t>& group_of,
-                                         const std::vector<instance_state>& state, uint64_t timed_out);
+                                         const std::vector<instance_state>& state,
+                                         uint64_t timed_out);

@@ -21,7 +21,8 @@ candidates_t global_cuts(const std::string& t) {
     std::string canon;
     for (const auto& d : s.defs)
       canon += std::string(1, t[d.name_at]) + "=[" +
-               matrix_body(t, d, 0, d.rows.size(), 0, d.rows.empty() ? 0 : d.rows[0].size()) + "]\n";
+               matrix_body(t, d, 0, d.rows.size(), 0, d.rows.empty() ? 0 : d.rows[0].size()) +
+               "]\n";
     canon += "\n";
     for (const auto& i : s.items) canon += i.c;
     c.push_back(canon + "\n");
@@ -164,7 +165,8 @@ candidates_t small_numbers(const std::string& t) {
         }
         while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
         smaller.push_back((neg ? "-" : "") + digits);
-        if (digits.size() > 1) smaller.push_back((neg ? "-" : "") + digits.substr(0, digits.size() - 1));
+        if (digits.size() > 1)
+          smaller.push_back((neg ? "-" : "") + digits.substr(0, digits.size() - 1));
         if (neg) smaller.push_back(digits);
         for (const auto& w : smaller)
           if (w != v) c.push_back(apply_edits(t, {{n, w}}));
@@ -184,7 +186,8 @@ candidates_t less_white_space(const std::string& t) {
     std::string run = t.substr(i, j - i);
     c.push_back(apply_edits(t, {{{i, j}, ""}}));
     if (run != " ") c.push_back(apply_edits(t, {{{i, j}, " "}}));
-    if (run != "\n" && run.find('\n') != std::string::npos) c.push_back(apply_edits(t, {{{i, j}, "\n"}}));
+    if (run != "\n" && run.find('\n') != std::string::npos)
+      c.push_back(apply_edits(t, {{{i, j}, "\n"}}));
     i = j;
   }
   return c;
@@ -234,8 +237,7 @@ candidates_t drop_characters(const std::string& t) {
 
 const std::vector<shrink_pass_t>& shrink_passes() {
   static const std::vector<shrink_pass_t> passes = {
-      global_cuts,  drop_definitions, drop_terms_and_factors, reduce_sizes, cut_rows_and_columns,
-      small_numbers, less_white_space, rename_letters,        drop_lines,   drop_characters};
+      global_cuts,   drop_definitions, drop_terms_and_factors, reduce_sizes, cut_rows_and_columns,
+      small_numbers, less_white_space, rename_letters,         drop_lines,   drop_characters};
   return passes;
 }
-

@@ -43,7 +43,8 @@ shrink_result_t shrink(const std::string& text, const first_failing_t& first_fai
             r.seconds = elapsed();
             return r;
           }
-          const size_t n = std::min({batch_size, fresh.size() - i, static_cast<size_t>(bounds.max_runs - r.runs)});
+          const size_t n = std::min(
+              {batch_size, fresh.size() - i, static_cast<size_t>(bounds.max_runs - r.runs)});
           std::vector<std::string> batch(fresh.begin() + static_cast<long>(i),
                                          fresh.begin() + static_cast<long>(i + n));
           size_t first = n;
@@ -65,7 +66,8 @@ shrink_result_t shrink(const std::string& text, const first_failing_t& first_fai
   return r;
 }
 
-first_failing_t failing_the_same_way(const batch_judge_t& judge, const same_failure_t& same, judged_t& taken) {
+first_failing_t failing_the_same_way(const batch_judge_t& judge, const same_failure_t& same,
+                                     judged_t& taken) {
   return [judge, same, &taken](const std::vector<std::string>& candidates, size_t& first) {
     std::vector<judged_t> results;
     if (!judge(candidates, results)) return false;

@@ -39,7 +39,8 @@ struct shrink_bounds_t {
 // first candidate that still fails the same way, or to the number of
 // candidates when none does. False when candidates can no longer be
 // judged (the shrinking then ends where it is).
-using first_failing_t = std::function<bool(const std::vector<std::string>& candidates, size_t& first)>;
+using first_failing_t =
+    std::function<bool(const std::vector<std::string>& candidates, size_t& first)>;
 
 struct shrink_result_t {
   std::string text;  // the smallest failing instance found
@@ -57,4 +58,5 @@ shrink_result_t shrink(const std::string& text, const first_failing_t& first_fai
 // in `taken`, which so holds the shrunk instance's run at the end.
 using batch_judge_t = std::function<bool(const std::vector<std::string>&, std::vector<judged_t>&)>;
 using same_failure_t = std::function<bool(const judged_t&)>;
-first_failing_t failing_the_same_way(const batch_judge_t& judge, const same_failure_t& same, judged_t& taken);
+first_failing_t failing_the_same_way(const batch_judge_t& judge, const same_failure_t& same,
+                                     judged_t& taken);

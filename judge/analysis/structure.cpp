@@ -25,7 +25,8 @@ size_t parse_body(const std::string& t, size_t pos, definition_s& d) {
       ++pos;
     } else if (c == ']') {
       return pos;
-    } else if (is_digit(c) || ((c == '+' || c == '-') && pos + 1 < t.size() && is_digit(t[pos + 1]))) {
+    } else if (is_digit(c) ||
+               ((c == '+' || c == '-') && pos + 1 < t.size() && is_digit(t[pos + 1]))) {
       size_t b = pos++;
       while (pos < t.size() && is_digit(t[pos])) ++pos;
       d.rows.back().push_back({b, pos});
@@ -83,7 +84,8 @@ structure_t parse_structure(const std::string& t) {
   }
   s.expr_regular = regular;
   s.regular = regular;
-  for (const auto& d : s.defs) s.regular = s.regular && d.rectangular && d.name_at != std::string::npos;
+  for (const auto& d : s.defs)
+    s.regular = s.regular && d.rectangular && d.name_at != std::string::npos;
   return s;
 }
 
@@ -101,8 +103,8 @@ std::string apply_edits(const std::string& text, std::vector<edit_t> edits) {
   return out;
 }
 
-std::string matrix_body(const std::string& text, const definition_s& m, size_t r0, size_t r1, size_t c0,
-                        size_t c1) {
+std::string matrix_body(const std::string& text, const definition_s& m, size_t r0, size_t r1,
+                        size_t c0, size_t c1) {
   std::string b;
   for (size_t i = r0; i < r1; ++i) {
     if (i > r0) b += "; ";
@@ -121,7 +123,8 @@ std::string cut_matrices(const std::string& text, const structure_t& s, const ma
     const size_t rows = m.rows.size(), cols = m.rows[0].size();
     size_t r = rows, c = cols;
     size(r, c);
-    if (r < rows || c < cols) edits.push_back({m.body, matrix_body(text, m, 0, std::min(r, rows), 0, std::min(c, cols))});
+    if (r < rows || c < cols)
+      edits.push_back({m.body, matrix_body(text, m, 0, std::min(r, rows), 0, std::min(c, cols))});
   }
   return edits.empty() ? text : apply_edits(text, edits);
 }

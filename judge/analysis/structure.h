@@ -18,10 +18,10 @@ struct span_t {
 };
 
 struct definition_s {
-  span_t whole;                // the definition's lines, their newline included
-  size_t name_at = std::string::npos;  // the letter that names it, if it is one
-  bool rectangular = false;    // the brackets hold rows of equal length, nothing else
-  span_t body;                 // between '[' and ']', when rectangular
+  span_t whole;                           // the definition's lines, their newline included
+  size_t name_at = std::string::npos;     // the letter that names it, if it is one
+  bool rectangular = false;               // the brackets hold rows of equal length, nothing else
+  span_t body;                            // between '[' and ']', when rectangular
   std::vector<std::vector<span_t>> rows;  // the number tokens, when rectangular
 };
 
@@ -53,8 +53,8 @@ std::string apply_edits(const std::string& text, std::vector<edit_t> edits);
 
 // The numbers of rows [r0, r1) and columns [c0, c1) of a rectangular
 // matrix `m` of `text`, as a matrix body in canonical form: "n n; n n".
-std::string matrix_body(const std::string& text, const definition_s& m, size_t r0, size_t r1, size_t c0,
-                        size_t c1);
+std::string matrix_body(const std::string& text, const definition_s& m, size_t r0, size_t r1,
+                        size_t c0, size_t c1);
 
 // The text with every rectangular matrix of `s` (its structure) cut to its
 // first rows and columns: `size` gets a matrix's row and column counts and

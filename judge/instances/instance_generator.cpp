@@ -10,18 +10,54 @@ namespace {
 
 // What can be wrong with one definition, one expression or the whole text.
 enum class def_fault {
-  none, lowercase_name, two_letter_name, no_equals, no_bracket, double_equals, comma,
-  decimal_point, short_row, long_row, trailing_semicolon, leading_semicolon, empty_row,
-  text_after_bracket, carriage_return_after_bracket, newline_before_equals, double_bracket,
-  name_above_127, count
+  none,
+  lowercase_name,
+  two_letter_name,
+  no_equals,
+  no_bracket,
+  double_equals,
+  comma,
+  decimal_point,
+  short_row,
+  long_row,
+  trailing_semicolon,
+  leading_semicolon,
+  empty_row,
+  text_after_bracket,
+  carriage_return_after_bracket,
+  newline_before_equals,
+  double_bracket,
+  name_above_127,
+  count
 };
 enum class expr_fault {
-  none, undefined_name, two_names, operator_at_end, double_operator, leading_sign, parenthesis,
-  digit, lowercase, carriage_return, second_line, newline_after_operator, empty, count
+  none,
+  undefined_name,
+  two_names,
+  operator_at_end,
+  double_operator,
+  leading_sign,
+  parenthesis,
+  digit,
+  lowercase,
+  carriage_return,
+  second_line,
+  newline_after_operator,
+  empty,
+  count
 };
 enum class text_fault {
-  none, definition, expression, sum_sizes, product_sizes, no_separator, second_empty_line,
-  truncated, stray_byte, ends_after_bracket, count
+  none,
+  definition,
+  expression,
+  sum_sizes,
+  product_sizes,
+  no_separator,
+  second_empty_line,
+  truncated,
+  stray_byte,
+  ends_after_bracket,
+  count
 };
 
 struct matrix_g {
@@ -36,8 +72,8 @@ struct term_g {
 };
 
 const std::vector<int64_t> kEdgeValues = {
-    INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX - 1, -1, 0, 1, 65536, -65536, 46341, -46341,
-    65535, 1 << 30, -(1 << 30), 2, -2};
+    INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX - 1, -1,      0,          1, 65536,
+    -65536,    46341,     -46341,        65535,         1 << 30, -(1 << 30), 2, -2};
 
 std::string number_text(rng_t& r, int style) {
   std::string s;
@@ -67,7 +103,9 @@ std::string number_text(rng_t& r, int style) {
 }
 
 // The largest row or column count that instance `index` usually has.
-int generator_scale(uint64_t index) { return index >= 29 * 16 ? 30 : static_cast<int>(1 + index / 16); }
+int generator_scale(uint64_t index) {
+  return index >= 29 * 16 ? 30 : static_cast<int>(1 + index / 16);
+}
 
 class builder {
  public:
@@ -79,8 +117,9 @@ class builder {
   }
 
   std::string build() {
-    text_fault tf = r_.chance(14) ? static_cast<text_fault>(r_.between(1, int(text_fault::count) - 1))
-                                  : text_fault::none;
+    text_fault tf = r_.chance(14)
+                        ? static_cast<text_fault>(r_.between(1, int(text_fault::count) - 1))
+                        : text_fault::none;
     make_shape(tf);
     if (tf == text_fault::definition)
       def_fault_ = static_cast<def_fault>(r_.between(1, int(def_fault::count) - 1));
@@ -193,8 +232,8 @@ class builder {
     if (!varied_) return needed ? " " : "";
     if (!needed && r_.chance(60)) return "";
     if (r_.chance(70)) return " ";
-    static const std::vector<std::string> kSpace = {"\t", "  ", "\n", " \n", "\n  ", "\r",
-                                                    "\v", "\f", "\n\n", " \r\n\t"};
+    static const std::vector<std::string> kSpace = {"\t", "  ", "\n", " \n",  "\n  ",
+                                                    "\r", "\v", "\f", "\n\n", " \r\n\t"};
     return r_.pick(kSpace);
   }
 

@@ -94,14 +94,17 @@ class evaluator {
     bool over = false;
     for (; c >= '0' && c <= '9'; c = get()) {
       unsigned d = static_cast<unsigned>(c - '0');
-      if (mag > (UINT64_MAX - d) / 10) over = true;
-      else mag = mag * 10 + d;
+      if (mag > (UINT64_MAX - d) / 10)
+        over = true;
+      else
+        mag = mag * 10 + d;
     }
     if (c != kEnd) unget();
     const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
     if (over || mag > limit) mag = limit;
     value = neg ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
-    if (r_.arith != arithmetic::wide_input) value = static_cast<int32_t>(static_cast<uint32_t>(value));
+    if (r_.arith != arithmetic::wide_input)
+      value = static_cast<int32_t>(static_cast<uint32_t>(value));
     return true;
   }
 
@@ -199,7 +202,8 @@ class evaluator {
     if (a.cols != b.rows)
       return fail("a product of a " + size_text(a) + " and a " + size_text(b) + " matrix");
     if (static_cast<uint64_t>(a.rows) * static_cast<uint64_t>(a.cols) *
-            static_cast<uint64_t>(b.cols) > kMaxWork)
+            static_cast<uint64_t>(b.cols) >
+        kMaxWork)
       return give_up();
     matrix_m p;
     p.rows = a.rows;
@@ -233,8 +237,8 @@ class evaluator {
   }
 
   std::string sum_text(const matrix_m& a, const matrix_m& b, int op) {
-    return std::string(op == '-' ? "a difference" : "a sum") + " of a " + size_text(a) +
-           " and a " + size_text(b) + " matrix";
+    return std::string(op == '-' ? "a difference" : "a sum") + " of a " + size_text(a) + " and a " +
+           size_text(b) + " matrix";
   }
 
   // expression = product { ('+' | '-') product } end

@@ -15,7 +15,7 @@ enum class arithmetic {
 };
 
 struct reading_t {
-  bool precedence = true;                   // * binds tighter than + and -
+  bool precedence = true;  // * binds tighter than + and -
   arithmetic arith = arithmetic::wrap32;
   bool first_definition = true;             // a repeated letter names its first definition
   bool blanks_in_expression = true;         // spaces and tabs before names and operators
@@ -26,8 +26,8 @@ struct reading_t {
 
 struct model_result_t {
   bool accepted = false;
-  std::string line;     // the result line with its newline, when accepted
-  std::string reason;   // why the input is not acceptable, when it is not
+  std::string line;      // the result line with its newline, when accepted
+  std::string reason;    // why the input is not acceptable, when it is not
   bool gave_up = false;  // too much work for the judge's evaluator: no answer
 };
 

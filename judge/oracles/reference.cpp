@@ -14,11 +14,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "running/channel.h"
 #include "input.h"
-#include "oracles/internal.h"
 #include "matrix.h"
+#include "oracles/internal.h"
 #include "output.h"
+#include "running/channel.h"
 #include "solve.h"
 
 // Address-space limits and the address sanitizer's shadow memory do not mix.

@@ -10,10 +10,14 @@ std::string escaped(const std::string& s) {
   static const char hex[] = "0123456789abcdef";
   std::string e;
   for (unsigned char c : s) {
-    if (c == '\\') e += "\\\\";
-    else if (c == '\n') e += "\\n";
-    else if (c < 32 || c == 127) e += std::string("\\x") + hex[c >> 4] + hex[c & 15];
-    else e += static_cast<char>(c);
+    if (c == '\\')
+      e += "\\\\";
+    else if (c == '\n')
+      e += "\\n";
+    else if (c < 32 || c == 127)
+      e += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+    else
+      e += static_cast<char>(c);
   }
   return e;
 }
@@ -27,8 +31,10 @@ bool unescaped(const std::string& s, std::string& v) {
       continue;
     }
     if (++i >= s.size()) return false;
-    if (s[i] == '\\') v += '\\';
-    else if (s[i] == 'n') v += '\n';
+    if (s[i] == '\\')
+      v += '\\';
+    else if (s[i] == 'n')
+      v += '\n';
     else if (s[i] == 'x' && i + 2 < s.size()) {
       v += static_cast<char>(strtol(s.substr(i + 1, 2).c_str(), nullptr, 16));
       i += 2;
@@ -58,7 +64,9 @@ std::string csv_field(const std::string& s) {
 
 std::string record_text(const student_record_t& r) {
   std::string t;
-  auto put = [&](const char* key, const std::string& value) { t += std::string(key) + " " + escaped(value) + "\n"; };
+  auto put = [&](const char* key, const std::string& value) {
+    t += std::string(key) + " " + escaped(value) + "\n";
+  };
   put("student", r.student);
   put("status", r.status);
   put("key", r.key);
@@ -111,30 +119,54 @@ bool parse_record(const std::string& text, student_record_t& r, std::string& err
     }
     auto count = [&]() { return static_cast<uint64_t>(strtoull(value.c_str(), nullptr, 10)); };
     record_failure_t* f = r.failures.empty() ? nullptr : &r.failures.back();
-    if (f && key == "verdict") f->verdict = value;
-    else if (f && key == "label") f->label = value;
-    else if (f && key == "input") f->input = value;
-    else if (f && key == "expected_out") f->expected_out = value;
-    else if (f && key == "expected_err") f->expected_err = value;
-    else if (f && key == "expected_end") f->expected_end = value;
-    else if (f && key == "actual_out") f->actual_out = value;
-    else if (f && key == "actual_err") f->actual_err = value;
-    else if (f && key == "actual_end") f->actual_end = value;
-    else if (f && key == "failure_diagnosis") f->diagnosis = value;
-    else if (f && key == "replay") f->replay = value;
-    else if (key == "student") r.student = value;
-    else if (key == "status") r.status = value;
-    else if (key == "key") r.key = value;
-    else if (key == "score") r.score = strtod(value.c_str(), nullptr);
-    else if (key == "max_score") r.max_score = strtod(value.c_str(), nullptr);
-    else if (key == "instances") r.instances = count();
-    else if (key == "agreed") r.agreed = count();
-    else if (key == "skipped") r.skipped = count();
-    else if (key == "first_failed_group") r.first_failed_group = value;
-    else if (key == "diagnosis") r.diagnosis = value;
-    else if (key == "message") r.message = value;
-    else if (key == "seconds") r.seconds = strtod(value.c_str(), nullptr);
-    else if (key == "failed_group") r.failed_groups.push_back(value);
+    if (f && key == "verdict")
+      f->verdict = value;
+    else if (f && key == "label")
+      f->label = value;
+    else if (f && key == "input")
+      f->input = value;
+    else if (f && key == "expected_out")
+      f->expected_out = value;
+    else if (f && key == "expected_err")
+      f->expected_err = value;
+    else if (f && key == "expected_end")
+      f->expected_end = value;
+    else if (f && key == "actual_out")
+      f->actual_out = value;
+    else if (f && key == "actual_err")
+      f->actual_err = value;
+    else if (f && key == "actual_end")
+      f->actual_end = value;
+    else if (f && key == "failure_diagnosis")
+      f->diagnosis = value;
+    else if (f && key == "replay")
+      f->replay = value;
+    else if (key == "student")
+      r.student = value;
+    else if (key == "status")
+      r.status = value;
+    else if (key == "key")
+      r.key = value;
+    else if (key == "score")
+      r.score = strtod(value.c_str(), nullptr);
+    else if (key == "max_score")
+      r.max_score = strtod(value.c_str(), nullptr);
+    else if (key == "instances")
+      r.instances = count();
+    else if (key == "agreed")
+      r.agreed = count();
+    else if (key == "skipped")
+      r.skipped = count();
+    else if (key == "first_failed_group")
+      r.first_failed_group = value;
+    else if (key == "diagnosis")
+      r.diagnosis = value;
+    else if (key == "message")
+      r.message = value;
+    else if (key == "seconds")
+      r.seconds = strtod(value.c_str(), nullptr);
+    else if (key == "failed_group")
+      r.failed_groups.push_back(value);
     else {
       bool verdict = false;
       for (int v = 1; v < verdict_count; ++v)
@@ -157,12 +189,15 @@ bool parse_record(const std::string& text, student_record_t& r, std::string& err
 
 std::string gradebook_csv(const std::vector<student_record_t>& records) {
   std::string c = "student,status,score,max_score,instances,agreed,skipped";
-  for (int v = 1; v < verdict_count; ++v) c += std::string(",") + verdict_name(static_cast<verdict_t>(v));
+  for (int v = 1; v < verdict_count; ++v)
+    c += std::string(",") + verdict_name(static_cast<verdict_t>(v));
   c += ",first_failed_group,diagnosis,seconds\n";
   for (const auto& r : records) {
-    c += csv_field(r.student) + "," + r.status + "," + number(r.score) + "," + number(r.max_score) + "," +
-         std::to_string(r.instances) + "," + std::to_string(r.agreed) + "," + std::to_string(r.skipped);
-    for (int v = 1; v < verdict_count; ++v) c += "," + std::to_string(r.counts[static_cast<size_t>(v)]);
+    c += csv_field(r.student) + "," + r.status + "," + number(r.score) + "," + number(r.max_score) +
+         "," + std::to_string(r.instances) + "," + std::to_string(r.agreed) + "," +
+         std::to_string(r.skipped);
+    for (int v = 1; v < verdict_count; ++v)
+      c += "," + std::to_string(r.counts[static_cast<size_t>(v)]);
     char secs[32];
     snprintf(secs, sizeof secs, "%.1f", r.seconds);
     c += "," + csv_field(r.first_failed_group) + "," + csv_field(r.diagnosis) + "," + secs + "\n";

@@ -20,9 +20,9 @@ constexpr const char* status_build_error = "build-error";
 constexpr const char* status_not_runnable = "not-runnable";
 
 struct record_failure_t {
-  std::string verdict;  // "wrong-output", "crash (SIGFPE)", ...
-  std::string label;    // "case NAME", "random instance N"
-  std::string input;    // shrunk where it was
+  std::string verdict;                                   // "wrong-output", "crash (SIGFPE)", ...
+  std::string label;                                     // "case NAME", "random instance N"
+  std::string input;                                     // shrunk where it was
   std::string expected_out, expected_err, expected_end;  // end: "status 0", ...
   std::string actual_out, actual_err, actual_end;
   std::string diagnosis;

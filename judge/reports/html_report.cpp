@@ -9,34 +9,43 @@ std::string number(double v) { return points_text(v); }
 
 // The page's data, as JSON that may stand inside a script element.
 std::string page_data(const class_info_t& info, const std::vector<student_record_t>& records) {
-  std::string d = "{\"seed\": " + std::to_string(info.seed) + ", \"settings\": " + json_string(info.settings);
+  std::string d =
+      "{\"seed\": " + std::to_string(info.seed) + ", \"settings\": " + json_string(info.settings);
   d += ",\n\"verdicts\": [";
-  for (int v = 1; v < verdict_count; ++v) d += std::string(v > 1 ? ", " : "") + json_string(verdict_name(static_cast<verdict_t>(v)));
+  for (int v = 1; v < verdict_count; ++v)
+    d += std::string(v > 1 ? ", " : "") + json_string(verdict_name(static_cast<verdict_t>(v)));
   d += "],\n\"groups\": [";
   for (size_t i = 0; i < info.groups.size(); ++i)
     d += std::string(i ? ", " : "") + "{\"name\": " + json_string(info.groups[i].name) +
-         ", \"title\": " + json_string(info.groups[i].title) + ", \"points\": " + number(info.groups[i].points) + "}";
+         ", \"title\": " + json_string(info.groups[i].title) +
+         ", \"points\": " + number(info.groups[i].points) + "}";
   d += "],\n\"students\": [";
   for (size_t i = 0; i < records.size(); ++i) {
     const student_record_t& r = records[i];
-    d += std::string(i ? ",\n" : "\n") + "{\"student\": " + json_string(r.student) + ", \"status\": " +
-         json_string(r.status) + ", \"score\": " + number(r.score) + ", \"max_score\": " + number(r.max_score) +
-         ", \"instances\": " + std::to_string(r.instances) + ", \"agreed\": " + std::to_string(r.agreed) +
+    d += std::string(i ? ",\n" : "\n") + "{\"student\": " + json_string(r.student) +
+         ", \"status\": " + json_string(r.status) + ", \"score\": " + number(r.score) +
+         ", \"max_score\": " + number(r.max_score) +
+         ", \"instances\": " + std::to_string(r.instances) +
+         ", \"agreed\": " + std::to_string(r.agreed) +
          ", \"skipped\": " + std::to_string(r.skipped) + ", \"counts\": [";
-    for (int v = 1; v < verdict_count; ++v) d += std::string(v > 1 ? ", " : "") + std::to_string(r.counts[static_cast<size_t>(v)]);
-    d += "], \"first_failed_group\": " + json_string(r.first_failed_group) + ", \"diagnosis\": " +
-         json_string(r.diagnosis) + ", \"message\": " + json_string(r.message) + ", \"seconds\": " +
-         number(r.seconds) + ", \"failed_groups\": [";
-    for (size_t g = 0; g < r.failed_groups.size(); ++g) d += std::string(g ? ", " : "") + json_string(r.failed_groups[g]);
+    for (int v = 1; v < verdict_count; ++v)
+      d += std::string(v > 1 ? ", " : "") + std::to_string(r.counts[static_cast<size_t>(v)]);
+    d += "], \"first_failed_group\": " + json_string(r.first_failed_group) +
+         ", \"diagnosis\": " + json_string(r.diagnosis) +
+         ", \"message\": " + json_string(r.message) + ", \"seconds\": " + number(r.seconds) +
+         ", \"failed_groups\": [";
+    for (size_t g = 0; g < r.failed_groups.size(); ++g)
+      d += std::string(g ? ", " : "") + json_string(r.failed_groups[g]);
     d += "], \"failures\": [";
     for (size_t k = 0; k < r.failures.size(); ++k) {
       const record_failure_t& f = r.failures[k];
-      d += std::string(k ? ", " : "") + "{\"verdict\": " + json_string(f.verdict) + ", \"label\": " +
-           json_string(f.label) + ", \"input\": " + json_string(f.input) + ", \"expected\": [" +
-           json_string(f.expected_out) + ", " + json_string(f.expected_err) + ", " + json_string(f.expected_end) +
-           "], \"actual\": [" + json_string(f.actual_out) + ", " + json_string(f.actual_err) + ", " +
-           json_string(f.actual_end) + "], \"diagnosis\": " + json_string(f.diagnosis) + ", \"replay\": " +
-           json_string(f.replay) + "}";
+      d += std::string(k ? ", " : "") + "{\"verdict\": " + json_string(f.verdict) +
+           ", \"label\": " + json_string(f.label) + ", \"input\": " + json_string(f.input) +
+           ", \"expected\": [" + json_string(f.expected_out) + ", " + json_string(f.expected_err) +
+           ", " + json_string(f.expected_end) + "], \"actual\": [" + json_string(f.actual_out) +
+           ", " + json_string(f.actual_err) + ", " + json_string(f.actual_end) +
+           "], \"diagnosis\": " + json_string(f.diagnosis) +
+           ", \"replay\": " + json_string(f.replay) + "}";
     }
     d += "]}";
   }
@@ -237,10 +246,12 @@ const char* const page_script = R"(
 
 std::string class_page(const class_info_t& info, const std::vector<student_record_t>& records) {
   std::string p = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  p += "<title>tamrilo8-hw12k-judge: class report</title>\n<style>" + std::string(page_style) + "</style>\n";
+  p += "<title>tamrilo8-hw12k-judge: class report</title>\n<style>" + std::string(page_style) +
+       "</style>\n";
   p += "</head>\n<body>\n<h1>Class report</h1>\n<div id=\"page\"></div>\n";
   p += "<noscript>This page needs JavaScript; the same results are in gradebook.csv.</noscript>\n";
-  p += "<script type=\"application/json\" id=\"class-data\">" + page_data(info, records) + "</script>\n";
+  p += "<script type=\"application/json\" id=\"class-data\">" + page_data(info, records) +
+       "</script>\n";
   p += "<script>" + std::string(page_script) + "</script>\n</body>\n</html>\n";
   return p;
 }

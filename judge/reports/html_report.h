@@ -18,7 +18,7 @@
 
 struct class_info_t {
   uint64_t seed = 0;
-  std::string settings;          // the options that the grading used, in words
+  std::string settings;         // the options that the grading used, in words
   std::vector<group_t> groups;  // with their points
 };
 

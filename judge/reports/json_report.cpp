@@ -5,7 +5,6 @@
 #include "reports/reports_testing.h"
 #include "reports/text_report.h"
 
-
 std::string json_string(const std::string& bytes) {
   static const char hex[] = "0123456789abcdef";
   std::string s = "\"";
@@ -17,8 +16,10 @@ std::string json_string(const std::string& bytes) {
       case '\r': s += "\\r"; break;
       case '\t': s += "\\t"; break;
       default:
-        if (c >= 32 && c < 127) s += static_cast<char>(c);
-        else s += std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+        if (c >= 32 && c < 127)
+          s += static_cast<char>(c);
+        else
+          s += std::string("\\u00") + hex[c >> 4] + hex[c & 15];
     }
   }
   return s + "\"";
@@ -51,8 +52,10 @@ std::string failure_json(const results_t& r, const failure_t& x) {
   s += ",\n     \"expected\": " + outcome_json(x.judged.expected);
   s += ",\n     \"actual\": " + outcome_json(x.judged.run.outcome);
   s += ",\n     \"shrunk_input\": " + (x.shrunk ? json_string(x.shrink.text) : "null");
-  s += ",\n     \"shrunk_expected\": " + (x.shrunk ? outcome_json(x.shrunk_judged.expected) : "null");
-  s += ",\n     \"shrunk_actual\": " + (x.shrunk ? outcome_json(x.shrunk_judged.run.outcome) : "null");
+  s += ",\n     \"shrunk_expected\": " +
+       (x.shrunk ? outcome_json(x.shrunk_judged.expected) : "null");
+  s += ",\n     \"shrunk_actual\": " +
+       (x.shrunk ? outcome_json(x.shrunk_judged.run.outcome) : "null");
   s += ",\n     \"diagnosis\": " + (x.diagnosis.empty() ? "null" : json_string(x.diagnosis));
   s += ",\n     \"replay\": " + json_string(replay_command(r, x.id)) + "}";
   return s;
@@ -88,23 +91,29 @@ std::string json_report(const results_t& r) {
          std::to_string(r.counts[static_cast<size_t>(v)]);
   s += "},\n";
   s += "  \"skipped\": " + std::to_string(r.skipped) + ",\n";
-  s += "  \"skip_reason\": " + (r.skip_reason.empty() ? "null" : json_string(r.skip_reason)) + ",\n";
-  s += "  \"fails_every_input\": " + (r.fails_every_input ? json_string(r.every_input_text) : "null") + ",\n";
+  s +=
+      "  \"skip_reason\": " + (r.skip_reason.empty() ? "null" : json_string(r.skip_reason)) + ",\n";
+  s += "  \"fails_every_input\": " +
+       (r.fails_every_input ? json_string(r.every_input_text) : "null") + ",\n";
   s += "  \"error\": " + (r.error.empty() ? "null" : json_string(r.error)) + ",\n";
   s += "  \"score\": " + points_text(r.score()) + ",\n";
   s += "  \"max_score\": " + points_text(r.max_score()) + ",\n";
   s += "  \"groups\": [";
   for (size_t i = 0; i < r.groups.size(); ++i) {
     const group_result_t& g = r.groups[i];
-    s += std::string(i ? "," : "") + "\n    {\"name\": " + json_string(g.name) + ", \"points\": " +
-         points_text(g.points) + ", \"max_points\": " + points_text(g.max_points) +
-         ", \"instances\": " + std::to_string(g.instances) + ", \"failed\": " + std::to_string(g.failed) +
-         ", \"skipped\": " + std::to_string(g.skipped) + ", \"passed\": " + (g.passed ? "true" : "false") +
+    s += std::string(i ? "," : "") + "\n    {\"name\": " + json_string(g.name) +
+         ", \"points\": " + points_text(g.points) +
+         ", \"max_points\": " + points_text(g.max_points) +
+         ", \"instances\": " + std::to_string(g.instances) +
+         ", \"failed\": " + std::to_string(g.failed) +
+         ", \"skipped\": " + std::to_string(g.skipped) +
+         ", \"passed\": " + (g.passed ? "true" : "false") +
          ", \"first\": " + (g.first_label.empty() ? "null" : json_string(g.first_label)) + "}";
   }
   s += r.groups.empty() ? "],\n" : "\n  ],\n";
   s += "  \"failures\": [";
-  for (size_t i = 0; i < r.failures.size(); ++i) s += (i ? ",\n" : "\n") + failure_json(r, r.failures[i]);
+  for (size_t i = 0; i < r.failures.size(); ++i)
+    s += (i ? ",\n" : "\n") + failure_json(r, r.failures[i]);
   s += r.failures.empty() ? "]\n" : "\n  ]\n";
   return s + "}\n";
 }

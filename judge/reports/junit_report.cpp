@@ -32,12 +32,18 @@ std::string testing_seam::xml_text(const std::string& s) {
   std::string x;
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '&') x += "&amp;";
-    else if (c == '<') x += "&lt;";
-    else if (c == '>') x += "&gt;";
-    else if (c == '"') x += "&quot;";
-    else if (c == '\'') x += "&apos;";
-    else if (c == '\t' || c == '\n' || (c >= 32 && c < 127)) x += static_cast<char>(c);
+    if (c == '&')
+      x += "&amp;";
+    else if (c == '<')
+      x += "&lt;";
+    else if (c == '>')
+      x += "&gt;";
+    else if (c == '"')
+      x += "&quot;";
+    else if (c == '\'')
+      x += "&apos;";
+    else if (c == '\t' || c == '\n' || (c >= 32 && c < 127))
+      x += static_cast<char>(c);
     else if (size_t n = c >= 0x80 ? utf8_length(s, i) : 0) {
       x.append(s, i, n);
       i += n - 1;
@@ -57,16 +63,17 @@ std::string junit_report(const results_t& r) {
   auto testcase = [&](const std::string& cls, const std::string& name, double t, const char* type,
                       const std::string& message, const std::string& text) {
     ++tests;
-    body += "    <testcase classname=\"" + xml_text(cls) + "\" name=\"" + xml_text(name) + "\" time=\"" +
-            seconds(t) + "\"";
+    body += "    <testcase classname=\"" + xml_text(cls) + "\" name=\"" + xml_text(name) +
+            "\" time=\"" + seconds(t) + "\"";
     if (!type) {
       body += "/>\n";
       return;
     }
     const bool error = std::string(type) == "error";
     ++(error ? errors : failed);
-    body += ">\n      <" + std::string(error ? "error" : "failure") + " type=\"" + type + "\" message=\"" +
-            xml_text(message) + "\">" + xml_text(text) + "</" + (error ? "error" : "failure") + ">\n";
+    body += ">\n      <" + std::string(error ? "error" : "failure") + " type=\"" + type +
+            "\" message=\"" + xml_text(message) + "\">" + xml_text(text) + "</" +
+            (error ? "error" : "failure") + ">\n";
     body += "    </testcase>\n";
   };
   if (!r.error.empty()) testcase("judge", "judging", r.seconds, "error", r.error, r.error + "\n");
@@ -76,8 +83,11 @@ std::string junit_report(const results_t& r) {
   for (const auto& g : r.groups) {
     if (g.max_points <= 0 && g.instances == 0) continue;
     const std::string name = g.name + " (" + points_text(g.max_points) + " points)";
-    if (g.passed) testcase("groups", name, 0, nullptr, "", "");
-    else testcase("groups", name, 0, "group-failed", g.title + ": not passed", group_text(r, g, r.reveal));
+    if (g.passed)
+      testcase("groups", name, 0, nullptr, "", "");
+    else
+      testcase("groups", name, 0, "group-failed", g.title + ": not passed",
+               group_text(r, g, r.reveal));
   }
   auto failure_of = [&](const instance_id_t& id) -> const failure_t* {
     for (const auto& f : r.failures)
@@ -87,13 +97,15 @@ std::string junit_report(const results_t& r) {
   for (const auto& c : r.cases) {
     const failure_t* f = c.verdict == verdict_t::ok ? nullptr : failure_of(c.id);
     const std::string cls = c.id.origin == origin_t::corpus ? "corpus" : "files";
-    if (!f) testcase(cls, c.id.name, c.seconds, nullptr, "", "");
-    else testcase(cls, c.id.name, c.seconds, verdict_name(c.verdict), verdict_name(c.verdict),
-                  failure_text(r, *f, r.reveal));
+    if (!f)
+      testcase(cls, c.id.name, c.seconds, nullptr, "", "");
+    else
+      testcase(cls, c.id.name, c.seconds, verdict_name(c.verdict), verdict_name(c.verdict),
+               failure_text(r, *f, r.reveal));
   }
   if (r.random_judged) {
-    std::string message = std::to_string(r.random_failed) + " of " + std::to_string(r.random_judged) +
-                          " random instances failed";
+    std::string message = std::to_string(r.random_failed) + " of " +
+                          std::to_string(r.random_judged) + " random instances failed";
     testcase("random", "random instances (seed " + std::to_string(r.seed) + ")", r.random_seconds,
              r.random_failed ? "failed" : nullptr, message, message + "\n");
   }
@@ -102,13 +114,14 @@ std::string junit_report(const results_t& r) {
     if (f.id.origin != origin_t::random || listed == listed_random_failures) continue;
     ++listed;
     const char* v = verdict_name(f.judged.verdict);
-    testcase("random", instance_label(f.id) + " (seed " + std::to_string(r.seed) + ")", f.judged.run.wall_seconds,
-             v, v, failure_text(r, f, r.reveal));
+    testcase("random", instance_label(f.id) + " (seed " + std::to_string(r.seed) + ")",
+             f.judged.run.wall_seconds, v, v, failure_text(r, f, r.reveal));
   }
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   x += "<testsuites>\n";
-  x += "  <testsuite name=\"tamrilo8-hw12k-judge\" tests=\"" + std::to_string(tests) + "\" failures=\"" +
-       std::to_string(failed) + "\" errors=\"" + std::to_string(errors) + "\" time=\"" + seconds(r.seconds) + "\">\n";
+  x += "  <testsuite name=\"tamrilo8-hw12k-judge\" tests=\"" + std::to_string(tests) +
+       "\" failures=\"" + std::to_string(failed) + "\" errors=\"" + std::to_string(errors) +
+       "\" time=\"" + seconds(r.seconds) + "\">\n";
   // The setting that the runs had, the isolation among it.
   x += "    <properties>\n";
   auto property = [&](const std::string& name, const std::string& value) {

@@ -15,7 +15,8 @@ std::string student_summary(const results_t& r) {
   s += std::to_string(r.instances) + (r.instances == 1 ? " instance" : " instances") + " judged, " +
        std::to_string(r.agreed()) + " agreed with the reference\n";
   if (!r.skip_reason.empty()) s += r.skip_reason + "\n";
-  if (r.fails_every_input) s += "fails on every input; its standard error begins:\n" + visible(r.every_input_text);
+  if (r.fails_every_input)
+    s += "fails on every input; its standard error begins:\n" + visible(r.every_input_text);
   s += score_text(r) + "\n";
   return s;
 }
@@ -34,8 +35,9 @@ std::string gradescope_results(const results_t& r) {
     if (g.max_points <= 0) continue;
     s += std::string(n ? "," : "") + "\n    {\"name\": " + json_string(g.name + ": " + g.title) +
          ", \"number\": \"" + std::to_string(n + 1) + "\", \"score\": " + number(g.points) +
-         ", \"max_score\": " + number(g.max_points) + ",\n     \"output\": " +
-         json_string(group_text(r, g, r.reveal)) + ", \"visibility\": \"visible\"}";
+         ", \"max_score\": " + number(g.max_points) +
+         ",\n     \"output\": " + json_string(group_text(r, g, r.reveal)) +
+         ", \"visibility\": \"visible\"}";
     ++n;
   }
   s += n ? "\n  ]\n" : "]\n";
@@ -55,9 +57,9 @@ std::string prairielearn_results(const results_t& r) {
     if (g.max_points <= 0) continue;
     s += std::string(n++ ? "," : "") + "\n    {\"name\": " + json_string(g.name) +
          ", \"description\": " + json_string(g.title) + ", \"points\": " + number(g.points) +
-         ", \"max_points\": " + number(g.max_points) + ",\n     \"message\": " +
-         json_string(g.passed ? "passed" : "not passed") + ", \"output\": " +
-         json_string(group_text(r, g, r.reveal)) + "}";
+         ", \"max_points\": " + number(g.max_points) +
+         ",\n     \"message\": " + json_string(g.passed ? "passed" : "not passed") +
+         ", \"output\": " + json_string(group_text(r, g, r.reveal)) + "}";
   }
   s += n ? "\n  ]\n" : "]\n";
   return s + "}\n";

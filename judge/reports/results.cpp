@@ -4,8 +4,10 @@
 
 std::string replay_command(const results_t& r, const instance_id_t& id) {
   std::string c = r.replay_prefix;
-  if (id.origin == origin_t::random) c += " --seed " + std::to_string(r.seed) + " --only " + std::to_string(id.index);
-  else c += " --only " + shell_quote(id.name);
+  if (id.origin == origin_t::random)
+    c += " --seed " + std::to_string(r.seed) + " --only " + std::to_string(id.index);
+  else
+    c += " --only " + shell_quote(id.name);
   c += " --";
   c += " " + shell_quote(r.program);
   for (const auto& a : r.args) c += " " + shell_quote(a);

@@ -47,14 +47,14 @@ struct results_t {
   limits_t limits;
   bool memory_resident = false;    // memory counted as resident memory (else address space)
   bool processes_limited = false;  // the process limit is in force
-  std::string replay_prefix;  // the judge's command line up to --only, shell-quoted
+  std::string replay_prefix;       // the judge's command line up to --only, shell-quoted
   // What was found.
   uint64_t instances = 0;  // instances judged
   uint64_t runs = 0;       // runs of the program, shrinking included
   std::array<uint64_t, verdict_count> counts{};
   double seconds = 0;
-  bool stopped_early = false;  // --stop-on-first ended the judging
-  std::vector<failure_t> failures;  // in instance order
+  bool stopped_early = false;        // --stop-on-first ended the judging
+  std::vector<failure_t> failures;   // in instance order
   std::vector<case_result_t> cases;  // named instances, in order
   uint64_t random_judged = 0;
   uint64_t random_failed = 0;
@@ -67,7 +67,7 @@ struct results_t {
   // first lines of its standard error (or how it ended), once.
   bool fails_every_input = false;
   std::string every_input_text;
-  std::vector<group_result_t> groups;  // in the order of the groups
+  std::vector<group_result_t> groups;       // in the order of the groups
   std::string reveal = "first-difference";  // what the reports show (options.h)
   // Why the judging could not go on (the exit status is then 2), or "".
   std::string error;

@@ -46,7 +46,8 @@ bool save_failures(const std::string& dir, const results_t& r, std::string& erro
   for (const auto& x : r.failures) {
     std::string base = dir + "/" + instance_file_base(x.id);
     if (!save_one(base, x.input, x.judged, error)) return false;
-    if (x.shrunk && !save_one(base + ".shrunk", x.shrink.text, x.shrunk_judged, error)) return false;
+    if (x.shrunk && !save_one(base + ".shrunk", x.shrink.text, x.shrunk_judged, error))
+      return false;
   }
   return true;
 }

@@ -34,7 +34,9 @@ std::string stream_lines(const char* name, const std::string& e, const std::stri
   std::string pad = std::string(14, ' ');
   std::string head = std::string("  ") + name + ":";
   head += std::string(14 - head.size(), ' ');
-  if (e == a) return head + "as expected (" + (e.empty() ? "empty" : std::to_string(e.size()) + " bytes") + ")\n";
+  if (e == a)
+    return head + "as expected (" + (e.empty() ? "empty" : std::to_string(e.size()) + " bytes") +
+           ")\n";
   if (e.size() <= kShortStream && a.size() <= kShortStream)
     return head + "expected " + quoted(e) + "\n" + pad + "actual   " + quoted(a) + "\n";
   size_t at = 0;
@@ -65,7 +67,8 @@ std::string first_difference(const char* name, const std::string& e, const std::
   auto line_of = [&](const std::string& s) {
     if (line_start >= s.size()) return std::string("(nothing)");
     size_t end = s.find('\n', line_start);
-    std::string l = s.substr(line_start, end == std::string::npos ? std::string::npos : end + 1 - line_start);
+    std::string l =
+        s.substr(line_start, end == std::string::npos ? std::string::npos : end + 1 - line_start);
     if (l.size() > 2 * kShortStream) l = l.substr(0, 2 * kShortStream) + "...";
     return quoted(l);
   };
@@ -96,15 +99,31 @@ std::string visible(const std::string& bytes) {
   static const char hex[] = "0123456789abcdef";
   std::string v;
   for (unsigned char c : bytes) {
-    if (c == '\\') v += "\\\\";
-    else if (c == '\n' || (c >= 32 && c < 127)) v += static_cast<char>(c);
-    else if (c == '\t') v += "\\t";
-    else if (c == '\r') v += "\\r";
-    else if (c == '\v') v += "\\v";
-    else if (c == '\f') v += "\\f";
-    else v += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+    if (c == '\\')
+      v += "\\\\";
+    else if (c == '\n' || (c >= 32 && c < 127))
+      v += static_cast<char>(c);
+    else if (c == '\t')
+      v += "\\t";
+    else if (c == '\r')
+      v += "\\r";
+    else if (c == '\v')
+      v += "\\v";
+    else if (c == '\f')
+      v += "\\f";
+    else
+      v += std::string("\\x") + hex[c >> 4] + hex[c & 15];
   }
   return v;
+}
+
+std::string first_lines(const std::string& text, size_t lines) {
+  size_t end = 0;
+  for (size_t n = 0; n < lines && end != std::string::npos; ++n) {
+    end = text.find('\n', end);
+    if (end != std::string::npos) ++end;
+  }
+  return end == std::string::npos ? text : text.substr(0, end);
 }
 
 std::string ending_text(const outcome_t& o, const run_t* run) {
@@ -125,11 +144,13 @@ void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t file
   fprintf(f, "instances: %s (seed %llu)\n", what.c_str(), static_cast<unsigned long long>(r.seed));
   const std::string processes =
       r.processes_limited ? std::to_string(r.limits.processes) + " processes" : "no process limit";
-  fprintf(f, "limits: %s, %s memory (%s), %s output and file size, %s, %s disk per place; %d %s; sandbox %s%s\n",
+  fprintf(f,
+          "limits: %s, %s memory (%s), %s output and file size, %s, %s disk per place; %d %s; "
+          "sandbox %s%s\n",
           seconds_text(r.limits.time_seconds).c_str(), mb(r.limits.memory_bytes).c_str(),
-          r.memory_resident ? "resident" : "address space", mb(r.limits.output_bytes).c_str(), processes.c_str(),
-          mb(r.limits.place_bytes).c_str(), r.jobs, r.jobs == 1 ? "job" : "jobs", r.sandbox.c_str(),
-          r.sandbox_note.empty() ? "" : (" (" + r.sandbox_note + ")").c_str());
+          r.memory_resident ? "resident" : "address space", mb(r.limits.output_bytes).c_str(),
+          processes.c_str(), mb(r.limits.place_bytes).c_str(), r.jobs, r.jobs == 1 ? "job" : "jobs",
+          r.sandbox.c_str(), r.sandbox_note.empty() ? "" : (" (" + r.sandbox_note + ")").c_str());
   fflush(f);
 }
 
@@ -138,7 +159,8 @@ std::string failure_text(const results_t& r, const failure_t& x, const std::stri
   const std::string& input = x.shrunk ? x.shrink.text : x.input;
   std::string t;
   std::string verdict = verdict_name(x.judged.verdict);
-  if (x.judged.verdict == verdict_t::crash) verdict += " (" + signal_name(x.judged.run.outcome.signal) + ")";
+  if (x.judged.verdict == verdict_t::crash)
+    verdict += " (" + signal_name(x.judged.run.outcome.signal) + ")";
   t += verdict + ": first on " + instance_label(x.id) + "\n";
   if (reveal == "verdict") return t;
   const bool full = reveal == "full";
@@ -158,7 +180,10 @@ std::string failure_text(const results_t& r, const failure_t& x, const std::stri
     t += first_difference("stderr", j.expected.err, j.run.outcome.err);
   }
   std::string e_end = ending_text(j.expected, nullptr), a_end = ending_text(j.run.outcome, &j.run);
-  t += "  exit:       " + (e_end == a_end ? "as expected (" + e_end + ")" : "expected " + e_end + ", actual " + a_end) + "\n";
+  t +=
+      "  exit:       " +
+      (e_end == a_end ? "as expected (" + e_end + ")" : "expected " + e_end + ", actual " + a_end) +
+      "\n";
   if (!x.diagnosis.empty()) t += "  diagnosis:  " + x.diagnosis + "\n";
   t += "  replay:     " + replay_command(r, x.id) + "\n";
   return t;
@@ -181,17 +206,21 @@ std::string score_text(const results_t& r) {
 }
 
 std::string group_text(const results_t& r, const group_result_t& g, const std::string& reveal) {
-  std::string t = g.title + ": " + std::to_string(g.instances) + (g.instances == 1 ? " instance" : " instances");
+  std::string t = g.title + ": " + std::to_string(g.instances) +
+                  (g.instances == 1 ? " instance" : " instances");
   if (g.name == time_group)
-    t = g.title + ": " + std::to_string(g.failed) + (g.failed == 1 ? " run" : " runs") + " at the time limit";
+    t = g.title + ": " + std::to_string(g.failed) + (g.failed == 1 ? " run" : " runs") +
+        " at the time limit";
   if (g.passed) return t + ", passed\n";
   if (g.name != time_group) t += ", " + std::to_string(g.failed) + " failed";
   if (g.skipped) t += ", " + std::to_string(g.skipped) + " not run";
   t += "\n";
   if (g.name == time_group && !r.skip_reason.empty()) t += "  " + r.skip_reason + "\n";
   for (const auto& x : r.failures)
-    if (g.name != time_group && instance_label(x.id) == g.first_label) return t + failure_text(r, x, reveal);
-  if (!g.first_label.empty() && g.name != time_group) t += "first on " + g.first_label + " (not run)\n";
+    if (g.name != time_group && instance_label(x.id) == g.first_label)
+      return t + failure_text(r, x, reveal);
+  if (!g.first_label.empty() && g.name != time_group)
+    t += "first on " + g.first_label + " (not run)\n";
   return t;
 }
 
@@ -199,23 +228,30 @@ void print_report(FILE* f, const results_t& r, const std::string& reveal) {
   std::string counts;
   for (int v = 1; v < verdict_count; ++v) {
     uint64_t n = r.counts[static_cast<size_t>(v)];
-    if (n) counts += (counts.empty() ? "" : ", ") + std::string(verdict_name(static_cast<verdict_t>(v))) + " " + std::to_string(n);
+    if (n)
+      counts += (counts.empty() ? "" : ", ") +
+                std::string(verdict_name(static_cast<verdict_t>(v))) + " " + std::to_string(n);
   }
   fprintf(f, "\n%llu instance%s in %s: %llu agreed", static_cast<unsigned long long>(r.instances),
           r.instances == 1 ? "" : "s", seconds_text(r.seconds).c_str(),
           static_cast<unsigned long long>(r.agreed()));
-  if (!counts.empty()) fprintf(f, ", %llu did not (%s)", static_cast<unsigned long long>(r.instances - r.agreed()), counts.c_str());
+  if (!counts.empty())
+    fprintf(f, ", %llu did not (%s)", static_cast<unsigned long long>(r.instances - r.agreed()),
+            counts.c_str());
   fprintf(f, "\n");
   if (r.stopped_early) fprintf(f, "stopped at the first failure (--stop-on-first)\n");
   if (!r.skip_reason.empty()) fprintf(f, "%s\n", r.skip_reason.c_str());
   if (r.fails_every_input)
-    fprintf(f, "\nfails on every input: the first %llu runs all failed alike, whatever the input:\n%s",
-            static_cast<unsigned long long>(r.instances), instance_block(r.every_input_text).c_str());
+    fprintf(
+        f, "\nfails on every input: the first %llu runs all failed alike, whatever the input:\n%s",
+        static_cast<unsigned long long>(r.instances), instance_block(r.every_input_text).c_str());
   if (!r.groups.empty()) fprintf(f, "%s\n", score_text(r).c_str());
   for (const auto& x : r.failures) {
     if (!x.reported || r.fails_every_input) continue;
-    if (x.id.origin != origin_t::random) fprintf(f, "\nfails %s\n", instance_label(x.id).c_str());
-    else fprintf(f, "\n");
+    if (x.id.origin != origin_t::random)
+      fprintf(f, "\nfails %s\n", instance_label(x.id).c_str());
+    else
+      fprintf(f, "\n");
     fputs(failure_text(r, x, reveal).c_str(), f);
   }
   // The named instances that failed, beyond those shown above.

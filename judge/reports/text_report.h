@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "running/outcome.h"
 #include "reports/results.h"
+#include "running/outcome.h"
 
 void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files);
 // With `reveal` as for --reveal: "full" for the one who runs the judge,
@@ -37,6 +37,9 @@ std::string points_text(double points);
 // Bytes as the report shows them: printable ASCII as it is, a backslash
 // doubled, other bytes as \t, \r, \v, \f or \xNN; newlines kept.
 std::string visible(const std::string& bytes);
+
+// The first `lines` lines of text (all of it when it has fewer).
+std::string first_lines(const std::string& text, size_t lines);
 
 // How the run ended, in words: "status 0", "killed by SIGSEGV", ...
 std::string ending_text(const outcome_t& o, const run_t* run);

@@ -4,12 +4,21 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "running/program_path.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -20,10 +29,52 @@ double now() {
 // Files a build may write: its objects and its program, not a disk's worth.
 constexpr rlim_t build_file_bytes = rlim_t{256} << 20;
 
+bool executable(const fs::path& p) {
+  std::error_code e;
+  return fs::is_regular_file(p, e) && access(p.c_str(), X_OK) == 0;
+}
+
+std::string replace_all(std::string s, const std::string& what, const std::string& with) {
+  for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size())
+    s.replace(at, what.size(), with);
+  return s;
+}
+
+std::vector<std::string> words_of(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<std::string> w;
+  for (std::string x; in >> x;) w.push_back(x);
+  return w;
+}
+
+// The Python interpreter itself, not a wrapper that PATH may find first
+// and that would start it anew on every run: the system's where there is
+// one (the sandbox shows /usr, not an interpreter installed elsewhere,
+// which --bind would have to name); else the one PATH finds, or "python3"
+// when it cannot be asked.
+std::string python_interpreter() {
+  static const std::string found = [] {
+    // The system's, which the sandbox shows; another only where there is none.
+    if (access("/usr/bin/python3", X_OK) == 0) return real_path("/usr/bin/python3");
+    std::string path;
+    if (FILE* p = popen("python3 -c 'import sys; print(sys.executable)' 2>/dev/null", "r")) {
+      char line[4096];
+      if (fgets(line, sizeof line, p)) path = line;
+      pclose(p);
+    }
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    return !path.empty() && path[0] == '/' && access(path.c_str(), X_OK) == 0
+               ? path
+               : std::string("python3");
+  }();
+  return found;
+}
+
 }  // namespace
 
 build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
-                         const std::vector<std::string>& command, double seconds, size_t output_bytes) {
+                         const std::vector<std::string>& command, double seconds,
+                         size_t output_bytes) {
   build_result_t r;
   const std::vector<std::string> full =
       sandbox.kind == sandbox_kind::bwrap ? sandbox_build_command(sandbox, dir, command) : command;
@@ -88,4 +139,102 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.ok = !r.timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return r;
+}
+
+build_plan_t guess_build(const std::string& dir_name, const std::string& single_file,
+                         const std::string& build_template, const std::string& run_template) {
+  const fs::path dir = dir_name;
+  build_plan_t p;
+  std::vector<std::string> c, cpp, py, exe, plain;
+  std::error_code e;
+  bool makefile = false;
+  std::vector<fs::path> names;
+  for (const auto& f : fs::directory_iterator(dir, e)) names.push_back(f.path());
+  std::sort(names.begin(), names.end());
+  for (const auto& f : names) {
+    if (!fs::is_regular_file(f, e)) continue;
+    const std::string name = f.filename().string(), ext = f.extension().string();
+    if (name == "Makefile" || name == "makefile" || name == "GNUmakefile")
+      makefile = true;
+    else if (ext == ".c")
+      c.push_back(name);
+    else if (ext == ".cpp" || ext == ".cc" || ext == ".cxx")
+      cpp.push_back(name);
+    else if (ext == ".py")
+      py.push_back(f.string());
+    else if (executable(f))
+      exe.push_back(f.string());
+    else
+      plain.push_back(name);
+  }
+  auto fill = [&](const std::string& t) {
+    return replace_all(replace_all(t, "{dir}", dir.string()), "{file}", single_file);
+  };
+  if (!build_template.empty()) {
+    p.build = {"sh", "-c", fill(build_template)};
+    p.find_made_program = true;
+  } else if (makefile) {
+    p.build = {"make"};
+    p.find_made_program = true;
+  } else if (!cpp.empty() || !c.empty()) {
+    p.build = cpp.empty() ? std::vector<std::string>{"cc", "-std=c11"}
+                          : std::vector<std::string>{"c++", "-std=c++17"};
+    p.build.insert(p.build.end(), {"-O2", "-Wall", "-o", built_program});
+    for (const auto& f : cpp.empty() ? c : cpp) p.build.push_back(f);
+    p.build.push_back("-lm");
+    p.program = (dir / built_program).string();
+  }
+  if (!run_template.empty()) {
+    std::vector<std::string> w = words_of(fill(run_template));
+    p.find_made_program = false;
+    if (w.empty()) {
+      p.not_runnable = "--run gives no command";
+      return p;
+    }
+    p.program = w[0];
+    p.args.assign(w.begin() + 1, w.end());
+    return p;
+  }
+  if (!p.build.empty()) return p;
+  if (!py.empty()) {
+    auto main = std::find_if(py.begin(), py.end(), [](const std::string& f) {
+      const std::string n = fs::path(f).filename().string();
+      return n == "main.py" || n == "solution.py";
+    });
+    p.program = python_interpreter();
+    p.args = {main != py.end() ? *main : py[0]};
+  } else if (!exe.empty()) {
+    p.program = exe[0];
+  } else if (!plain.empty()) {
+    p.not_runnable =
+        plain[0] + " is not executable, and no C, C++ or Python source or Makefile is there";
+  } else {
+    p.not_runnable = "nothing to run: no Makefile, no C, C++ or Python source, no executable file";
+  }
+  return p;
+}
+
+executables_t executable_files(const std::string& dir) {
+  executables_t v;
+  std::error_code e;
+  for (auto it = fs::recursive_directory_iterator(dir, e);
+       !e && it != fs::recursive_directory_iterator(); it.increment(e)) {
+    struct stat st;
+    if (executable(it->path()) && stat(it->path().c_str(), &st) == 0)
+      v.push_back({it->path().string(), st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec});
+  }
+  return v;
+}
+
+std::string made_program(const std::string& dir, const executables_t& before) {
+  std::string newest;
+  long long newest_time = 0;
+  for (const auto& x : executable_files(dir)) {
+    const bool changed = std::find(before.begin(), before.end(), x) == before.end();
+    if (changed && (newest.empty() || x.second > newest_time)) {
+      newest = x.first;
+      newest_time = x.second;
+    }
+  }
+  return newest;
 }

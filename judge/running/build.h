@@ -1,26 +1,59 @@
-// Building a submission: one command (a compiler, make, a teacher's own
-// command through the shell) run in the submission's build folder, in the
-// sandbox where there is one (the folder bound read-write as its working
-// directory, nothing else writable but a private /tmp, no network), with
-// a time limit and a limit on the output kept. The folder is always a copy
-// of the submission, never the submission itself.
+// Building a submission: what to build and run, guessed from its files
+// (or given as templates), and the build: one command (a compiler, make, a
+// teacher's own command through the shell) run in the submission's build
+// folder, in the sandbox where there is one (the folder bound read-write
+// as its working directory, nothing else writable but a private /tmp, no
+// network), with a time limit and a limit on the output kept. The folder
+// is always a copy of the submission, never the submission itself.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "running/sandbox.h"
 
 struct build_result_t {
-  bool ok = false;        // status 0 within the time limit
-  bool started = true;    // false: no process could be made for it
+  bool ok = false;      // status 0 within the time limit
+  bool started = true;  // false: no process could be made for it
   bool timed_out = false;
-  int status = 0;         // the exit status, or 128 + the signal
-  std::string output;     // standard output and error together, cut to the limit
+  int status = 0;      // the exit status, or 128 + the signal
+  std::string output;  // standard output and error together, cut to the limit
   double seconds = 0;
 };
 
 // Runs `command` (its first word looked up in PATH) in `dir`.
 build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
-                         const std::vector<std::string>& command, double seconds, size_t output_bytes);
+                         const std::vector<std::string>& command, double seconds,
+                         size_t output_bytes);
+
+// The program that a compiler builds.
+constexpr const char* built_program = "solution";
+
+// What to build and run for a submission copied into a folder.
+struct build_plan_t {
+  std::vector<std::string> build;  // empty: nothing to build
+  bool find_made_program = false;  // after the build: the executable it made
+  std::string program;             // absolute, or a name looked up in PATH
+  std::vector<std::string> args;
+  std::string not_runnable;  // why nothing can be run, when so
+};
+
+// The guess from the files at the top of `dir`: a Makefile (make); C++ or
+// C sources (c++ -std=c++17 or cc -std=c11, -O2 -Wall, -o solution, -lm);
+// a Python file (main.py or solution.py first; python3 FILE); an
+// executable file as it is. `build_template` (run by sh -c) and
+// `run_template` (split into words) replace the guess where given; in
+// both, {dir} stands for `dir` and {file} for `single_file`, the entry
+// when it was a single file ("" otherwise).
+build_plan_t guess_build(const std::string& dir, const std::string& single_file,
+                         const std::string& build_template, const std::string& run_template);
+
+// The executable files below `dir` with their times of change (in ns).
+using executables_t = std::vector<std::pair<std::string, long long>>;
+executables_t executable_files(const std::string& dir);
+
+// The newest executable file below `dir` that is not in `before` (made or
+// changed since), or "".
+std::string made_program(const std::string& dir, const executables_t& before);

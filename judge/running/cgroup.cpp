@@ -38,7 +38,8 @@ std::string own_group(const std::string& controller) {
     const size_t a = line.find(':'), b = line.find(':', a + 1);
     if (a == std::string::npos || b == std::string::npos) continue;
     const std::string controllers = line.substr(a + 1, b - a - 1);
-    if (controller.empty() ? line.compare(0, b + 1, "0::") == 0 : has_word(controllers, controller)) {
+    if (controller.empty() ? line.compare(0, b + 1, "0::") == 0
+                           : has_word(controllers, controller)) {
       path = line.substr(b + 1);
       found = true;
     }
@@ -100,12 +101,14 @@ void remove_stale(const std::string& parent) {
   while (struct dirent* e = readdir(d)) {
     if (strncmp(e->d_name, kPrefix, sizeof kPrefix - 1) != 0) continue;
     const long pid = strtol(e->d_name + sizeof kPrefix - 1, nullptr, 10);
-    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) remove_group(parent + "/" + e->d_name);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      remove_group(parent + "/" + e->d_name);
   }
   closedir(d);
 }
 
-bool make_group(const std::string& parent, const std::string& name, cgroup_t& g, std::string& why_not) {
+bool make_group(const std::string& parent, const std::string& name, cgroup_t& g,
+                std::string& why_not) {
   if (parent.empty()) return false;
   remove_stale(parent);
   const std::string dir = parent + "/" + name;
@@ -125,7 +128,8 @@ bool create_v1(uint64_t memory, uint64_t processes, cgroup_t& g, std::string& wh
   }
   const std::string name = new_name();
   g.version = 1;
-  if (!make_group(memory_parent, name, g, why_not) || !make_group(pids_parent, name, g, why_not)) return false;
+  if (!make_group(memory_parent, name, g, why_not) || !make_group(pids_parent, name, g, why_not))
+    return false;
   const std::string& m = g.dirs[0];
   if (!write_file(m + "/memory.limit_in_bytes", std::to_string(memory)) ||
       !write_file(g.dirs[1] + "/pids.max", std::to_string(processes))) {
@@ -133,7 +137,8 @@ bool create_v1(uint64_t memory, uint64_t processes, cgroup_t& g, std::string& wh
     return false;
   }
   // No swap beyond the memory, where the kernel counts swap.
-  if (exists(m + "/memory.memsw.limit_in_bytes")) write_file(m + "/memory.memsw.limit_in_bytes", std::to_string(memory));
+  if (exists(m + "/memory.memsw.limit_in_bytes"))
+    write_file(m + "/memory.memsw.limit_in_bytes", std::to_string(memory));
   write_file(m + "/memory.swappiness", "0");
   g.oom_file = m + "/memory.oom_control";
   return true;
@@ -153,14 +158,17 @@ bool create_v2(uint64_t memory, uint64_t processes, cgroup_t& g, std::string& wh
       if (w == controller) return true;
     return false;
   };
-  if ((!on("memory") || !on("pids")) && !write_file(parent + "/cgroup.subtree_control", "+memory +pids")) {
-    why_not = "the memory and pids controllers are not delegated to " + parent + " (" + strerror(errno) + ")";
+  if ((!on("memory") || !on("pids")) &&
+      !write_file(parent + "/cgroup.subtree_control", "+memory +pids")) {
+    why_not = "the memory and pids controllers are not delegated to " + parent + " (" +
+              strerror(errno) + ")";
     return false;
   }
   g.version = 2;
   if (!make_group(parent, new_name(), g, why_not)) return false;
   const std::string& d = g.dirs[0];
-  if (!write_file(d + "/memory.max", std::to_string(memory)) || !write_file(d + "/pids.max", std::to_string(processes))) {
+  if (!write_file(d + "/memory.max", std::to_string(memory)) ||
+      !write_file(d + "/pids.max", std::to_string(processes))) {
     why_not = "cannot set the limits of " + d + ": " + strerror(errno);
     return false;
   }
@@ -171,7 +179,8 @@ bool create_v2(uint64_t memory, uint64_t processes, cgroup_t& g, std::string& wh
 
 }  // namespace
 
-bool cgroup_create(uint64_t memory_bytes, uint64_t processes, cgroup_t& group, std::string& why_not) {
+bool cgroup_create(uint64_t memory_bytes, uint64_t processes, cgroup_t& group,
+                   std::string& why_not) {
   group = cgroup_t{};
   std::string v1_why, v2_why;
   bool ok = create_v1(memory_bytes, processes, group, v1_why);

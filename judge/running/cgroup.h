@@ -12,16 +12,17 @@
 #include <vector>
 
 struct cgroup_t {
-  int version = 0;                 // 1 or 2; 0: none
-  std::vector<std::string> dirs;   // the group in each hierarchy
-  std::vector<int> join_fds;       // its cgroup.procs files, open for writing
-  std::string oom_file;            // where the kernel counts its out-of-memory kills
+  int version = 0;                // 1 or 2; 0: none
+  std::vector<std::string> dirs;  // the group in each hierarchy
+  std::vector<int> join_fds;      // its cgroup.procs files, open for writing
+  std::string oom_file;           // where the kernel counts its out-of-memory kills
 };
 
 // Creates a group that holds at most `memory_bytes` of memory and
 // `processes` processes and threads. False with the reason when this
 // machine offers no such group to the judge.
-bool cgroup_create(uint64_t memory_bytes, uint64_t processes, cgroup_t& group, std::string& why_not);
+bool cgroup_create(uint64_t memory_bytes, uint64_t processes, cgroup_t& group,
+                   std::string& why_not);
 
 // Removes the group (its processes must have ended) and closes its files.
 void cgroup_remove(cgroup_t& group);

@@ -40,7 +40,8 @@ void put_u64(char* p, uint64_t v) {
 
 uint64_t get_u64(const char* p) {
   uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  for (int i = 0; i < 8; ++i)
+    v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
   return v;
 }
 
@@ -140,4 +141,3 @@ int recv_fd(int sock) {
   memcpy(&fd, CMSG_DATA(c), sizeof fd);
   return fd;
 }
-

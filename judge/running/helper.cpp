@@ -30,7 +30,8 @@ bool helper_start(const std::vector<std::string>& argv, int err_fd, helper_t& h,
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  const std::string exec_path = extras.exec_fd >= 0 ? "/proc/self/fd/" + std::to_string(extras.exec_fd) : argv[0];
+  const std::string exec_path =
+      extras.exec_fd >= 0 ? "/proc/self/fd/" + std::to_string(extras.exec_fd) : argv[0];
   pid_t pid = fork();
   if (pid == 0) {
     int e = 0;

@@ -50,18 +50,37 @@ std::string try_worker(worker_setup_t setup) {
 
 }  // namespace
 
+bool bind_directories(const std::vector<std::string>& dirs, sandbox_setup_t& sandbox,
+                      std::string& error) {
+  for (const auto& d : dirs) {
+    const std::string r = real_path(d);
+    struct stat st;
+    if (r.empty() || stat(r.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      error = "--bind " + d + ": not a directory";
+      return false;
+    }
+    sandbox.bind_dirs.push_back(r);
+  }
+  return true;
+}
+
 std::string bwrap_hint(const std::string& wrote) {
   std::string hint = wrote;
   if (read_line("/proc/sys/kernel/unprivileged_userns_clone") == "0" && getuid() != 0)
-    hint += "; unprivileged user namespaces are turned off (sysctl kernel.unprivileged_userns_clone=1)";
+    hint +=
+        "; unprivileged user namespaces are turned off (sysctl kernel.unprivileged_userns_clone=1)";
   if (read_line("/proc/sys/user/max_user_namespaces") == "0")
     hint += "; user namespaces are turned off (sysctl user.max_user_namespaces=10000)";
   if (read_line("/proc/sys/kernel/apparmor_restrict_unprivileged_userns") == "1" && getuid() != 0)
-    hint += "; AppArmor restricts unprivileged user namespaces (give bwrap an AppArmor profile that allows "
-            "userns, or sysctl kernel.apparmor_restrict_unprivileged_userns=0)";
+    hint +=
+        "; AppArmor restricts unprivileged user namespaces (give bwrap an AppArmor profile that "
+        "allows "
+        "userns, or sysctl kernel.apparmor_restrict_unprivileged_userns=0)";
   if (in_container())
-    hint += "; this is a container: it needs the right to make namespaces (e.g. docker run --privileged, or "
-            "--security-opt seccomp=unconfined --security-opt apparmor=unconfined --cap-add SYS_ADMIN)";
+    hint +=
+        "; this is a container: it needs the right to make namespaces (e.g. docker run "
+        "--privileged, or "
+        "--security-opt seccomp=unconfined --security-opt apparmor=unconfined --cap-add SYS_ADMIN)";
   return hint;
 }
 
@@ -75,7 +94,8 @@ bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<st
     } else if (want == isolation_want::best) {
       missing.push_back(kNotInstalled);
     } else {
-      error = "--sandbox " + std::string(want == isolation_want::strict ? "strict" : "bwrap") + ": " + kNotInstalled;
+      error = "--sandbox " + std::string(want == isolation_want::strict ? "strict" : "bwrap") +
+              ": " + kNotInstalled;
       return false;
     }
   }
@@ -93,7 +113,8 @@ bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<st
   return true;
 }
 
-std::string check_isolation(const limits_t& limits, const std::vector<std::string>& bind_dirs, bool& complete) {
+std::string check_isolation(const limits_t& limits, const std::vector<std::string>& bind_dirs,
+                            bool& complete) {
   std::string t;
   complete = true;
   worker_setup_t setup;
@@ -110,8 +131,10 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
     const std::string failed = try_worker(setup);
     if (failed.empty()) {
       t += "sandbox: bwrap (" + setup.sandbox.bwrap + "): works\n";
-      t += "  a run sees: /usr (without /usr/local), /bin, /sbin, /lib* read-only; a few files of /etc;\n"
-           "  /dev with null, zero, full, random, urandom; its own /proc; the program and the files\n"
+      t += "  a run sees: /usr (without /usr/local), /bin, /sbin, /lib* read-only; a few files of "
+           "/etc;\n"
+           "  /dev with null, zero, full, random, urandom; its own /proc; the program and the "
+           "files\n"
            "  its arguments name, read-only under /program";
       for (const auto& d : bind_dirs) t += "; " + d;
       t += "\n  writable: its working directory (also its home), /tmp and /dev/shm, " +
@@ -127,20 +150,22 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
     t += std::string("sandbox: none: ") + kNotInstalled + "\n";
   }
   if (setup.cgroup) {
-    t += "memory: counted as resident memory by a control group, " + std::to_string(limits.memory_bytes >> 20) +
-         mb + " per run\n";
-    t += "processes: at most " + std::to_string(limits.processes) + " processes and threads per run\n";
+    t += "memory: counted as resident memory by a control group, " +
+         std::to_string(limits.memory_bytes >> 20) + mb + " per run\n";
+    t += "processes: at most " + std::to_string(limits.processes) +
+         " processes and threads per run\n";
   } else {
     complete = false;
     t += "memory: limited as address space, " + std::to_string(limits.memory_bytes >> 20) + mb +
          " per process\n";
     t += std::string("processes: ") +
-         (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0 ? "at most " + std::to_string(limits.processes) +
-                                                                          " per run (user namespace)\n"
-                                                                    : "not limited\n");
+         (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0
+              ? "at most " + std::to_string(limits.processes) + " per run (user namespace)\n"
+              : "not limited\n");
     t += std::string("  ") + kNoCgroup + "\n";
   }
   t += "file size: at most " + std::to_string(limits.output_bytes >> 20) + mb + "\n";
-  t += complete ? "sealed: every piece is in place\n" : "not sealed: see above for what is missing\n";
+  t += complete ? "sealed: every piece is in place\n"
+                : "not sealed: see above for what is missing\n";
   return t;
 }

@@ -22,6 +22,11 @@ enum class isolation_want {
 bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<std::string>& missing,
                       std::string& error);
 
+// The directories the grader shows to the runs (--bind), resolved into
+// `sandbox`; false with the reason when one is not a directory.
+bool bind_directories(const std::vector<std::string>& dirs, sandbox_setup_t& sandbox,
+                      std::string& error);
+
 // Why bwrap could not start (what it wrote), with the machine's likely
 // cause and what to do about it.
 std::string bwrap_hint(const std::string& what_bwrap_wrote);
@@ -29,4 +34,5 @@ std::string bwrap_hint(const std::string& what_bwrap_wrote);
 // The report of --check-sandbox: what is in effect here, and for each
 // missing piece why and how to get it. `complete` tells whether every piece
 // works.
-std::string check_isolation(const limits_t& limits, const std::vector<std::string>& bind_dirs, bool& complete);
+std::string check_isolation(const limits_t& limits, const std::vector<std::string>& bind_dirs,
+                            bool& complete);

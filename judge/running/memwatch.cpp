@@ -57,7 +57,7 @@ int memwatch_install() {
   // and when it does not; the numbers on the right are the instructions'.
   struct sock_filter code[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),  //  0
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, MEMWATCH_ARCH, 1, 0),         //  1: to 3 or 2
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, MEMWATCH_ARCH, 1, 0),          //  1: to 3 or 2
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),                      //  2
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),    //  3
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mmap, 2, 0),              //  4: to 7 or 5
@@ -87,7 +87,7 @@ bool memwatch_answer(int listener, uint64_t limit, uint64_t& refused) {
   struct seccomp_notif req;
   memset(&req, 0, sizeof req);
   if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &req) != 0) return false;
-  uint64_t growth = req.data.nr == __NR_mmap ? req.data.args[1]
+  uint64_t growth = req.data.nr == __NR_mmap              ? req.data.args[1]
                     : req.data.args[2] > req.data.args[1] ? req.data.args[2] - req.data.args[1]
                                                           : 0;
   uint64_t in_use = address_space_of(static_cast<pid_t>(req.pid));

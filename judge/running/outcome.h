@@ -9,8 +9,8 @@
 struct outcome_t {
   std::string out;
   std::string err;
-  int status = 0;  // the exit status, when signal is 0
-  int signal = 0;  // the signal that ended the process, or 0
+  int status = 0;    // the exit status, when signal is 0
+  int signal = 0;    // the signal that ended the process, or 0
   bool cut = false;  // out and err were cut to their first bytes to save memory
 };
 
@@ -24,8 +24,8 @@ void cut_outcome(outcome_t& o, size_t keep);
 // A run of the program under test.
 struct run_t {
   outcome_t outcome;
-  bool started = true;   // false: the program could not be executed at all
-  int start_errno = 0;   // why, when it could not
+  bool started = true;           // false: the program could not be executed at all
+  int start_errno = 0;           // why, when it could not
   bool time_exceeded = false;    // wall or CPU time limit reached, the run was stopped
   bool output_exceeded = false;  // output limit reached, the run was stopped
   bool memory_refused = false;   // a request for memory beyond the limit was refused

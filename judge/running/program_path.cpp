@@ -12,7 +12,8 @@ std::vector<std::string> path_candidates(const std::string& name, const char* pa
   size_t start = 0;
   for (;;) {
     const size_t end = all.find(':', start);
-    const std::string dir = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string dir =
+        all.substr(start, end == std::string::npos ? std::string::npos : end - start);
     c.push_back((dir.empty() ? "." : dir) + "/" + name);
     if (end == std::string::npos) return c;
     start = end + 1;

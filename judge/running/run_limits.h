@@ -5,9 +5,10 @@
 #include <cstdint>
 
 struct limits_t {
-  double time_seconds = 2;                        // wall and CPU time
-  uint64_t memory_bytes = uint64_t{2048} << 20;   // resident memory, or address space (worker.h)
-  uint64_t output_bytes = uint64_t{16} << 20;     // standard output and error together; also the file size
-  uint64_t processes = 64;                        // processes and threads
-  uint64_t place_bytes = uint64_t{64} << 20;      // each writable place
+  double time_seconds = 2;                       // wall and CPU time
+  uint64_t memory_bytes = uint64_t{2048} << 20;  // resident memory, or address space (worker.h)
+  uint64_t output_bytes = uint64_t{16}
+                          << 20;  // standard output and error together; also the file size
+  uint64_t processes = 64;        // processes and threads
+  uint64_t place_bytes = uint64_t{64} << 20;  // each writable place
 };

@@ -17,7 +17,8 @@
 asm(".section .rodata\n"
     ".balign 16\n"
     "runner_image_begin:\n"
-    ".incbin \"" RUNNER_IMAGE "\"\n"
+    ".incbin \"" RUNNER_IMAGE
+    "\"\n"
     "runner_image_end:\n"
     ".previous\n");
 extern "C" const char runner_image_begin[], runner_image_end[];

@@ -13,14 +13,16 @@
 namespace {
 
 // The names under which the reference and the judge are installed.
-const char* const kOwnNames[] = {"tamrilo8-hw12k-genref", "tamrilo8-hw12k-generate", "tamrilo8-hw12k-judge"};
+const char* const kOwnNames[] = {"tamrilo8-hw12k-genref", "tamrilo8-hw12k-generate",
+                                 "tamrilo8-hw12k-judge"};
 
 // The system's runtime trees beside /usr, as links or directories.
 const char* const kRuntimeTops[] = {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"};
 
 // What of /etc the loader and the usual interpreters need (patterns).
-const char* const kEtc[] = {"/etc/ld.so.cache", "/etc/ld.so.conf", "/etc/ld.so.conf.d", "/etc/alternatives",
-                            "/etc/localtime", "/etc/nsswitch.conf", "/etc/python3*", "/etc/java-*"};
+const char* const kEtc[] = {"/etc/ld.so.cache",  "/etc/ld.so.conf", "/etc/ld.so.conf.d",
+                            "/etc/alternatives", "/etc/localtime",  "/etc/nsswitch.conf",
+                            "/etc/python3*",     "/etc/java-*"};
 
 const char kProgramDir[] = "/program";
 
@@ -62,7 +64,8 @@ std::vector<std::string> own_copies(const sandbox_setup_t& s) {
   for (const char* name : kOwnNames) {
     for (const auto& c : path_candidates(name, getenv("PATH"))) consider(c);
     for (const auto& t : trees)
-      for (const char* sub : {"/bin/", "/sbin/", "/libexec/", "/games/", "/local/bin/", "/"}) consider(t + sub + name);
+      for (const char* sub : {"/bin/", "/sbin/", "/libexec/", "/games/", "/local/bin/", "/"})
+        consider(t + sub + name);
   }
   return {found.begin(), found.end()};
 }
@@ -87,10 +90,12 @@ std::string place_file(sandbox_setup_t& s, const std::string& host) {
 
 }  // namespace
 
-const char* sandbox_name(sandbox_kind kind) { return kind == sandbox_kind::bwrap ? "bwrap" : "none"; }
+const char* sandbox_name(sandbox_kind kind) {
+  return kind == sandbox_kind::bwrap ? "bwrap" : "none";
+}
 
-placed_program_t place_program(sandbox_setup_t& s, const std::string& program, const std::string& typed,
-                               const std::vector<std::string>& args) {
+placed_program_t place_program(sandbox_setup_t& s, const std::string& program,
+                               const std::string& typed, const std::vector<std::string>& args) {
   placed_program_t p;
   const bool sandboxed = s.kind == sandbox_kind::bwrap;
   if (sandboxed) s.masked = own_copies(s);
@@ -116,11 +121,26 @@ namespace {
 // bwrap's arguments, up to the working directory and what starts in it.
 std::vector<std::string> view_arguments(const sandbox_setup_t& s) {
   const std::string size = std::to_string(s.place_bytes);
-  std::vector<std::string> c = {s.bwrap,       "--unshare-all", "--unshare-user", "--disable-userns",
-                                "--die-with-parent", "--new-session", "--as-pid-1", "--cap-drop",
-                                "ALL",         "--hostname",    "localhost",      "--clearenv",
-                                "--setenv",    "PATH",          sandbox_path,     "--setenv",
-                                "HOME",        sandbox_home,    "--ro-bind",      "/usr",
+  std::vector<std::string> c = {s.bwrap,
+                                "--unshare-all",
+                                "--unshare-user",
+                                "--disable-userns",
+                                "--die-with-parent",
+                                "--new-session",
+                                "--as-pid-1",
+                                "--cap-drop",
+                                "ALL",
+                                "--hostname",
+                                "localhost",
+                                "--clearenv",
+                                "--setenv",
+                                "PATH",
+                                sandbox_path,
+                                "--setenv",
+                                "HOME",
+                                sandbox_home,
+                                "--ro-bind",
+                                "/usr",
                                 "/usr"};
   for (const char* top : kRuntimeTops) {
     char target[4096];
@@ -133,12 +153,14 @@ std::vector<std::string> view_arguments(const sandbox_setup_t& s) {
   }
   struct stat st;
   if (stat("/usr/local", &st) == 0 && S_ISDIR(st.st_mode))
-    c.insert(c.end(), {"--size", "4096", "--perms", "0755", "--tmpfs", "/usr/local", "--remount-ro", "/usr/local"});
+    c.insert(c.end(), {"--size", "4096", "--perms", "0755", "--tmpfs", "/usr/local", "--remount-ro",
+                       "/usr/local"});
   c.insert(c.end(), {"--perms", "0755", "--dir", "/etc"});
   for (const char* pattern : kEtc) {
     glob_t g;
     if (glob(pattern, 0, nullptr, &g) == 0)
-      for (size_t i = 0; i < g.gl_pathc; ++i) c.insert(c.end(), {"--ro-bind", g.gl_pathv[i], g.gl_pathv[i]});
+      for (size_t i = 0; i < g.gl_pathc; ++i)
+        c.insert(c.end(), {"--ro-bind", g.gl_pathv[i], g.gl_pathv[i]});
     globfree(&g);
   }
   c.insert(c.end(), {"--proc", "/proc", "--ro-bind", "/proc/sys", "/proc/sys", "--ro-bind-try",
@@ -147,9 +169,10 @@ std::vector<std::string> view_arguments(const sandbox_setup_t& s) {
   c.insert(c.end(), {"--size", "65536", "--perms", "0755", "--tmpfs", "/dev"});
   for (const char* dev : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"})
     c.insert(c.end(), {"--dev-bind", dev, dev});
-  c.insert(c.end(), {"--symlink", "/proc/self/fd", "/dev/fd", "--symlink", "/proc/self/fd/0", "/dev/stdin",
-                     "--symlink", "/proc/self/fd/1", "/dev/stdout", "--symlink", "/proc/self/fd/2",
-                     "/dev/stderr", "--dir", "/dev/shm", "--remount-ro", "/dev"});
+  c.insert(c.end(),
+           {"--symlink", "/proc/self/fd", "/dev/fd", "--symlink", "/proc/self/fd/0", "/dev/stdin",
+            "--symlink", "/proc/self/fd/1", "/dev/stdout", "--symlink", "/proc/self/fd/2",
+            "/dev/stderr", "--dir", "/dev/shm", "--remount-ro", "/dev"});
   for (const char* place : sandbox_scratch)
     c.insert(c.end(), {"--size", size, "--perms", "01777", "--tmpfs", place});
   c.insert(c.end(), {"--size", size, "--perms", "0700", "--tmpfs", sandbox_home});
@@ -163,8 +186,8 @@ std::vector<std::string> view_arguments(const sandbox_setup_t& s) {
 
 std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd) {
   std::vector<std::string> c = view_arguments(s);
-  c.insert(c.end(), {"--perms", "0555", "--ro-bind-data", std::to_string(runner_fd), "/init", "--remount-ro",
-                     "/", "--chdir", "/", "--", "/init"});
+  c.insert(c.end(), {"--perms", "0555", "--ro-bind-data", std::to_string(runner_fd), "/init",
+                     "--remount-ro", "/", "--chdir", "/", "--", "/init"});
   return c;
 }
 

@@ -26,8 +26,8 @@ const char* sandbox_name(sandbox_kind kind);
 
 struct sandbox_setup_t {
   sandbox_kind kind = sandbox_kind::none;
-  std::string bwrap;                                       // its path, for kind bwrap
-  std::vector<std::string> bind_dirs;                      // the grader's, read-only at their own paths
+  std::string bwrap;                   // its path, for kind bwrap
+  std::vector<std::string> bind_dirs;  // the grader's, read-only at their own paths
   std::vector<std::pair<std::string, std::string>> files;  // host path, path inside
   std::vector<std::string> masked;                         // paths inside that are hidden
   uint64_t place_bytes = 0;                                // size of each writable place
@@ -51,8 +51,8 @@ struct placed_program_t {
 // masks every copy of the reference and the judge that the view would
 // show. Without a sandbox only relative file arguments change: they become
 // absolute, as the runs work in a directory of their own.
-placed_program_t place_program(sandbox_setup_t& s, const std::string& program, const std::string& typed,
-                               const std::vector<std::string>& args);
+placed_program_t place_program(sandbox_setup_t& s, const std::string& program,
+                               const std::string& typed, const std::vector<std::string>& args);
 
 // The command that starts the runner inside a new sandbox; `runner_fd` is
 // a descriptor of the runner's program file, read from its start.

@@ -38,8 +38,10 @@ void empty_directory(int fd) {
         if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (stuck.count({st.st_dev, st.st_ino})) continue;
         if (!S_ISDIR(st.st_mode)) {
-          if (unlinkat(fd, name, 0) == 0) removed = true;
-          else stuck.insert({st.st_dev, st.st_ino});
+          if (unlinkat(fd, name, 0) == 0)
+            removed = true;
+          else
+            stuck.insert({st.st_dev, st.st_ino});
           continue;
         }
         if (unlinkat(fd, name, AT_REMOVEDIR) == 0) {
@@ -77,7 +79,8 @@ void empty_directory(int fd) {
     close(fd);
     if (up < 0) return;
     fd = up;
-    if (unlinkat(fd, down.back().c_str(), AT_REMOVEDIR) != 0) stuck.insert({here.st_dev, here.st_ino});
+    if (unlinkat(fd, down.back().c_str(), AT_REMOVEDIR) != 0)
+      stuck.insert({here.st_dev, here.st_ino});
     down.pop_back();
   }
   close(fd);
@@ -147,4 +150,3 @@ void end_everything(bool whole_namespace, pid_t main, ended_t& main_end) {
     }
   }
 }
-

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "running/channel.h"
-#include "running/runner/runner_config.h"
 #include "running/program_path.h"
+#include "running/runner/runner_config.h"
 #include "running/runner_image.h"
 
 namespace {
@@ -64,8 +64,8 @@ bool worker_t::start(std::string& error) {
   if (setup_.cgroup && group_.version == 0) {
     // The sandbox's first bwrap process and the runner are in the group too.
     const uint64_t helpers = sandboxed ? 2 : 1;
-    if (!cgroup_create(setup_.limits.memory_bytes + worker_group_slack, setup_.limits.processes + helpers, group_,
-                       error))
+    if (!cgroup_create(setup_.limits.memory_bytes + worker_group_slack,
+                       setup_.limits.processes + helpers, group_, error))
       return false;
   }
   const runner_config_t config = config_for(setup_);
@@ -102,7 +102,8 @@ bool worker_t::start(std::string& error) {
     return false;
   }
   std::string ready;
-  if (send_message(runner_.to, pack_config(config)) && recv_message(runner_.from, ready) && ready == runner_ready)
+  if (send_message(runner_.to, pack_config(config)) && recv_message(runner_.from, ready) &&
+      ready == runner_ready)
     return true;
   error = stop_and_explain();
   return false;
@@ -124,14 +125,16 @@ std::string worker_t::stop_and_explain() {
   err_ = -1;
   text = trim(text);
   if (!text.empty()) return text;
-  if (WIFSIGNALED(status)) return std::string("the runner was ended by ") + strsignal(WTERMSIG(status));
+  if (WIFSIGNALED(status))
+    return std::string("the runner was ended by ") + strsignal(WTERMSIG(status));
   return "the runner ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
 bool worker_t::run(const std::string& instance, run_t& run, std::string& error) {
   const uint64_t kills = setup_.cgroup ? cgroup_oom_kills(group_) : 0;
   std::string reply;
-  if (send_message(runner_.to, instance) && recv_message(runner_.from, reply) && unpack_run(reply, run)) {
+  if (send_message(runner_.to, instance) && recv_message(runner_.from, reply) &&
+      unpack_run(reply, run)) {
     if (setup_.cgroup && cgroup_oom_kills(group_) > kills) run.memory_killed = true;
     return true;
   }

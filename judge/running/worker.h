@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "running/cgroup.h"
 #include "running/helper.h"
 #include "running/outcome.h"
 #include "running/run_limits.h"
-#include "running/cgroup.h"
 #include "running/sandbox.h"
 
 struct worker_setup_t {

@@ -33,7 +33,9 @@ void put(const std::string& path, const std::string& text, mode_t mode = 0644) {
   chmod(path.c_str(), mode);
 }
 
-bool have(const std::string& command) { return system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const std::string& command) {
+  return system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 struct run_t {
   int status = -1;
@@ -69,7 +71,8 @@ std::map<std::string, std::map<std::string, std::string>> gradebook(const std::s
     std::string f;
     bool quoted = false;
     for (char c : line) {
-      if (c == '"') quoted = !quoted;
+      if (c == '"')
+        quoted = !quoted;
       else if (c == ',' && !quoted) {
         fields.push_back(f);
         f.clear();
@@ -79,7 +82,8 @@ std::map<std::string, std::map<std::string, std::string>> gradebook(const std::s
     }
     fields.push_back(f);
     EXPECT_EQ(fields.size(), names.size()) << line;
-    for (size_t i = 0; i < fields.size() && i < names.size(); ++i) rows[fields[0]][names[i]] = fields[i];
+    for (size_t i = 0; i < fields.size() && i < names.size(); ++i)
+      rows[fields[0]][names[i]] = fields[i];
   }
   return rows;
 }
@@ -91,7 +95,8 @@ std::string without_timing(const std::string& csv) {
   std::istringstream in(csv);
   std::string out;
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("gina,", 0) != 0 && line.rfind("hank,", 0) != 0) out += line.substr(0, line.rfind(',')) + "\n";
+    if (line.rfind("gina,", 0) != 0 && line.rfind("hank,", 0) != 0)
+      out += line.substr(0, line.rfind(',')) + "\n";
   return out;
 }
 
@@ -114,8 +119,14 @@ class Class : public testing::Test {
     put(s + "/ivan.sh", "#!/bin/sh\necho 'Chybn\xc3\xbd vstup' >&2\nexit 3\n", 0755);
     put(s + "/frank", slurp(kPrograms + "/correct"), 0644);
     put(s + "/hank", slurp(kPrograms + "/slow-above-twelve-numbers"), 0755);
-    if (have("python3"))
-      put(s + "/gina.py", "import sys\nsys.stdin.read()\nsys.stderr.write('Error: Chybny vstup!\\n')\nsys.exit(100)\n");
+    if (have("python3")) {
+      // A folder of two modules: the runs see the one beside the other.
+      mkdir((s + "/gina").c_str(), 0755);
+      put(s + "/gina/main.py", "import reject\nreject.everything()\n");
+      put(s + "/gina/reject.py",
+          "import sys\ndef everything():\n    sys.stdin.read()\n"
+          "    sys.stderr.write('Error: Chybny vstup!\\n')\n    sys.exit(100)\n");
+    }
     const run_t r = judge(options() + " --class " + s + " --out " + graded());
     status_ = r.status;
     output_ = r.out + r.err;
@@ -124,7 +135,9 @@ class Class : public testing::Test {
     if (system(("rm -rf " + root_).c_str()) != 0) ADD_FAILURE();
   }
   // The options of every run here: small, quick, the same seed.
-  static std::string options() { return "--count 150 --seed 7 --time-limit 0.5 --budget 8 --jobs 2"; }
+  static std::string options() {
+    return "--count 150 --seed 7 --time-limit 0.5 --budget 8 --jobs 2";
+  }
   static std::string graded() { return root_ + "/graded"; }
   static std::string root_, output_;
   static int status_;
@@ -162,7 +175,8 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
     EXPECT_EQ(row["status"], e.status) << e.student;
     EXPECT_EQ(row["max_score"], max) << e.student;
     EXPECT_EQ(row["score"] == max, e.full_score) << e.student << " " << row["score"];
-    EXPECT_NE(row["diagnosis"].find(e.diagnosis), std::string::npos) << e.student << ": " << row["diagnosis"];
+    EXPECT_NE(row["diagnosis"].find(e.diagnosis), std::string::npos)
+        << e.student << ": " << row["diagnosis"];
     for (const char* file : {"feedback.txt", "results.json", "junit.xml", "record.txt"})
       EXPECT_FALSE(slurp(out + "/" + e.student + "/" + file).empty()) << e.student << "/" << file;
   }
@@ -179,9 +193,10 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
     EXPECT_EQ(rows["gina"]["status"], "graded");
     EXPECT_NE(rows["gina"]["agreed"], "0");
     for (const std::string student : {"alice", "bob", "dave"}) {
-      const std::string check = "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
-                                "assert d[\"tests\"] and all(\"max_score\" in t for t in d[\"tests\"])' " +
-                                out + "/" + student + "/results.json";
+      const std::string check =
+          "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+          "assert d[\"tests\"] and all(\"max_score\" in t for t in d[\"tests\"])' " +
+          out + "/" + student + "/results.json";
       EXPECT_EQ(system(check.c_str()), 0) << student;
     }
   }
@@ -195,23 +210,28 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
   const std::string book = slurp(out + "/gradebook.csv");
   run_t r = judge(options() + " --class " + root_ + "/submissions --out " + out);
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("(" + std::to_string(rows.size()) + " graded before)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(" + std::to_string(rows.size()) + " graded before)"), std::string::npos)
+      << r.out;
   EXPECT_EQ(slurp(out + "/gradebook.csv"), book);
   put(root_ + "/submissions/bob.c", slurp(kSolutions + "/correct.c"));
   r = judge(options() + " --class " + root_ + "/submissions --out " + out);
   EXPECT_NE(r.out.find("bob: graded, " + max + " of " + max), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("(" + std::to_string(rows.size() - 1) + " graded before)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(" + std::to_string(rows.size() - 1) + " graded before)"),
+            std::string::npos)
+      << r.out;
   put(root_ + "/submissions/bob.c", slurp(kSolutions + "/no-precedence.c"));
   r = judge(options() + " --class " + root_ + "/submissions --out " + out);
 
   // Two shares merged give the gradebook of one run.
   for (const char* k : {"1", "2"}) {
-    r = judge(options() + " --shard " + k + "/2 --class " + root_ + "/submissions --out " + root_ + "/share" + k);
+    r = judge(options() + " --shard " + k + "/2 --class " + root_ + "/submissions --out " + root_ +
+              "/share" + k);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
   }
   r = judge("--merge " + root_ + "/share1 " + root_ + "/share2 --out " + root_ + "/merged");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(without_timing(slurp(root_ + "/merged/gradebook.csv")), without_timing(slurp(out + "/gradebook.csv")));
+  EXPECT_EQ(without_timing(slurp(root_ + "/merged/gradebook.csv")),
+            without_timing(slurp(out + "/gradebook.csv")));
   EXPECT_FALSE(slurp(root_ + "/merged/bob/feedback.txt").empty());
   // Shares without a seed of their own would judge other instances.
   r = judge("--shard 1/2 --class " + root_ + "/submissions --out " + root_ + "/unseeded");
@@ -233,11 +253,12 @@ TEST_F(Class, PageInABrowser) {
   char profile[] = "/tmp/judge-chromium-XXXXXX";
   ASSERT_TRUE(mkdtemp(profile));
   const std::string dom = out + "/dom.html";
-  const std::string command = chromium +
-                              " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
-                              " --disable-background-networking --disable-component-update --disable-sync"
-                              " --user-data-dir=" + profile + " --dump-dom 'file://" + out +
-                              "/report.html?sort=-score' >" + dom + " 2>/dev/null";
+  const std::string command =
+      chromium +
+      " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
+      " --disable-background-networking --disable-component-update --disable-sync"
+      " --user-data-dir=" +
+      profile + " --dump-dom 'file://" + out + "/report.html?sort=-score' >" + dom + " 2>/dev/null";
   ASSERT_EQ(system(command.c_str()), 0);
   if (system((std::string("rm -rf ") + profile).c_str()) != 0) ADD_FAILURE();
   const std::string d = slurp(dom);
@@ -250,7 +271,8 @@ TEST_F(Class, PageInABrowser) {
   auto rows = gradebook(out + "/gradebook.csv");
   ASSERT_EQ(order.size(), rows.size()) << d.substr(0, 2000);
   for (size_t i = 1; i < order.size(); ++i)
-    EXPECT_GE(std::stod(rows[order[i - 1]]["score"]), std::stod(rows[order[i]]["score"])) << order[i];
+    EXPECT_GE(std::stod(rows[order[i - 1]]["score"]), std::stod(rows[order[i]]["score"]))
+        << order[i];
   EXPECT_EQ(order[0], "alice");
   EXPECT_NE(d.find("<tr class=\"v-build-error\" data-student=\"dave\""), std::string::npos);
   EXPECT_NE(d.find("<tr class=\"v-crash\" data-student=\"carol\""), std::string::npos);

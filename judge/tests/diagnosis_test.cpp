@@ -37,8 +37,12 @@ TEST(Diagnosis, OnlyWhatWasChecked) {
       {"A=[1]\n\nA\n", {"[1]\r\n", "", 0, 0}, "carriage return"},
       {"A=[1 2]\n\nA\n", {"[1  2]\n", "", 0, 0}, "blanks in the result line differ"},
       {"A\n", {error, "", 100, 0}, "error message on standard output"},
-      {"A\n", {"", error, 1, 0}, "only the exit status differs: 1 where the reference exits with 100"},
-      {"A=[1 2]\n\nA*A\n", {"", "", 0, 11}, "the reference rejects this input: line 3: a product of a 1x2 and a 1x2"},
+      {"A\n",
+       {"", error, 1, 0},
+       "only the exit status differs: 1 where the reference exits with 100"},
+      {"A=[1 2]\n\nA*A\n",
+       {"", "", 0, 11},
+       "the reference rejects this input: line 3: a product of a 1x2 and a 1x2"},
       {"A=[1]\n\nA\n", {"", error, 100, 0}, "rejects this input, which the reference accepts"},
   };
   for (const auto& r : rows) {
@@ -62,19 +66,26 @@ TEST(Diagnosis, NamesTheConstruct) {
     const char* diagnosis;
   };
   const row rows[] = {
-      {"A=[+1 2]\n\nA\n", [](const std::string& t) { return t.find('+') != std::string::npos; }, rejected, false,
+      {"A=[+1 2]\n\nA\n", [](const std::string& t) { return t.find('+') != std::string::npos; },
+       rejected, false,
        "rejects a + sign, which the reference accepts: the same instance without it passes"},
-      {"A=[007]\n\nA\n", [](const std::string& t) { return t.find("00") != std::string::npos; }, rejected, false,
-       "rejects leading zeros in a number"},
-      {"A=[1\t2]\n\nA\n", [](const std::string& t) { return t.find('\t') != std::string::npos; }, rejected, false,
-       "rejects a tab"},
-      {"Z=[1]\n\nZ\n", [](const std::string& t) { return t.find('Z') != std::string::npos; }, rejected, false,
-       "rejects the letter Z"},
-      {"A=[]\nB=[1]\n\nB\n", [](const std::string& t) { return t.find("[]") != std::string::npos; },
-       {"", "", 0, 8}, false, "crashes (SIGFPE) on an empty matrix: the same instance without it passes"},
-      {"A=[1]\nB=[2]\nC=[3]\n\nA\n", [](const std::string& t) { return std::count(t.begin(), t.end(), '[') > 2; },
-       {"", "", 0, 9}, true,
-       "slow on larger inputs: runs into the time limit on this instance of 3 numbers and ends in time with its "
+      {"A=[007]\n\nA\n", [](const std::string& t) { return t.find("00") != std::string::npos; },
+       rejected, false, "rejects leading zeros in a number"},
+      {"A=[1\t2]\n\nA\n", [](const std::string& t) { return t.find('\t') != std::string::npos; },
+       rejected, false, "rejects a tab"},
+      {"Z=[1]\n\nZ\n", [](const std::string& t) { return t.find('Z') != std::string::npos; },
+       rejected, false, "rejects the letter Z"},
+      {"A=[]\nB=[1]\n\nB\n",
+       [](const std::string& t) { return t.find("[]") != std::string::npos; },
+       {"", "", 0, 8},
+       false,
+       "crashes (SIGFPE) on an empty matrix: the same instance without it passes"},
+      {"A=[1]\nB=[2]\nC=[3]\n\nA\n",
+       [](const std::string& t) { return std::count(t.begin(), t.end(), '[') > 2; },
+       {"", "", 0, 9},
+       true,
+       "slow on larger inputs: runs into the time limit on this instance of 3 numbers and ends in "
+       "time with its "
        "last definition dropped (2 numbers)"},
   };
   for (const auto& r : rows) {

@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,14 +54,15 @@ void remove_tree(const std::string& path) {
 
 // Runs the judge with `args`; `path` replaces PATH, `home` HOME and `cwd`
 // the current directory when given.
-result judge(const std::vector<std::string>& args, const std::string& path = "", const std::string& home = "",
-             const std::string& cwd = "") {
+result judge(const std::vector<std::string>& args, const std::string& path = "",
+             const std::string& home = "", const std::string& cwd = "") {
   std::string dir = temp_dir();
   std::string out = dir + "/out", err = dir + "/err";
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT, 0600), e = open(err.c_str(), O_WRONLY | O_CREAT, 0600);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT, 0600),
+        e = open(err.c_str(), O_WRONLY | O_CREAT, 0600);
     dup2(o, 1);
     dup2(e, 2);
     int n = open("/dev/null", O_RDONLY);
@@ -118,8 +119,8 @@ size_t shrunk_size(const std::string& block) {
 bool sandbox_works() {
   static int works = -1;
   if (works < 0)
-    works = judge({"--sandbox", "bwrap", "--count", "1", "--only", "0", "/bin/true"}).err.find("bwrap") ==
-            std::string::npos;
+    works = judge({"--sandbox", "bwrap", "--count", "1", "--only", "0", "/bin/true"})
+                .err.find("bwrap") == std::string::npos;
   return works == 1;
 }
 
@@ -128,7 +129,8 @@ bool sandbox_works() {
 TEST(Judge, CorrectSolutionPassesEverything) {
   for (const char* sandbox : {"none", "bwrap"}) {
     if (std::string(sandbox) == "bwrap" && !sandbox_works()) continue;
-    result r = judge({"--count", "300", "--seed", "1", "--jobs", "2", "--sandbox", sandbox, program("correct")});
+    result r = judge(
+        {"--count", "300", "--seed", "1", "--jobs", "2", "--sandbox", sandbox, program("correct")});
     EXPECT_EQ(r.status, 0) << sandbox << "\n" << r.out << r.err;
     EXPECT_NE(r.out.find("instances: "), std::string::npos);
     EXPECT_NE(r.out.find("random instances (seed 1)"), std::string::npos) << r.out;
@@ -149,7 +151,8 @@ TEST(Judge, FaultySolutions) {
       {"no-precedence", "wrong-output", "without operator precedence"},
       {"wide-arithmetic", "wrong-output", "64 bits"},
       {"error-on-stdout", "wrong-output", "error message on standard output"},
-      {"wrong-status", "wrong-status", "only the exit status differs: 1 where the reference exits with 100"},
+      {"wrong-status", "wrong-status",
+       "only the exit status differs: 1 where the reference exits with 100"},
       {"crash-on-size-mismatch", "crash (SIGSEGV)", "the reference rejects this input: line"},
       {"hang-at-end-of-input", "time-limit", "the reference rejects this input"},
       {"fixed-10x10", "wrong-status", "larger than 10 x 10"},
@@ -158,7 +161,8 @@ TEST(Judge, FaultySolutions) {
       {"missing-newline", "wrong-output", "lacks its final newline"},
   };
   for (const auto& r : rows) {
-    result j = judge({"--count", "150", "--seed", "1", "--jobs", "2", "--time-limit", "0.5", program(r.program)});
+    result j = judge({"--count", "150", "--seed", "1", "--jobs", "2", "--time-limit", "0.5",
+                      program(r.program)});
     EXPECT_EQ(j.status, 1) << r.program << "\n" << j.out << j.err;
     std::string b = block(j.out, r.verdict);
     ASSERT_FALSE(b.empty()) << r.program << ": no " << r.verdict << "\n" << j.out;
@@ -190,7 +194,8 @@ TEST_P(Hostile, VerdictAndNothingLeft) {
     // A copy of this test's own, so that its processes are told apart.
     const std::string dir = temp_dir(), copy = dir + "/" + name;
     ASSERT_EQ(system(("cp '" + program(r.program) + "' '" + copy + "'").c_str()), 0);
-    std::vector<std::string> args = {"--count", "2", "--seed", "1", "--jobs", "2", "--sandbox", sandbox};
+    std::vector<std::string> args = {"--count", "2", "--seed",    "1",
+                                     "--jobs",  "2", "--sandbox", sandbox};
     args.insert(args.end(), r.options.begin(), r.options.end());
     args.push_back(copy);
     result j = judge(args);
@@ -205,21 +210,23 @@ TEST_P(Hostile, VerdictAndNothingLeft) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Judge, Hostile,
-    testing::Combine(testing::Values("fork-survivor", "endless-output", "sleep-forever", "closes-stdout-early"),
-                     testing::Values("none", "bwrap")),
-    [](const testing::TestParamInfo<std::tuple<const char*, const char*>>& i) {
-      std::string n = std::string(std::get<0>(i.param)) + "_" + std::get<1>(i.param);
-      for (char& c : n)
-        if (c == '-') c = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Judge, Hostile,
+                         testing::Combine(testing::Values("fork-survivor", "endless-output",
+                                                          "sleep-forever", "closes-stdout-early"),
+                                          testing::Values("none", "bwrap")),
+                         [](const testing::TestParamInfo<std::tuple<const char*, const char*>>& i) {
+                           std::string n =
+                               std::string(std::get<0>(i.param)) + "_" + std::get<1>(i.param);
+                           for (char& c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
 
 TEST(Judge, WritesStayInsideTheSandbox) {
   if (!sandbox_works()) GTEST_SKIP() << "bwrap cannot start here";
   const std::string outside = temp_dir();
-  result j = judge({"--count", "20", "--seed", "1", "--sandbox", "bwrap", program("writes-outside"), outside});
+  result j = judge(
+      {"--count", "20", "--seed", "1", "--sandbox", "bwrap", program("writes-outside"), outside});
   EXPECT_EQ(j.status, 0) << j.out << j.err;
   const char* home = getenv("HOME");
   for (const std::string& d : {std::string("/tmp"), outside, std::string(home ? home : "/root")}) {
@@ -241,12 +248,15 @@ TEST(Judge, MemoryLimit) {
         EXPECT_FALSE(block(j.out, "wrong-output").empty()) << j.out;
         continue;
       }
-      EXPECT_NE(block(j.out, "memory-limit").find("ended when the memory it uses reached the limit"),
-                std::string::npos) << j.out;
+      EXPECT_NE(
+          block(j.out, "memory-limit").find("ended when the memory it uses reached the limit"),
+          std::string::npos)
+          << j.out;
       continue;
     }
     std::string b = block(j.out, "memory-limit");
-    EXPECT_NE(b.find("of memory was refused at the limit"), std::string::npos) << how << "\n" << j.out;
+    EXPECT_NE(b.find("of memory was refused at the limit"), std::string::npos) << how << "\n"
+                                                                               << j.out;
   }
   // With room enough, the same program gets an ordinary verdict.
   result j = judge({"--count", "0", "--only", "product-minus-example", "--memory-limit", "2048",
@@ -266,7 +276,8 @@ TEST(Judge, ProgramThatCannotRunIsOneSetupError) {
       file("not-executable", "#!/bin/sh\nexit 0\n", 0644),
       file("not-a-program", "just text\n", 0755),
       file("missing-interpreter", "#!/nonexistent/interpreter\n", 0755),
-      file("interpreter-not-found", "#!/bin/sh\necho 'sh: 1: python9: not found' >&2; exit 127\n", 0755),
+      file("interpreter-not-found", "#!/bin/sh\necho 'sh: 1: python9: not found' >&2; exit 127\n",
+           0755),
       dir,
   };
   for (const auto& p : cases) {
@@ -276,8 +287,11 @@ TEST(Judge, ProgramThatCannotRunIsOneSetupError) {
     EXPECT_EQ(j.err.rfind("tamrilo8-hw12k-judge: ", 0), 0u) << j.err;
   }
   remove_tree(dir);
-  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"--frobnicate", "/bin/true"}, {"--count"}, {}, {"--only", "no-such-case", "/bin/true"}}) {
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"--frobnicate", "/bin/true"},
+                                             {"--count"},
+                                             {},
+                                             {"--only", "no-such-case", "/bin/true"}}) {
     result j = judge(bad);
     EXPECT_EQ(j.status, 2);
     EXPECT_EQ(std::count(j.err.begin(), j.err.end(), '\n'), 1) << j.err;
@@ -287,13 +301,16 @@ TEST(Judge, ProgramThatCannotRunIsOneSetupError) {
 TEST(Judge, SandboxThatCannotStart) {
   // A bwrap that fails as it does where namespaces are not allowed.
   const std::string dir = temp_dir();
-  std::ofstream(dir + "/bwrap") << "#!/bin/sh\necho 'bwrap: No permissions to create new namespace' >&2\nexit 1\n";
+  std::ofstream(dir + "/bwrap")
+      << "#!/bin/sh\necho 'bwrap: No permissions to create new namespace' >&2\nexit 1\n";
   chmod((dir + "/bwrap").c_str(), 0755);
   const std::string path = dir + ":" + getenv("PATH");
   result j = judge({"--count", "5", program("correct")}, path);
   EXPECT_EQ(j.status, 0) << j.out << j.err;
   EXPECT_NE(j.err.find("warning: bwrap cannot start here"), std::string::npos) << j.err;
-  EXPECT_NE(j.out.find("sandbox none (bwrap cannot start here: bwrap: No permissions"), std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("sandbox none (bwrap cannot start here: bwrap: No permissions"),
+            std::string::npos)
+      << j.out;
   j = judge({"--count", "5", "--sandbox", "bwrap", program("correct")}, path);
   EXPECT_EQ(j.status, 2) << j.out << j.err;
   remove_tree(dir);
@@ -301,8 +318,8 @@ TEST(Judge, SandboxThatCannotStart) {
 
 TEST(Judge, ReportsAndReplay) {
   const std::string dir = temp_dir();
-  result j = judge({"--count", "100", "--seed", "4", "--save", dir + "/saved", "--json", dir + "/r.json",
-                    "--junit", dir + "/r.xml", program("no-precedence")});
+  result j = judge({"--count", "100", "--seed", "4", "--save", dir + "/saved", "--json",
+                    dir + "/r.json", "--junit", dir + "/r.xml", program("no-precedence")});
   ASSERT_EQ(j.status, 1) << j.out << j.err;
   // The replay command of the first failure starts with the judge as it
   // was started and gives the same verdict.
@@ -319,28 +336,33 @@ TEST(Judge, ReportsAndReplay) {
   EXPECT_NE(again.out.find("\n1 instance in"), std::string::npos) << again.out;
   // The saved instances, judged again from the directory, fail again.
   result replay = judge({"--cases", dir + "/saved", "--only", "case-long-mixed-chain.shrunk",
-                          "--no-shrink", program("no-precedence")});
+                         "--no-shrink", program("no-precedence")});
   EXPECT_EQ(replay.status, 1);
-  EXPECT_NE(replay.out.find("fails file case-long-mixed-chain.shrunk.in\nwrong-output"), std::string::npos)
+  EXPECT_NE(replay.out.find("fails file case-long-mixed-chain.shrunk.in\nwrong-output"),
+            std::string::npos)
       << replay.out;
   struct stat st;
   EXPECT_EQ(stat((dir + "/saved/case-long-mixed-chain.shrunk.in").c_str(), &st), 0);
   EXPECT_EQ(slurp(dir + "/saved/case-long-mixed-chain.expected.status"), "0\n");
   // The JSON report.
   const std::string json = slurp(dir + "/r.json");
-  for (const char* field : {"\"instances\": ", "\"agreed\": ", "\"verdicts\": {", "\"failures\": [",
-                            "\"verdict\": \"wrong-output\"", "\"case\": \"long-mixed-chain\"",
-                            "\"shrunk_input\": \"", "\"diagnosis\": \"evaluates without operator precedence"})
+  for (const char* field :
+       {"\"instances\": ", "\"agreed\": ", "\"verdicts\": {", "\"failures\": [",
+        "\"verdict\": \"wrong-output\"", "\"case\": \"long-mixed-chain\"", "\"shrunk_input\": \"",
+        "\"diagnosis\": \"evaluates without operator precedence"})
     EXPECT_NE(json.find(field), std::string::npos) << field;
   if (system("command -v python3 >/dev/null") == 0) {
-    std::string check = "python3 -c 'import json,sys; json.load(open(sys.argv[1]))' " + dir + "/r.json";
+    std::string check =
+        "python3 -c 'import json,sys; json.load(open(sys.argv[1]))' " + dir + "/r.json";
     EXPECT_EQ(system(check.c_str()), 0) << "not valid JSON";
   }
   // The JUnit report: one test case per corpus case and one for the random instances.
   const std::string xml = slurp(dir + "/r.xml");
-  EXPECT_NE(xml.find("<testcase classname=\"corpus\" name=\"long-mixed-chain\""), std::string::npos);
+  EXPECT_NE(xml.find("<testcase classname=\"corpus\" name=\"long-mixed-chain\""),
+            std::string::npos);
   EXPECT_NE(xml.find("<failure type=\"wrong-output\""), std::string::npos);
-  EXPECT_NE(xml.find("<testcase classname=\"random\" name=\"random instances (seed 4)\""), std::string::npos);
+  EXPECT_NE(xml.find("<testcase classname=\"random\" name=\"random instances (seed 4)\""),
+            std::string::npos);
   size_t testcases = 0;
   for (size_t p = 0; (p = xml.find("<testcase ", p)) != std::string::npos; ++p) ++testcases;
   EXPECT_GT(testcases, 100u);
@@ -348,7 +370,8 @@ TEST(Judge, ReportsAndReplay) {
 }
 
 TEST(Judge, StopOnFirst) {
-  result j = judge({"--count", "1000", "--stop-on-first", "--no-shrink", program("missing-newline")});
+  result j =
+      judge({"--count", "1000", "--stop-on-first", "--no-shrink", program("missing-newline")});
   EXPECT_EQ(j.status, 1);
   EXPECT_NE(j.out.find("stopped at the first failure"), std::string::npos) << j.out;
   EXPECT_EQ(j.out.find("1122 instances"), std::string::npos) << j.out;
@@ -364,7 +387,8 @@ class socket_server {
     struct sockaddr_un a = {};
     a.sun_family = AF_UNIX;
     snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 16) != 0) ADD_FAILURE() << path;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 16) != 0)
+      ADD_FAILURE() << path;
     thread_ = std::thread([this] {
       while (!stop_) {
         struct pollfd p = {fd_, POLLIN, 0};
@@ -405,8 +429,9 @@ TEST(Sealed, EscapesAreClosed) {
   // A copy of the reference in a directory bound into the view, as an
   // installed package's would be: it is masked there.
   const std::string bound = temp_dir();
-  ASSERT_EQ(system(("mkdir '" + bound + "/bin' && cp '" + reference_dir + "/tamrilo8-hw12k-genref' '" + bound +
-                    "/bin/'").c_str()),
+  ASSERT_EQ(system(("mkdir '" + bound + "/bin' && cp '" + reference_dir +
+                    "/tamrilo8-hw12k-genref' '" + bound + "/bin/'")
+                       .c_str()),
             0);
   struct row {
     const char* program;
@@ -422,7 +447,9 @@ TEST(Sealed, EscapesAreClosed) {
       {"reads-markers",
        {"file:" + home + "/.grader-secret", "file:" JUDGE_SOURCE_DIR "/judge/cases/README.md",
         "socket:" + home + "/grader.sock"},
-       1, 0, {}},
+       1,
+       0,
+       {}},
       {"leaves-files", {tag}, 1, 0, {}},
   };
   const std::string path = judge_dir + ":" + reference_dir + ":" + getenv("PATH");
@@ -430,8 +457,8 @@ TEST(Sealed, EscapesAreClosed) {
     for (const char* sandbox : {"none", "bwrap"}) {
       const std::string dir = temp_dir(), copy = dir + "/" + r.program;
       ASSERT_EQ(system(("cp '" + program(r.program) + "' '" + copy + "'").c_str()), 0);
-      std::vector<std::string> args = {"--count", "3", "--seed", "1", "--jobs", "1", "--no-shrink", "--sandbox",
-                                       sandbox};
+      std::vector<std::string> args = {"--count", "3",           "--seed",    "1",    "--jobs",
+                                       "1",       "--no-shrink", "--sandbox", sandbox};
       args.insert(args.end(), r.options.begin(), r.options.end());
       args.push_back(copy);
       args.insert(args.end(), r.args.begin(), r.args.end());
@@ -471,12 +498,14 @@ TEST(Sealed, LimitsHold) {
       {"fills-disk", "sandbox bwrap"},
   };
   for (const auto& r : rows) {
-    result j = judge({"--count", "0", "--only", "product-minus-example", "--no-shrink", program(r.program)});
+    result j = judge(
+        {"--count", "0", "--only", "product-minus-example", "--no-shrink", program(r.program)});
     if (j.out.find(r.needs) == std::string::npos) {
       // As root with a writable control-group tree the judge can make its
       // groups: there, a limit not in force is a fault; elsewhere it
       // depends on what the machine delegates.
-      const bool groups = access("/sys/fs/cgroup/memory", W_OK) == 0 || access("/sys/fs/cgroup/cgroup.subtree_control", W_OK) == 0;
+      const bool groups = access("/sys/fs/cgroup/memory", W_OK) == 0 ||
+                          access("/sys/fs/cgroup/cgroup.subtree_control", W_OK) == 0;
       if (getuid() == 0 && groups)
         ADD_FAILURE() << r.program << ": not contained here (the judge says: "
                       << j.out.substr(0, j.out.find("\n\n")) << ")";
@@ -491,7 +520,9 @@ TEST(Sealed, CheckSandbox) {
   result j = judge({"--check-sandbox"});
   if (sandbox_works()) {
     EXPECT_NE(j.out.find("sandbox: bwrap"), std::string::npos) << j.out;
-    EXPECT_EQ(j.status, j.out.find("\nsealed: every piece is in place\n") != std::string::npos ? 0 : 1) << j.out;
+    EXPECT_EQ(j.status,
+              j.out.find("\nsealed: every piece is in place\n") != std::string::npos ? 0 : 1)
+        << j.out;
   } else {
     EXPECT_EQ(j.status, 1) << j.out;
     EXPECT_NE(j.out.find("sandbox: none"), std::string::npos) << j.out;
@@ -512,9 +543,11 @@ TEST(Sealed, RelativeArgumentsWork) {
   for (const char* sandbox : {"none", "bwrap"}) {
     if (std::string(sandbox) == "bwrap" && !sandbox_works()) continue;
     for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"sh", "sol.sh"}, std::vector<std::string>{"/usr/bin/python3", "sol.py"}}) {
+         {std::vector<std::string>{"sh", "sol.sh"},
+          std::vector<std::string>{"/usr/bin/python3", "sol.py"}}) {
       if (command[0] == "/usr/bin/python3" && !python) continue;
-      std::vector<std::string> args = {"--count", "0", "--only", "product-minus-example", "--sandbox", sandbox};
+      std::vector<std::string> args = {"--count",   "0",    "--only", "product-minus-example",
+                                       "--sandbox", sandbox};
       args.insert(args.end(), command.begin(), command.end());
       result j = judge(args, "", "", dir);
       EXPECT_EQ(j.status, 0) << sandbox << " " << command[0] << "\n" << j.out << j.err;
@@ -529,17 +562,24 @@ TEST(Sealed, RelativeArgumentsWork) {
 TEST(Judge, PlatformFiles) {
   const std::string dir = temp_dir();
   result j = judge({"--count", "60", "--seed", "3", "--jobs", "1", "--gradescope", dir + "/gs.json",
-                    "--prairielearn", dir + "/pl.json", "--junit", dir + "/j.xml", program("wide-arithmetic")});
+                    "--prairielearn", dir + "/pl.json", "--junit", dir + "/j.xml",
+                    program("wide-arithmetic")});
   ASSERT_EQ(j.status, 1) << j.out << j.err;
   EXPECT_NE(j.out.find("; 1 job; "), std::string::npos) << j.out;
   EXPECT_NE(j.out.find("\nscore "), std::string::npos) << j.out;
-  const std::string gs = slurp(dir + "/gs.json"), pl = slurp(dir + "/pl.json"), xml = slurp(dir + "/j.xml");
-  EXPECT_NE(gs.find("\"name\": \"wrapping: 32-bit wrapping\", \"number\": \"3\", \"score\": 0, \"max_score\": 10"),
-            std::string::npos) << gs;
+  const std::string gs = slurp(dir + "/gs.json"), pl = slurp(dir + "/pl.json"),
+                    xml = slurp(dir + "/j.xml");
+  EXPECT_NE(gs.find("\"name\": \"wrapping: 32-bit wrapping\", \"number\": \"3\", \"score\": 0, "
+                    "\"max_score\": 10"),
+            std::string::npos)
+      << gs;
   EXPECT_NE(gs.find("\"visibility\": \"visible\""), std::string::npos);
-  EXPECT_NE(pl.find("\"name\": \"wrapping\", \"description\": \"32-bit wrapping\", \"points\": 0, \"max_points\": 10"),
-            std::string::npos) << pl;
-  EXPECT_NE(xml.find("<testcase classname=\"groups\" name=\"wrapping (10 points)\""), std::string::npos);
+  EXPECT_NE(pl.find("\"name\": \"wrapping\", \"description\": \"32-bit wrapping\", \"points\": 0, "
+                    "\"max_points\": 10"),
+            std::string::npos)
+      << pl;
+  EXPECT_NE(xml.find("<testcase classname=\"groups\" name=\"wrapping (10 points)\""),
+            std::string::npos);
   EXPECT_NE(xml.find("<failure type=\"group-failed\""), std::string::npos);
   // Each failing random instance: its input, seed and replay line.
   size_t at = xml.find("<testcase classname=\"random\" name=\"random instance ");
@@ -550,12 +590,15 @@ TEST(Judge, PlatformFiles) {
   EXPECT_NE(one.find("replay:     " + kJudge + " --seed 3 --only "), std::string::npos) << one;
   if (system("command -v python3 >/dev/null") == 0)
     for (const char* f : {"/gs.json", "/pl.json"}) {
-      std::string check = "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert 0 <= d[\"score\"]' " + dir + f;
+      std::string check =
+          "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert 0 <= "
+          "d[\"score\"]' " +
+          dir + f;
       EXPECT_EQ(system(check.c_str()), 0) << f;
     }
   // A program that cannot run: status 2, and the files say why.
-  j = judge({"--count", "5", "--gradescope", dir + "/gs2.json", "--junit", dir + "/j2.xml", "--json",
-             dir + "/r2.json", dir + "/missing"});
+  j = judge({"--count", "5", "--gradescope", dir + "/gs2.json", "--junit", dir + "/j2.xml",
+             "--json", dir + "/r2.json", dir + "/missing"});
   EXPECT_EQ(j.status, 2);
   EXPECT_NE(slurp(dir + "/gs2.json").find("could not be judged: " + dir + "/missing: no such file"),
             std::string::npos);

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
+#include "analysis/structure.h"
 #include "instances/instance_generator.h"
 #include "oracles/model.h"
-#include "analysis/structure.h"
 
 TEST(Generator, SameSeedSameInstance) {
   EXPECT_EQ(generate_instance(42, 17), generate_instance(42, 17));
@@ -35,8 +35,10 @@ bool has(const std::string& t, const std::string& pattern) {
     size_t k = 0;
     for (; k < pattern.size(); ++k) {
       char c = t[i + k], p = pattern[k];
-      bool ok = p == '#' ? (c >= '0' && c <= '9') : p == 'L' ? (c >= 'A' && c <= 'Z')
-                : p == '_' ? (c == ' ' || c == '\t') : c == p;
+      bool ok = p == '#'   ? (c >= '0' && c <= '9')
+                : p == 'L' ? (c >= 'A' && c <= 'Z')
+                : p == '_' ? (c == ' ' || c == '\t')
+                           : c == p;
       if (!ok) break;
     }
     if (k == pattern.size()) return true;
@@ -60,20 +62,33 @@ TEST(Generator, CoversTheInputLanguage) {
   };
   std::vector<feature> features = {
       {"a tab before a name", [](const std::string& t) { return has(expression_of(t), "\tL"); }},
-      {"a newline before an operator", [](const std::string& t) { return has(expression_of(t), "L\n+") || has(expression_of(t), "L\n*"); }},
-      {"a line of blanks ending the definitions", [](const std::string& t) { return has(t, "]\n_\n") || has(t, "]\n__\n"); }},
-      {"numbers over several lines", [](const std::string& t) { return has(t, "#\n#") || has(t, "#\n -"); }},
-      {"a carriage return between numbers", [](const std::string& t) { return has(t, "#\r#") || has(t, "#\r-"); }},
-      {"a vertical tab or form feed", [](const std::string& t) { return has(t, "\v") || has(t, "\f"); }},
-      {"an explicit plus sign", [](const std::string& t) { return has(t, " +#") || has(t, "[+#"); }},
-      {"leading zeros", [](const std::string& t) { return has(t, " 0#") || has(t, "[0#") || has(t, "-0#"); }},
+      {"a newline before an operator",
+       [](const std::string& t) {
+         return has(expression_of(t), "L\n+") || has(expression_of(t), "L\n*");
+       }},
+      {"a line of blanks ending the definitions",
+       [](const std::string& t) { return has(t, "]\n_\n") || has(t, "]\n__\n"); }},
+      {"numbers over several lines",
+       [](const std::string& t) { return has(t, "#\n#") || has(t, "#\n -"); }},
+      {"a carriage return between numbers",
+       [](const std::string& t) { return has(t, "#\r#") || has(t, "#\r-"); }},
+      {"a vertical tab or form feed",
+       [](const std::string& t) { return has(t, "\v") || has(t, "\f"); }},
+      {"an explicit plus sign",
+       [](const std::string& t) { return has(t, " +#") || has(t, "[+#"); }},
+      {"leading zeros",
+       [](const std::string& t) { return has(t, " 0#") || has(t, "[0#") || has(t, "-0#"); }},
       {"beyond 32 bits", [](const std::string& t) { return has(t, "###########"); }},
       {"beyond 64 bits", [](const std::string& t) { return has(t, "####################"); }},
       {"the empty matrix", [](const std::string& t) { return has(t, "=[]") || has(t, "=[;]"); }},
-      {"the letter Z defined", [](const std::string& t) { return t.rfind("Z=", 0) == 0 || has(t, "\nZ="); }},
-      {"no final newline", [](const std::string& t) { return !t.empty() && t.back() >= 'A' && t.back() <= 'Z'; }},
+      {"the letter Z defined",
+       [](const std::string& t) { return t.rfind("Z=", 0) == 0 || has(t, "\nZ="); }},
+      {"no final newline",
+       [](const std::string& t) { return !t.empty() && t.back() >= 'A' && t.back() <= 'Z'; }},
       {"a control byte or a byte above 127",
-       [](const std::string& t) { return has(t, "\x1b") || has(t, "\x7f") || has(t, "\xff") || has(t, "\x80"); }},
+       [](const std::string& t) {
+         return has(t, "\x1b") || has(t, "\x7f") || has(t, "\xff") || has(t, "\x80");
+       }},
   };
   int rejected = 0, redefined = 0, largest = 0, above_thirty = 0;
   const int n = 3000;

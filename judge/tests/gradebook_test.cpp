@@ -52,11 +52,14 @@ TEST(Gradebook, Csv) {
   b.student = "ben";
   b.status = status_build_error;
   const std::string csv = gradebook_csv({a, b});
-  EXPECT_EQ(csv.substr(0, csv.find('\n')),
-            "student,status,score,max_score,instances,agreed,skipped,crash,time-limit,output-limit,"
-            "memory-limit,wrong-status,wrong-output,wrong-error,first_failed_group,diagnosis,seconds");
-  EXPECT_NE(csv.find("\nann,graded,10,100,0,0,0,0,0,0,0,0,0,0,,\"says \"\"no\"\", twice and more\",0.0\n"),
-            std::string::npos)
+  EXPECT_EQ(
+      csv.substr(0, csv.find('\n')),
+      "student,status,score,max_score,instances,agreed,skipped,crash,time-limit,output-limit,"
+      "memory-limit,wrong-status,wrong-output,wrong-error,first_failed_group,diagnosis,seconds");
+  EXPECT_NE(
+      csv.find(
+          "\nann,graded,10,100,0,0,0,0,0,0,0,0,0,0,,\"says \"\"no\"\", twice and more\",0.0\n"),
+      std::string::npos)
       << csv;
   EXPECT_NE(csv.find("\nben,build-error,"), std::string::npos);
 }

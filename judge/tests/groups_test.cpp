@@ -21,13 +21,20 @@ TEST(Groups, EveryCorpusCaseInAGroup) {
   // The corpus tests every group but the one of the run times.
   EXPECT_EQ(used.size(), groups.size() - 1);
   const std::pair<const char*, const char*> named[] = {
-      {"precedence-plus-times", "precedence"},    {"product-wraps", "wrapping"},
-      {"negate-most-negative", "wrapping"},       {"undefined-name", "errors"},
-      {"blanks-around-operators", "blanks"},      {"carriage-return-before-operator", "blanks"},
-      {"newline-before-operator", "multiline"},   {"redefinition-first-wins", "redefinition"},
-      {"bad-redefinition-still-rejected", "redefinition"}, {"empty-times-nonempty", "empty"},
-      {"product-size-mismatch-left-wider", "sizes"}, {"missing-equals", "malformed"},
-      {"thirty-one-by-thirty-one", "large"},      {"single-name-expression", "basic"},
+      {"precedence-plus-times", "precedence"},
+      {"product-wraps", "wrapping"},
+      {"negate-most-negative", "wrapping"},
+      {"undefined-name", "errors"},
+      {"blanks-around-operators", "blanks"},
+      {"carriage-return-before-operator", "blanks"},
+      {"newline-before-operator", "multiline"},
+      {"redefinition-first-wins", "redefinition"},
+      {"bad-redefinition-still-rejected", "redefinition"},
+      {"empty-times-nonempty", "empty"},
+      {"product-size-mismatch-left-wider", "sizes"},
+      {"missing-equals", "malformed"},
+      {"thirty-one-by-thirty-one", "large"},
+      {"single-name-expression", "basic"},
   };
   for (const auto& n : named) EXPECT_EQ(corpus_case_group(n.first), n.second) << n.first;
 }
@@ -71,8 +78,8 @@ TEST(Groups, PointsFile) {
   EXPECT_EQ(g[group_index(g, "wrapping")].points, 2.5);
   EXPECT_EQ(g[group_index(g, "time")].points, 0);
   EXPECT_EQ(g[group_index(g, "basic")].points, default_groups()[0].points);
-  for (const char* bad : {"precision 5\n", "precedence\n", "precedence -1\n", "precedence 5 points\n",
-                          "precedence five\n"}) {
+  for (const char* bad : {"precision 5\n", "precedence\n", "precedence -1\n",
+                          "precedence 5 points\n", "precedence five\n"}) {
     EXPECT_FALSE(load(bad, g, e)) << bad;
     EXPECT_NE(e.find(std::string(path) + ":1: "), std::string::npos) << e;
   }
@@ -80,7 +87,8 @@ TEST(Groups, PointsFile) {
 }
 
 TEST(Groups, Scores) {
-  const std::vector<group_t> groups = {{"a", "A", 10}, {"b", "B", 5}, {"c", "C", 3}, {time_group, "T", 2}};
+  const std::vector<group_t> groups = {
+      {"a", "A", 10}, {"b", "B", 5}, {"c", "C", 3}, {time_group, "T", 2}};
   using s = instance_state;
   // a: all agreed; b: one failed; c: no instance at all.
   auto r = score_groups(groups, {0, 0, 1, 1}, {s::agreed, s::agreed, s::agreed, s::failed}, 0);

@@ -15,8 +15,9 @@ void expect_agrees(reference_t& ref, const std::string& text, const std::string&
   model_result_t m = model_evaluate(text, reading_t{});
   ASSERT_FALSE(m.gave_up) << what;
   outcome_t mo = model_outcome(m), r = ref.expected(text);
-  EXPECT_TRUE(same_outcome(mo, r)) << what << "\n" << text << "\nmodel: " << mo.out << mo.err
-                                   << "reference: " << r.out << r.err << r.status;
+  EXPECT_TRUE(same_outcome(mo, r))
+      << what << "\n"
+      << text << "\nmodel: " << mo.out << mo.err << "reference: " << r.out << r.err << r.status;
 }
 
 }  // namespace
@@ -46,11 +47,13 @@ TEST(Model, WrongReadings) {
     const char* wrong;
   };
   const row rows[] = {
-      {[](reading_t& r) { r.precedence = false; }, "A=[1]\nB=[0]\nC=[0]\n\nA-B*C\n", "[1]\n", "[0]\n"},
+      {[](reading_t& r) { r.precedence = false; }, "A=[1]\nB=[0]\nC=[0]\n\nA-B*C\n", "[1]\n",
+       "[0]\n"},
       {[](reading_t& r) { r.precedence = false; }, "A=[1 2]\nB=[1;1]\n\nA+A*B\n", "", "[6]\n"},
       {[](reading_t& r) { r.arith = arithmetic::wide64; }, "A=[2147483647]\nB=[1]\n\nA+B\n",
        "[-2147483648]\n", "[2147483648]\n"},
-      {[](reading_t& r) { r.arith = arithmetic::wide64; }, "A=[65536]\n\nA*A\n", "[0]\n", "[4294967296]\n"},
+      {[](reading_t& r) { r.arith = arithmetic::wide64; }, "A=[65536]\n\nA*A\n", "[0]\n",
+       "[4294967296]\n"},
       {[](reading_t& r) { r.arith = arithmetic::wide_input; }, "A=[4294967298]\n\nA+A\n", "[4]\n",
        "[8589934596]\n"},
       {[](reading_t& r) { r.first_definition = false; }, "A=[1]\nA=[2]\n\nA\n", "[1]\n", "[2]\n"},

@@ -20,10 +20,33 @@ bool parse(std::vector<std::string> words, options_t& o, std::string& error) {
 TEST(Options, ValuesAndProgram) {
   options_t o;
   std::string e;
-  ASSERT_TRUE(parse({"--count", "5", "--seed=9", "--jobs", "3", "--time-limit", "0.25",
-                     "--memory-limit", "64", "--output-limit=1", "--sandbox", "none",
-                     "--stop-on-first", "--no-shrink", "--only", "12", "--save", "d", "--json",
-                     "j", "--junit", "x", "--cases", "c", "./a.out", "--count", "7"},
+  ASSERT_TRUE(parse({"--count",
+                     "5",
+                     "--seed=9",
+                     "--jobs",
+                     "3",
+                     "--time-limit",
+                     "0.25",
+                     "--memory-limit",
+                     "64",
+                     "--output-limit=1",
+                     "--sandbox",
+                     "none",
+                     "--stop-on-first",
+                     "--no-shrink",
+                     "--only",
+                     "12",
+                     "--save",
+                     "d",
+                     "--json",
+                     "j",
+                     "--junit",
+                     "x",
+                     "--cases",
+                     "c",
+                     "./a.out",
+                     "--count",
+                     "7"},
                     o, e))
       << e;
   EXPECT_EQ(o.count, 5u);
@@ -85,9 +108,9 @@ TEST(Options, UsageErrors) {
 TEST(Options, ClassAndReports) {
   options_t o;
   std::string e;
-  ASSERT_TRUE(parse({"--class", "subs", "--out", "graded", "--shard", "2/3", "--budget", "30", "--build",
-                     "make all", "--run", "{dir}/prog", "--reveal", "verdict", "--groups", "g.txt",
-                     "--no-corpus"},
+  ASSERT_TRUE(parse({"--class", "subs", "--out", "graded", "--shard", "2/3", "--budget", "30",
+                     "--build", "make all", "--run", "{dir}/prog", "--reveal", "verdict",
+                     "--groups", "g.txt", "--no-corpus"},
                     o, e))
       << e;
   EXPECT_EQ(o.class_dir + " " + o.out_dir, "subs graded");
@@ -104,7 +127,8 @@ TEST(Options, ClassAndReports) {
   ASSERT_TRUE(parse({"--merge", "a", "b", "--out", "c"}, m, e)) << e;
   EXPECT_EQ(m.merge_dirs, (std::vector<std::string>{"a", "b"}));
   options_t s;
-  ASSERT_TRUE(parse({"--gradescope", "gs.json", "--prairielearn", "pl.json", "./a.out"}, s, e)) << e;
+  ASSERT_TRUE(parse({"--gradescope", "gs.json", "--prairielearn", "pl.json", "./a.out"}, s, e))
+      << e;
   EXPECT_EQ(s.gradescope_file + " " + s.prairielearn_file, "gs.json pl.json");
   EXPECT_EQ(s.reveal, "first-difference");
   EXPECT_DOUBLE_EQ(s.budget, 0);
@@ -112,16 +136,17 @@ TEST(Options, ClassAndReports) {
 
 TEST(Options, ClassUsageErrors) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--class", "subs"},                                // no --out
-      {"--out", "d", "p"},                                // --out alone
-      {"--class", "subs", "--out", "d", "p"},             // a class takes no PROGRAM
-      {"--class", "s", "--merge", "a", "--out", "d"},     // both
-      {"--merge", "--out", "d"},                          // no share
-      {"--shard", "1/2", "p"},                            // a share of no class
+      {"--class", "subs"},                             // no --out
+      {"--out", "d", "p"},                             // --out alone
+      {"--class", "subs", "--out", "d", "p"},          // a class takes no PROGRAM
+      {"--class", "s", "--merge", "a", "--out", "d"},  // both
+      {"--merge", "--out", "d"},                       // no share
+      {"--shard", "1/2", "p"},                         // a share of no class
       {"--build", "make", "p"},
       {"--class", "s", "--out", "d", "--shard", "3/2"},
       {"--class", "s", "--out", "d", "--shard", "0/2"},
       {"--class", "s", "--out", "d", "--shard", "1"},
+      {"--class", "s", "--out", "d", "--junit", "j.xml"},  // each student has one in d
       {"--reveal", "all", "p"},
       {"--budget", "0", "p"},
   };

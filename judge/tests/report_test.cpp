@@ -11,7 +11,8 @@ using testing_seam::xml_text;
 
 TEST(Report, JsonStringsHoldAnyBytes) {
   EXPECT_EQ(json_string("a\"b\\c\n\t\r"), "\"a\\\"b\\\\c\\n\\t\\r\"");
-  EXPECT_EQ(json_string(std::string("\0\x01\x7f\xc3\xa9", 5)), "\"\\u0000\\u0001\\u007f\\u00c3\\u00a9\"");
+  EXPECT_EQ(json_string(std::string("\0\x01\x7f\xc3\xa9", 5)),
+            "\"\\u0000\\u0001\\u007f\\u00c3\\u00a9\"");
 }
 
 TEST(Report, XmlTextKeepsUtf8AndEscapesTheRest) {
@@ -34,9 +35,7 @@ TEST(Report, ShellWordsReadBackAsThemselves) {
   for (const auto& [word, quoted] : words) EXPECT_EQ(shell_quote(word), quoted) << word;
 }
 
-TEST(Report, VisibleBytes) {
-  EXPECT_EQ(visible("A=[1]\t\r\\\n\x01"), "A=[1]\\t\\r\\\\\n\\x01");
-}
+TEST(Report, VisibleBytes) { EXPECT_EQ(visible("A=[1]\t\r\\\n\x01"), "A=[1]\\t\\r\\\\\n\\x01"); }
 
 TEST(Report, JsonFields) {
   results_t r;
@@ -59,7 +58,8 @@ TEST(Report, JsonFields) {
         "\"verdict\": \"crash\"", "\"case\": \"sum-wraps\"", "\"seed\": 12", "\"index\": null",
         "\"input\": \"A=[1]\\n\\nA\\n\"", "\"shrunk_input\": null", "\"diagnosis\": null",
         "\"expected\": {\"stdout\": \"[1]\\n\", \"stderr\": \"\", \"status\": 0, \"signal\": null}",
-        "\"actual\": {\"stdout\": \"\", \"stderr\": \"\", \"status\": null, \"signal\": \"SIGSEGV\"}"})
+        "\"actual\": {\"stdout\": \"\", \"stderr\": \"\", \"status\": null, \"signal\": "
+        "\"SIGSEGV\"}"})
     EXPECT_NE(j.find(field), std::string::npos) << field << "\n" << j;
 }
 
@@ -77,7 +77,9 @@ TEST(Report, Reveal) {
   f.judged.run.outcome = {"[1 2 4]\nsecret tail\n", "", 0, 0};
   const std::string full = failure_text(r, f, "full");
   EXPECT_NE(full.find("secret tail"), std::string::npos) << full;
-  EXPECT_NE(full.find("replay:     /opt/judge --only long-mixed-chain -- ./a.out"), std::string::npos) << full;
+  EXPECT_NE(full.find("replay:     /opt/judge --only long-mixed-chain -- ./a.out"),
+            std::string::npos)
+      << full;
   const std::string first = failure_text(r, f, "first-difference");
   EXPECT_NE(first.find("first difference on line 1"), std::string::npos) << first;
   EXPECT_NE(first.find("expected \"[1 2 3]\\n\""), std::string::npos) << first;

@@ -64,8 +64,8 @@ int sleeping(const std::string& marker) {
   return n;
 }
 
-#define WORKER(w, ...)                                             \
-  auto w = shell(__VA_ARGS__);                                     \
+#define WORKER(w, ...)         \
+  auto w = shell(__VA_ARGS__); \
   if (!w) GTEST_SKIP() << "bwrap is not installed or cannot start"
 
 }  // namespace
@@ -140,9 +140,7 @@ TEST_P(Runner, ProgramThatCannotStart) {
   char dir[] = "/tmp/judge-runner-test-XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));
   const std::string garbage = std::string(dir) + "/garbage";
-  {
-    std::ofstream(garbage) << "not a program\x01\x02";
-  }
+  { std::ofstream(garbage) << "not a program\x01\x02"; }
   chmod(garbage.c_str(), 0755);
   worker_setup_t s;
   s.program = garbage;
@@ -184,7 +182,8 @@ TEST(RunnerSandbox, WritesStayInside) {
   EXPECT_EQ(r.outcome.out, "/tmp\n/dev/shm\n");
   ASSERT_TRUE(w.run("", r, error));
   w.stop();
-  for (const std::string& d : {std::string("/tmp"), std::string("/"), home, std::string("/dev/shm")}) {
+  for (const std::string& d :
+       {std::string("/tmp"), std::string("/"), home, std::string("/dev/shm")}) {
     struct stat st;
     EXPECT_NE(stat((d + "/" + probe).c_str(), &st), 0) << d;
   }

@@ -52,9 +52,11 @@ TEST(Sandbox, WithoutSandboxOnlyRelativeFilesChange) {
   const std::string prog = t.file("a.out"), script = t.file("sol.py", 0644);
   in_directory here(t.dir);
   sandbox_setup_t s;
-  placed_program_t p = place_program(s, prog, "./a.out", {"sol.py", "--flag", script, "no-such-file"});
+  placed_program_t p =
+      place_program(s, prog, "./a.out", {"sol.py", "--flag", script, "no-such-file"});
   EXPECT_EQ(p.program, prog);
-  EXPECT_EQ(p.argv, (std::vector<std::string>{"./a.out", script, "--flag", script, "no-such-file"}));
+  EXPECT_EQ(p.argv,
+            (std::vector<std::string>{"./a.out", script, "--flag", script, "no-such-file"}));
   EXPECT_TRUE(s.files.empty());
 }
 
@@ -66,7 +68,8 @@ TEST(Sandbox, ProgramAndFilesUnderProgram) {
   in_directory here(t.dir);
   sandbox_setup_t s;
   s.kind = sandbox_kind::bwrap;
-  placed_program_t p = place_program(s, prog, "./a.out", {"sol.py", same_name, "text", "/usr/bin/env"});
+  placed_program_t p =
+      place_program(s, prog, "./a.out", {"sol.py", same_name, "text", "/usr/bin/env"});
   EXPECT_EQ(p.program, "/program/a.out");
   ASSERT_EQ(p.argv.size(), 5u);
   EXPECT_EQ(p.argv[0], "/program/a.out");  // a path shows where the program is in the view
@@ -84,13 +87,16 @@ TEST(Sandbox, ProgramAndFilesUnderProgram) {
 TEST(Sandbox, CopiesOfTheReferenceAndJudgeAreMasked) {
   temp_tree t;
   ASSERT_EQ(mkdir((t.dir + "/bin").c_str(), 0755), 0);
-  const std::string ref = t.file("bin/tamrilo8-hw12k-genref"), judge = t.file("tamrilo8-hw12k-judge");
+  const std::string ref = t.file("bin/tamrilo8-hw12k-genref"),
+                    judge = t.file("tamrilo8-hw12k-judge");
   const std::string other = t.file("bin/other-tool");
   sandbox_setup_t s;
   s.kind = sandbox_kind::bwrap;
   s.bind_dirs = {t.dir};
   place_program(s, real_path("/bin/sh"), "sh", {});
-  auto masked = [&](const std::string& p) { return std::find(s.masked.begin(), s.masked.end(), p) != s.masked.end(); };
+  auto masked = [&](const std::string& p) {
+    return std::find(s.masked.begin(), s.masked.end(), p) != s.masked.end();
+  };
   EXPECT_TRUE(masked(ref));
   EXPECT_TRUE(masked(judge));
   EXPECT_FALSE(masked(other));
@@ -108,9 +114,20 @@ TEST(Sandbox, BindsNothingElseOfTheHost) {
   s.bind_dirs = {t.dir + "/bound"};
   place_program(s, prog, prog, {});
   const std::vector<std::string> c = sandbox_command(s, 7);
-  const std::vector<std::string> allowed = {"/usr", "/bin", "/sbin", "/lib", "/etc/", "/proc/sys", "/proc/sysrq-trigger",
-                                            "/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom",
-                                            prog, t.dir + "/bound"};
+  const std::vector<std::string> allowed = {"/usr",
+                                            "/bin",
+                                            "/sbin",
+                                            "/lib",
+                                            "/etc/",
+                                            "/proc/sys",
+                                            "/proc/sysrq-trigger",
+                                            "/dev/null",
+                                            "/dev/zero",
+                                            "/dev/full",
+                                            "/dev/random",
+                                            "/dev/urandom",
+                                            prog,
+                                            t.dir + "/bound"};
   for (size_t i = 0; i + 2 < c.size(); ++i) {
     if (c[i] != "--ro-bind" && c[i] != "--dev-bind" && c[i] != "--bind") continue;
     bool ok = false;

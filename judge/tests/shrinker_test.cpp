@@ -79,7 +79,8 @@ TEST(Shrinker, TypicalFaultsShrinkSmall) {
     EXPECT_TRUE(same_outcome(taken.expected, again.expected)) << name;
     EXPECT_FALSE(r.bounded) << name;
     judged_t unused;
-    EXPECT_EQ(shrink(start, failing_the_same_way(batch_of(wrong), same, unused), bounds).text, r.text)
+    EXPECT_EQ(shrink(start, failing_the_same_way(batch_of(wrong), same, unused), bounds).text,
+              r.text)
         << name << ": not the same twice";
   }
 }
@@ -109,9 +110,10 @@ TEST(Shrinker, KeepsToItsBounds) {
   wrong.precedence = false;
   const std::string start = generate_instance(3, 900);
   judged_t taken;
-  shrink_result_t r =
-      shrink(start, failing_the_same_way(batch_of(wrong), [](const judged_t&) { return true; }, taken),
-             {3, 10, 60});
+  shrink_result_t r = shrink(start,
+                             failing_the_same_way(
+                                 batch_of(wrong), [](const judged_t&) { return true; }, taken),
+                             {3, 10, 60});
   EXPECT_EQ(r.runs, 10);
   EXPECT_TRUE(r.bounded);
 }
@@ -133,11 +135,12 @@ TEST(Shrinker, StopsWhereItIsWhenCandidatesCannotBeJudged) {
 TEST(Shrinker, CutsTextOfAnyBytes) {
   // Text that fits no structure is still cut, down to nothing when every
   // candidate fails.
-  const std::string texts[] = {std::string("\xff\0[;;]]]\n\n\n*+", 13), "A=[1 2;3\nB", "A=[1]\n\n(A)\n",
-                               "]\n[\n=\n"};
+  const std::string texts[] = {std::string("\xff\0[;;]]]\n\n\n*+", 13), "A=[1 2;3\nB",
+                               "A=[1]\n\n(A)\n", "]\n[\n=\n"};
   int asked = 0;
   for (const auto& t : texts) {
-    shrink_result_t r = shrink(t, predicate([](const std::string&) { return true; }, asked), {1, 1000, 60});
+    shrink_result_t r =
+        shrink(t, predicate([](const std::string&) { return true; }, asked), {1, 1000, 60});
     EXPECT_EQ(r.text, "") << t;
   }
 }

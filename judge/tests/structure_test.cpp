@@ -16,10 +16,11 @@ TEST(Structure, CutMatricesKeepsTheFirstRowsAndColumns) {
       {"A=[1 2 3; 4 5 6; 7 8 9]\n\nA\n", "A=[1 2; 4 5]\n\nA\n"},
       {"A = [ -1\t+2 3 ;\n 04 5 6 ]  \nB=[1]\n\nA*B\n", "A = [-1 +2; 04 5]  \nB=[1]\n\nA*B\n"},
       {"A=[1 2 3]\nB=[1; 2; 3]\n\nA*B\n", "A=[1 2]\nB=[1; 2]\n\nA*B\n"},
-      {"A=[1 2]\n\nA\n", "A=[1 2]\n\nA\n"},              // small enough: left as it is
-      {"A=[1 2 3; 4]\n\nA\n", "A=[1 2 3; 4]\n\nA\n"},    // not rectangular
-      {"A=[]\n\nA\n", "A=[]\n\nA\n"},                    // empty
+      {"A=[1 2]\n\nA\n", "A=[1 2]\n\nA\n"},            // small enough: left as it is
+      {"A=[1 2 3; 4]\n\nA\n", "A=[1 2 3; 4]\n\nA\n"},  // not rectangular
+      {"A=[]\n\nA\n", "A=[]\n\nA\n"},                  // empty
       {"A=[1 2 3\nno structure", "A=[1 2 3\nno structure"},
   };
-  for (const auto& [text, cut] : cases) EXPECT_EQ(cut_matrices(text, parse_structure(text), to_two), cut) << text;
+  for (const auto& [text, cut] : cases)
+    EXPECT_EQ(cut_matrices(text, parse_structure(text), to_two), cut) << text;
 }

@@ -35,10 +35,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runner_config.h"
 #include "running/channel.h"
 #include "running/memwatch.h"
 #include "running/outcome.h"
-#include "runner_config.h"
 #include "running/sweep.h"
 
 namespace {
@@ -79,8 +79,8 @@ struct runner_t {
 
 // The descriptors of one run, as the runner holds them.
 struct run_fds_t {
-  int input = -1;     // write end of the program's standard input
-  int out = -1;       // read ends of its standard output and error
+  int input = -1;  // write end of the program's standard input
+  int out = -1;    // read ends of its standard output and error
   int err = -1;
   int status = -1;    // carries errno when the program cannot be executed
   int listener = -1;  // memory requests (memwatch.h), or -1
@@ -194,7 +194,8 @@ pid_t start_run(const runner_t& r, run_fds_t& fds) {
   int in_p[2], out_p[2], err_p[2], status_p[2], sock[2];
   if (!fresh_directory(r.dir)) fail("working directory");
   if (pipe2(in_p, O_CLOEXEC) != 0 || pipe2(out_p, O_CLOEXEC) != 0 || pipe2(err_p, O_CLOEXEC) != 0 ||
-      pipe2(status_p, O_CLOEXEC) != 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) != 0)
+      pipe2(status_p, O_CLOEXEC) != 0 ||
+      socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) != 0)
     fail("pipes");
   fcntl(in_p[1], F_SETPIPE_SZ, 1 << 20);  // most instances in one write
   const pid_t runner = getpid();
@@ -247,7 +248,8 @@ void watch_run(const runner_t& r, pid_t pid, const std::string& instance, run_fd
       close(fds.listener);  // the last watched process has ended
       fds.listener = -1;
     }
-    if (p[out].revents) out_open = take_output(fds.out, run.outcome.out, total, limit, run.output_exceeded);
+    if (p[out].revents)
+      out_open = take_output(fds.out, run.outcome.out, total, limit, run.output_exceeded);
     if (p[err].revents && !run.output_exceeded)
       err_open = take_output(fds.err, run.outcome.err, total, limit, run.output_exceeded);
     if (p[child].revents) {
@@ -295,7 +297,8 @@ void account(const runner_t& r, const ended_t& main_end, run_t& run, double star
   run.cpu_seconds = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                     static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
   run.wall_seconds = now() - start;
-  if (run.outcome.signal == SIGXCPU || run.cpu_seconds > r.cfg.time_seconds) run.time_exceeded = true;
+  if (run.outcome.signal == SIGXCPU || run.cpu_seconds > r.cfg.time_seconds)
+    run.time_exceeded = true;
   if (run.outcome.signal == SIGXFSZ) run.output_exceeded = true;
 }
 
@@ -313,7 +316,8 @@ run_t run_once(const runner_t& r, const std::string& instance) {
   ended_t main_end;
   uint64_t total = 0;
   bool out_open = run.started, err_open = run.started;
-  if (run.started) watch_run(r, pid, instance, fds, run, main_end, out_open, err_open, total, start);
+  if (run.started)
+    watch_run(r, pid, instance, fds, run, main_end, out_open, err_open, total, start);
   end_run(r, pid, fds, run, main_end, out_open, err_open, total);
   account(r, main_end, run, start);
   if (!run.started) run.outcome = outcome_t{};

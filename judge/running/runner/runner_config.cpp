@@ -49,5 +49,6 @@ bool unpack_config(const std::string& bytes, runner_config_t& c) {
   c.program = u.str();
   c.argv = unpack_words(u);
   c.env = unpack_words(u);
-  return u.ok && u.pos == bytes.size() && !c.program.empty() && !c.argv.empty() && !c.work_dir.empty();
+  return u.ok && u.pos == bytes.size() && !c.program.empty() && !c.argv.empty() &&
+         !c.work_dir.empty();
 }

@@ -13,14 +13,14 @@ struct runner_config_t {
   // (inside the sandbox) or one among the machine's processes.
   bool namespace_init = false;
   double time_seconds = 2;
-  uint64_t memory_bytes = 0;        // address-space limit per process; 0: none
-  uint64_t file_bytes = 0;          // file-size limit
-  uint64_t output_bytes = 0;        // standard output and error together
-  uint64_t process_limit = 0;       // processes of the run's user; 0: none
-  bool watch_memory = false;        // refuse (and report) large requests beyond memory_bytes
-  std::string work_dir;             // the run's working directory, emptied before each run
+  uint64_t memory_bytes = 0;         // address-space limit per process; 0: none
+  uint64_t file_bytes = 0;           // file-size limit
+  uint64_t output_bytes = 0;         // standard output and error together
+  uint64_t process_limit = 0;        // processes of the run's user; 0: none
+  bool watch_memory = false;         // refuse (and report) large requests beyond memory_bytes
+  std::string work_dir;              // the run's working directory, emptied before each run
   std::vector<std::string> scratch;  // further writable places, emptied after each run
-  std::string program;              // the file to execute
+  std::string program;               // the file to execute
   std::vector<std::string> argv;
   std::vector<std::string> env;
 };

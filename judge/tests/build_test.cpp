@@ -1,0 +1,106 @@
+// What a submission's files make the judge build and run, and a build run
+// in a folder: its output, its status, its time limit, the program it made.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "running/build.h"
+
+namespace {
+
+std::string folder_with(const std::vector<std::pair<std::string, mode_t>>& files) {
+  char d[] = "/tmp/judge-build-XXXXXX";
+  if (!mkdtemp(d)) abort();
+  for (const auto& f : files) {
+    const std::string path = std::string(d) + "/" + f.first;
+    std::ofstream(path) << "x\n";
+    chmod(path.c_str(), f.second);
+  }
+  return d;
+}
+
+void remove_folder(const std::string& d) {
+  if (system(("rm -rf '" + d + "'").c_str()) != 0) ADD_FAILURE() << d;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string s;
+  for (const auto& w : words) s += (s.empty() ? "" : " ") + w;
+  return s;
+}
+
+}  // namespace
+
+TEST(Build, Guess) {
+  struct row {
+    std::vector<std::pair<std::string, mode_t>> files;
+    const char* build;    // "" for nothing to build
+    const char* program;  // relative to the folder, "" for none
+    const char* not_runnable;
+  };
+  const row rows[] = {
+      {{{"Makefile", 0644}, {"main.c", 0644}}, "make", "", ""},
+      {{{"b.c", 0644}, {"a.c", 0644}},
+       "cc -std=c11 -O2 -Wall -o solution a.c b.c -lm",
+       "solution",
+       ""},
+      {{{"main.cpp", 0644}, {"util.cc", 0644}},
+       "c++ -std=c++17 -O2 -Wall -o solution main.cpp util.cc -lm",
+       "solution",
+       ""},
+      {{{"sol", 0755}}, "", "sol", ""},
+      {{{"notes.txt", 0644}, {"sol", 0755}}, "", "sol", ""},
+      {{{"sol", 0644}}, "", "", "sol is not executable"},
+      {{}, "", "", "nothing to run"},
+  };
+  for (const auto& r : rows) {
+    const std::string d = folder_with(r.files);
+    build_plan_t p = guess_build(d, "", "", "");
+    EXPECT_EQ(joined(p.build), r.build) << r.build;
+    EXPECT_EQ(p.program, *r.program ? d + "/" + r.program : "") << r.build;
+    EXPECT_EQ(p.find_made_program, std::string(r.build) == "make");
+    EXPECT_NE(p.not_runnable.find(r.not_runnable), std::string::npos) << p.not_runnable;
+    EXPECT_EQ(p.not_runnable.empty(), !*r.not_runnable);
+    remove_folder(d);
+  }
+  // Python: the interpreter with the file, main.py first.
+  const std::string d = folder_with({{"helper.py", 0644}, {"main.py", 0644}});
+  build_plan_t p = guess_build(d, "", "", "");
+  EXPECT_TRUE(p.build.empty());
+  EXPECT_NE(p.program.find("python3"), std::string::npos) << p.program;
+  EXPECT_EQ(p.args, std::vector<std::string>{d + "/main.py"});
+  // The templates replace the guess.
+  p = guess_build(d, d + "/main.py", "gcc -o {dir}/prog x.c", "{dir}/prog --fast {file}");
+  EXPECT_EQ(p.build, (std::vector<std::string>{"sh", "-c", "gcc -o " + d + "/prog x.c"}));
+  EXPECT_EQ(p.program, d + "/prog");
+  EXPECT_EQ(p.args, (std::vector<std::string>{"--fast", d + "/main.py"}));
+  EXPECT_FALSE(p.find_made_program);
+  remove_folder(d);
+}
+
+TEST(Build, RunsInTheFolderWithLimits) {
+  const std::string d = folder_with({});
+  sandbox_setup_t none;
+  const executables_t before = executable_files(d);
+  build_result_t b = run_build(
+      none, d, {"sh", "-c", "echo made; printf '#!/bin/sh\\n' > prog; chmod +x prog"}, 10, 1024);
+  EXPECT_TRUE(b.ok) << b.output;
+  EXPECT_EQ(b.output, "made\n");
+  EXPECT_EQ(made_program(d, before), d + "/prog");
+  EXPECT_EQ(made_program(d, executable_files(d)), "");  // nothing new since
+  b = run_build(none, d, {"sh", "-c", "echo broken >&2; exit 3"}, 10, 1024);
+  EXPECT_FALSE(b.ok);
+  EXPECT_EQ(b.status, 3);
+  EXPECT_EQ(b.output, "broken\n");
+  b = run_build(none, d, {"sh", "-c", "yes"}, 0.5, 100);
+  EXPECT_TRUE(b.timed_out);
+  EXPECT_EQ(b.output.size(), 100u);
+  b = run_build(none, d, {"no-such-compiler-here"}, 10, 1024);
+  EXPECT_FALSE(b.ok);
+  EXPECT_EQ(b.status, 127);
+  remove_folder(d);
+}
