@@ -346,15 +346,16 @@ bool prepare_judging(const options_t& o, uint64_t seed, judging_t& j, std::strin
   // Each instance's group, told by reading it: on every processor at once.
   const size_t n = j.instances.size();
   j.group_of.resize(n);
-  const size_t threads = std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), 16));
+  const size_t threads =
+      std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), 16));
   std::vector<std::thread> readers;
   for (size_t t = 0; t < threads; ++t)
     readers.emplace_back([&j, n, t, threads] {
       for (size_t i = t; i < n; i += threads) {
         const instance_id_t& id = j.instances.id(i);
-        j.group_of[i] =
-            group_index(j.groups, id.origin == origin_t::corpus ? corpus_case_group(id.name)
-                                                                : instance_group(j.instances.text(i)));
+        j.group_of[i] = group_index(j.groups, id.origin == origin_t::corpus
+                                                  ? corpus_case_group(id.name)
+                                                  : instance_group(j.instances.text(i)));
       }
     });
   for (auto& r : readers) r.join();
