@@ -342,7 +342,8 @@ bool prepare_judging(const options_t& o, uint64_t seed, judging_t& j, std::strin
   j.seed = seed;
   j.groups = default_groups();
   if (!o.groups_file.empty() && !load_group_points(o.groups_file, j.groups, error)) return false;
-  if (!j.instances.make(o, seed, error)) return false;
+  if (!j.instances.make({o.count, !o.no_corpus, o.cases_dir, o.only, o.only_given}, seed, error))
+    return false;
   // Each instance's group, told by reading it: on every processor at once.
   const size_t n = j.instances.size();
   j.group_of.resize(n);

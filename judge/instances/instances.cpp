@@ -22,9 +22,9 @@ std::string instance_file_base(const instance_id_t& id) {
   return "";
 }
 
-bool instance_list_t::make(const options_t& o, uint64_t seed, std::string& error) {
+bool instance_list_t::make(const instance_choice_t& o, uint64_t seed, std::string& error) {
   seed_ = seed;
-  if (!o.no_corpus) corpus_ = builtin_cases();
+  if (o.corpus) corpus_ = builtin_cases();
   if (!o.cases_dir.empty() && !load_cases(o.cases_dir, files_, error)) return false;
   // --only N: a random instance's number; --only NAME: a case or a file.
   const bool only_random = o.only_given && !o.only.empty() &&

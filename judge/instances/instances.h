@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "instances/corpus.h"
-#include "options.h"
 
 // Where an instance came from.
 enum class origin_t { corpus, file, random };
@@ -24,11 +23,20 @@ std::string instance_label(const instance_id_t& id);
 // "case-NAME", "file-NAME", "random-N": the base of the --save file names.
 std::string instance_file_base(const instance_id_t& id);
 
+// Which instances one judging takes (from the command line).
+struct instance_choice_t {
+  uint64_t count = 0;     // random instances
+  bool corpus = true;     // the built-in cases
+  std::string cases_dir;  // further case files, or ""
+  std::string only;       // a random instance's number or a case's name
+  bool only_given = false;
+};
+
 class instance_list_t {
  public:
   // False with the reason when the case files cannot be read or --only
   // names nothing.
-  bool make(const options_t& o, uint64_t seed, std::string& error);
+  bool make(const instance_choice_t& o, uint64_t seed, std::string& error);
 
   size_t size() const { return ids_.size(); }
   const instance_id_t& id(size_t i) const { return ids_[i]; }
