@@ -28,6 +28,9 @@ install)
   test -x "$tmp/usr/bin/tamrilo8-hw12k-genref"
   test "$(readlink "$tmp/usr/bin/tamrilo8-hw12k-generate")" = tamrilo8-hw12k-genref
   test -f "$tmp/usr/share/man/man1/tamrilo8-hw12k-genref.1"
+  # The README and the docs its links point to, side by side.
+  test -f "$tmp/usr/share/doc/tamrilo8-hw12k-genref/README.md"
+  test -f "$tmp/usr/share/doc/tamrilo8-hw12k-genref/docs/sandbox.md"
   out=$(printf 'A=[1 2; 3 4]\nB=[5 6; 7 8]\n\nA*B - A\n' | "$tmp/usr/bin/tamrilo8-hw12k-genref")
   test "$out" = "[18 20; 40 46]"
   "$tmp/usr/bin/tamrilo8-hw12k-generate" > "$tmp/instance" 2> "$tmp/banner"
