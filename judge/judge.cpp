@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "analysis/budget.h"
 #include "analysis/diagnosis.h"
 #include "analysis/shrinker.h"
 #include "instances/instances.h"
@@ -80,35 +81,6 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
          choose_isolation(wanted(o), s, missing, error);
 }
 
-// Once this many runs ended at the time limit, and they are at least half
-// of the runs on instances of some size or larger, the instances of that
-// size or larger are not run.
-constexpr uint64_t time_limits_before_skipping = 3;
-
-// The smallest such size, or SIZE_MAX; `runs` holds each run's input size
-// and whether it ended at the time limit.
-size_t slow_size(std::vector<std::pair<size_t, bool>> runs) {
-  std::sort(runs.begin(), runs.end(),
-            [](const auto& a, const auto& b) { return a.first > b.first; });
-  size_t slow = SIZE_MAX;
-  uint64_t total = 0, timed_out = 0;
-  for (const auto& r : runs) {
-    ++total;
-    timed_out += r.second;
-    if (timed_out >= time_limits_before_skipping && 2 * timed_out >= total) slow = r.first;
-  }
-  return slow;
-}
-
-// The share of the budget for the runs on instances; the rest is for
-// shrinking and diagnosing what failed.
-constexpr double budget_share_of_runs = 0.85;
-// A program whose first this many runs all fail with the same outcome
-// fails on every input: it is not run further.
-constexpr uint64_t runs_to_fail_every_input = 8;
-// The lines of standard error shown for such a program.
-constexpr size_t every_input_lines = 5;
-
 // Judges every instance into `all` (the failing ones listed in order in
 // `failing`) and counts them in r, within the budget. The first instance
 // goes alone, so that a program that cannot run at all is one setup
@@ -139,7 +111,7 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
     ++r.counts[v];
     sizes.push_back({input.size(), j.run.time_exceeded});
     if (j.run.time_exceeded && budgeted && ++timed_out >= time_limits_before_skipping)
-      slow_bytes = slow_size(sizes);
+      slow_bytes = slow_input_size(sizes);
     // The same failure on each of the first runs, whatever the input.
     if (budgeted && r.instances <= runs_to_fail_every_input && j.verdict != verdict_t::ok &&
         (r.instances == 1 ||

@@ -1,0 +1,15 @@
+#include "analysis/budget.h"
+
+#include <algorithm>
+
+size_t slow_input_size(std::vector<std::pair<size_t, bool>> runs) {
+  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  size_t slow = SIZE_MAX;
+  uint64_t total = 0, timed_out = 0;
+  for (const auto& r : runs) {
+    ++total;
+    timed_out += r.second;
+    if (timed_out >= time_limits_before_skipping && 2 * timed_out >= total) slow = r.first;
+  }
+  return slow;
+}
