@@ -3,7 +3,8 @@
 #include <algorithm>
 
 size_t slow_input_size(std::vector<std::pair<size_t, bool>> runs) {
-  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::sort(runs.begin(), runs.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
   size_t slow = SIZE_MAX;
   uint64_t total = 0, timed_out = 0;
   for (const auto& r : runs) {

@@ -11,7 +11,7 @@ TEST(Budget, SlowInputSize) {
     size_t slow;
   } rows[] = {
       {{}, SIZE_MAX},
-      {{{10, true}, {20, true}}, SIZE_MAX},                    // two at the limit are not enough
+      {{{10, true}, {20, true}}, SIZE_MAX},                     // two at the limit are not enough
       {{{10, false}, {50, true}, {60, true}, {70, true}}, 10},  // three of the four from 10 on
       {{{5, false}, {6, false}, {7, false}, {8, false}, {50, true}, {60, true}, {70, true}},
        6},  // from 6 on three of six; from 5 on, three of seven
