@@ -319,6 +319,11 @@ class grader_t {
                             "the build made no executable file (give --run CMD)", r);
       }
     }
+    const std::string outside = leaves_folder(plan, dir.string());
+    if (!outside.empty())
+      return not_graded(student, status_not_runnable,
+                        outside.substr(dir.string().size() + 1) + " leads out of the submission",
+                        r);
     options_t so = o_;
     so.program = plan.program;
     so.args = plan.args;

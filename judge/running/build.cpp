@@ -238,3 +238,15 @@ std::string made_program(const std::string& dir, const executables_t& before) {
   }
   return newest;
 }
+
+std::string leaves_folder(const build_plan_t& plan, const std::string& dir) {
+  const std::string root = real_path(dir);
+  std::vector<std::string> words = {plan.program};
+  words.insert(words.end(), plan.args.begin(), plan.args.end());
+  for (const auto& w : words) {
+    if (w.compare(0, dir.size() + 1, dir + "/") != 0) continue;  // not the folder's
+    const std::string r = real_path(w);
+    if (!r.empty() && (root.empty() || r.compare(0, root.size() + 1, root + "/") != 0)) return w;
+  }
+  return "";
+}

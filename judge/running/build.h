@@ -57,3 +57,9 @@ executables_t executable_files(const std::string& dir);
 // The newest executable file below `dir` that is not in `before` (made or
 // changed since), or "".
 std::string made_program(const std::string& dir, const executables_t& before);
+
+// The first of the plan's program and arguments that names something in
+// `dir` but leads out of it (a link that the submission or its build made,
+// to a file of the grader's, say), or "": what the runs get from the folder
+// must be the folder's own.
+std::string leaves_folder(const build_plan_t& plan, const std::string& dir);

@@ -104,3 +104,25 @@ TEST(Build, RunsInTheFolderWithLimits) {
   EXPECT_EQ(b.status, 127);
   remove_folder(d);
 }
+
+// A link in the folder to a file outside it is not run: the runs would see
+// the file it leads to (the reference, a grader's file).
+TEST(Build, WhatLeadsOutOfTheFolderIsRefused) {
+  const std::string d = folder_with({{"solution", 0755}, {"main.py", 0644}});
+  const std::string outside = folder_with({{"answers", 0644}});
+  ASSERT_EQ(symlink((outside + "/answers").c_str(), (d + "/link.py").c_str()), 0);
+  ASSERT_EQ(symlink("/bin/true", (d + "/prog").c_str()), 0);
+  build_plan_t p;
+  p.program = d + "/solution";
+  p.args = {d + "/main.py", "text", "/usr/bin/env"};
+  EXPECT_EQ(leaves_folder(p, d), "");
+  p.args.push_back(d + "/link.py");
+  EXPECT_EQ(leaves_folder(p, d), d + "/link.py");
+  p.args.pop_back();
+  p.program = d + "/prog";
+  EXPECT_EQ(leaves_folder(p, d), d + "/prog");
+  p.program = "/usr/bin/python3";  // the system's interpreter is not the folder's
+  EXPECT_EQ(leaves_folder(p, d), "");
+  remove_folder(d);
+  remove_folder(outside);
+}
