@@ -13,6 +13,10 @@
 
 namespace {
 
+// The memory a control group allows beyond the run's own limit: the
+// runner's and bwrap's.
+constexpr uint64_t worker_group_slack = uint64_t{32} << 20;
+
 std::string trim(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
   return s;

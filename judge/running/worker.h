@@ -45,7 +45,3 @@ class worker_t {
   cgroup_t group_;
   int err_ = -1;  // the runner's (and bwrap's) standard error
 };
-
-// The memory a control group allows beyond the run's own limit: the
-// runner's and bwrap's.
-constexpr uint64_t worker_group_slack = uint64_t{32} << 20;
