@@ -280,9 +280,8 @@ class grader_t {
     r.error = message;
     r.seed = judging_.seed;
     r.reveal = o_.reveal;
-    r.groups = score_groups(
-        judging_.groups, judging_.group_of,
-        std::vector<instance_state>(judging_.group_of.size(), instance_state::skipped), 0);
+    r.groups = score_groups(judging_.groups, judging_.group_of,
+                            std::vector<instance_score_t>(judging_.group_of.size()), false);
     r.skipped = judging_.instances.size();
     student_record_t x = record_of(r, student);
     x.status = status;

@@ -14,7 +14,9 @@
 
 #include "analysis/budget.h"
 #include "analysis/diagnosis.h"
+#include "analysis/layers.h"
 #include "analysis/shrinker.h"
+#include "instances/aimed.h"
 #include "instances/instances.h"
 #include "pool.h"
 #include "reports/json_report.h"
@@ -81,87 +83,111 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
          choose_isolation(wanted(o), s, missing, error);
 }
 
-// Judges every instance into `all` (the failing ones listed in order in
-// `failing`) and counts them in r, within the budget. The first instance
-// goes alone, so that a program that cannot run at all is one setup
-// error. "" or the error.
-std::string judge_instances(const options_t& o, const instance_list_t& instances, pool_t& pool,
-                            double deadline, results_t& r, std::vector<judged_t>& all,
-                            std::vector<size_t>& failing, std::vector<char>& done) {
-  const size_t n = instances.size();
-  all.assign(n, judged_t{});
-  done.assign(n, 0);
-  progress_t progress(n);
-  // The outputs are kept in full only for the first failure of each verdict
-  // so far (a thousand runs stopped at the output limit would otherwise
-  // fill the memory); of agreeing runs nothing is kept.
-  std::vector<size_t> first_of(verdict_count, SIZE_MAX);
-  // With a budget, a program that fails on every input or runs into the
-  // time limit again and again is not run on every instance.
-  const bool budgeted = o.budget > 0;
-  uint64_t timed_out = 0, failed_alike = 0;
-  size_t slow_bytes = SIZE_MAX;                // instances this large or larger are too slow to run
-  std::vector<std::pair<size_t, bool>> sizes;  // of every run so far
-  outcome_t first_failure;
-  auto record = [&](size_t i, const std::string& input, const judged_t& j) {
-    all[i] = j;
-    done[i] = 1;
-    ++r.instances;
-    const size_t v = static_cast<size_t>(j.verdict);
-    ++r.counts[v];
-    sizes.push_back({input.size(), j.run.time_exceeded});
-    if (j.run.time_exceeded && budgeted && ++timed_out >= time_limits_before_skipping)
-      slow_bytes = slow_input_size(sizes);
-    // The same failure on each of the first runs, whatever the input.
-    if (budgeted && r.instances <= runs_to_fail_every_input && j.verdict != verdict_t::ok &&
-        (r.instances == 1 ||
-         (failed_alike == r.instances - 1 && same_outcome(first_failure, j.run.outcome)))) {
-      if (r.instances == 1) first_failure = j.run.outcome;
-      if (++failed_alike == runs_to_fail_every_input) {
-        r.fails_every_input = true;
-        const outcome_t& a = j.run.outcome;
-        // Its standard error, or else what it writes every time.
-        r.every_input_text =
-            !a.err.empty() ? first_lines(a.err, every_input_lines)
-                           : "(nothing on standard error; on standard output " +
-                                 (a.out.empty() ? std::string("nothing")
-                                                : "\"" + a.out.substr(0, a.out.find('\n')) + "\"") +
-                                 ", then " + ending_text(a, &j.run) + ")\n";
-      }
+// The first runs: the first graded instance of each group (else the first
+// instances), as many as decide whether a program fails on every input.
+std::vector<size_t> opening_runs(const judging_t& judging) {
+  std::vector<size_t> opening;
+  std::vector<bool> seen(judging.groups.size(), false);
+  for (size_t i = 0; i < judging.group_of.size() && opening.size() < runs_to_fail_every_input;
+       ++i) {
+    const size_t g = judging.group_of[i];
+    if (g != SIZE_MAX && !seen[g]) {
+      seen[g] = true;
+      opening.push_back(i);
     }
+  }
+  for (size_t i = 0; opening.empty() && i < judging.instances.size() && i < runs_to_fail_every_input; ++i)
+    opening.push_back(i);
+  return opening;
+}
+
+// The same wrong outcome on every opening run, whatever the input: the
+// outputs alone decide, so that the answer is the same on any machine.
+bool fails_alike(const std::vector<judged_t>& runs) {
+  if (runs.size() < runs_to_fail_every_input) return false;
+  for (const auto& j : runs)
+    if (j.verdict == verdict_t::ok || j.verdict != runs[0].verdict ||
+        !same_outcome(j.run.outcome, runs[0].run.outcome))
+      return false;
+  return true;
+}
+
+std::string every_input_text(const judged_t& j) {
+  const outcome_t& a = j.run.outcome;
+  // Its standard error, or else what it writes every time.
+  return !a.err.empty() ? first_lines(a.err, every_input_lines)
+                        : "(nothing on standard error; on standard output " +
+                              (a.out.empty() ? std::string("nothing")
+                                             : "\"" + a.out.substr(0, a.out.find('\n')) + "\"") +
+                              ", then " + ending_text(a, &j.run) + ")\n";
+}
+
+// What the runs of one program found, instance by instance.
+struct runs_t {
+  std::vector<judged_t> all;  // outputs kept in full only for the first failure of each verdict
+  std::vector<char> done;
+  std::vector<instance_score_t> scores;
+};
+
+// Judges every instance into `runs`: the opening runs together, then the
+// rest in parallel; then every run at the time limit again, alone, before
+// it counts. The graded instances are all run unless the program fails on
+// every input or the cap is reached; the others while `explore_deadline`
+// lasts and, after runs at the time limit, not on the larger sizes. "" or
+// the error.
+std::string judge_instances(const options_t& o, const judging_t& judging, pool_t& pool,
+                            double explore_deadline, double cap_deadline, results_t& r,
+                            runs_t& runs) {
+  const instance_list_t& instances = judging.instances;
+  const size_t n = instances.size();
+  runs.all.assign(n, judged_t{});
+  runs.done.assign(n, 0);
+  runs.scores.assign(n, instance_score_t{});
+  progress_t progress(n);
+  uint64_t judged = 0, failed = 0, timed_out = 0;
+  std::vector<size_t> first_of(verdict_count, SIZE_MAX);
+  size_t slow_bytes = SIZE_MAX;  // instances this large or larger are too slow to run
+  std::vector<std::pair<size_t, bool>> sizes;
+  auto graded = [&](size_t i) { return judging.group_of[i] != SIZE_MAX; };
+  auto record = [&](size_t i, const std::string& input, const judged_t& j) {
+    const layers_t l = judge_layers(j);
+    runs.scores[i] = {true, l.accepted, l.content, l.form};
+    runs.all[i] = j;
+    runs.done[i] = 1;
+    ++judged;
+    sizes.push_back({input.size(), j.run.time_exceeded});
+    if (j.run.time_exceeded && !graded(i) && o.budget > 0 &&
+        ++timed_out >= time_limits_before_skipping)
+      slow_bytes = slow_input_size(sizes);
+    const size_t v = static_cast<size_t>(j.verdict);
     if (j.verdict == verdict_t::ok) {
-      all[i].expected = outcome_t{};
-      all[i].run.outcome = outcome_t{};
+      runs.all[i].expected = outcome_t{};
+      runs.all[i].run.outcome = outcome_t{};
     } else {
-      failing.push_back(i);
+      ++failed;
       size_t cut = i;
       if (i < first_of[v]) std::swap(cut, first_of[v]);
       if (cut != SIZE_MAX) {
-        cut_outcome(all[cut].expected, outcome_kept_bytes);
-        cut_outcome(all[cut].run.outcome, outcome_kept_bytes);
+        cut_outcome(runs.all[cut].expected, outcome_kept_bytes);
+        cut_outcome(runs.all[cut].run.outcome, outcome_kept_bytes);
       }
     }
-    progress.update(r.instances, failing.size());
+    progress.update(judged, failed);
     return !(o.stop_on_first && j.verdict != verdict_t::ok);
   };
-  // Instances not run, counted by the reason.
-  uint64_t skipped_for_budget = 0, skipped_for_time = 0, skipped_for_failing = 0;
-  auto skip = [&](size_t, const std::string& input) {
-    uint64_t* why = r.fails_every_input                ? &skipped_for_failing
-                    : deadline > 0 && now() > deadline ? &skipped_for_budget
-                    : input.size() >= slow_bytes       ? &skipped_for_time
-                                                       : nullptr;
-    if (why) ++*why;
-    return why != nullptr;
-  };
-  const double start = now();
-  std::string error;
-  std::vector<judged_t> first;
-  if (n > 0 && !pool.judge_batch({instances.text(0)}, first, error)) {
+  auto fail = [&](const std::string& error) {
     progress.finish();
     return pool.cannot_start ? "cannot run " + o.program + ": " + error : error;
-  }
-  if (n > 0) {
+  };
+
+  const double start = now();
+  std::string error;
+  const std::vector<size_t> opening = opening_runs(judging);
+  std::vector<std::string> texts;
+  for (size_t i : opening) texts.push_back(instances.text(i));
+  std::vector<judged_t> first;
+  if (!opening.empty() && !pool.judge_batch(texts, first, error)) return fail(error);
+  if (!opening.empty()) {
     // Status 126 or 127 and nothing written: the shell's words for a
     // program that could not be started (a script's missing interpreter).
     const outcome_t& a = first[0].run.outcome;
@@ -173,56 +199,105 @@ std::string judge_instances(const options_t& o, const instance_list_t& instances
              (line.empty() ? "" : ": " + visible(line)) + ")";
     }
   }
-  bool more = n == 0 || record(0, instances.text(0), first[0]);
-  if (more && n > 1 &&
+  if (fails_alike(first)) {
+    r.fails_every_input = true;
+    r.every_input_text = every_input_text(first[0]);
+  }
+  bool more = true;
+  for (size_t k = 0; k < opening.size(); ++k) more = record(opening[k], texts[k], first[k]) && more;
+  std::vector<size_t> rest;
+  for (size_t i = 0, k = 0; i < n; ++i) {
+    if (k < opening.size() && opening[k] == i) {
+      ++k;
+      continue;
+    }
+    rest.push_back(i);
+  }
+  uint64_t skipped_for_budget = 0, skipped_for_time = 0, skipped_for_failing = 0,
+           skipped_for_cap = 0;
+  auto skip = [&](size_t k, const std::string& input) {
+    const size_t i = rest[k];
+    const double t = now();
+    uint64_t* why = r.fails_every_input                         ? &skipped_for_failing
+                    : t > cap_deadline                          ? &skipped_for_cap
+                    : graded(i)                                 ? nullptr
+                    : explore_deadline > 0 && t > explore_deadline ? &skipped_for_budget
+                    : input.size() >= slow_bytes                ? &skipped_for_time
+                                                                : nullptr;
+    if (why) ++*why;
+    return why != nullptr;
+  };
+  if (more && !rest.empty() &&
       !pool.judge_all(
-          n - 1, [&](size_t i) { return instances.text(i + 1); },
-          [&](size_t i, const std::string& input, const judged_t& j) {
-            return record(i + 1, input, j);
+          rest.size(), [&](size_t k) { return instances.text(rest[k]); },
+          [&](size_t k, const std::string& input, const judged_t& j) {
+            return record(rest[k], input, j);
           },
-          error, [&](size_t i, const std::string& input) { return skip(i + 1, input); })) {
-    progress.finish();
-    return pool.cannot_start ? "cannot run " + o.program + ": " + error : error;
+          error, skip))
+    return fail(error);
+  // A run at the time limit counts only when a second run, alone, ends
+  // there too (the graded ones always, the others while the budget lasts).
+  for (size_t i = 0; i < n && !r.fails_every_input; ++i) {
+    if (!runs.done[i] || runs.all[i].verdict != verdict_t::time_limit) continue;
+    if (now() > cap_deadline || (!graded(i) && explore_deadline > 0 && now() > explore_deadline))
+      continue;
+    std::vector<judged_t> again;
+    if (!pool.judge_batch({instances.text(i)}, again, error)) return fail(error);
+    ++r.time_limit_reruns;
+    if (again[0].verdict != verdict_t::time_limit) {
+      --failed;
+      --judged;
+      record(i, instances.text(i), again[0]);
+    }
   }
   progress.finish();
   r.seconds = now() - start;
-  r.stopped_early = o.stop_on_first && !failing.empty();
-  r.skipped = skipped_for_budget + skipped_for_time + skipped_for_failing;
+  r.skipped = skipped_for_budget + skipped_for_time + skipped_for_failing + skipped_for_cap;
   auto count = [](uint64_t k) { return std::to_string(k) + (k == 1 ? " instance" : " instances"); };
-  if (skipped_for_failing)
-    r.skip_reason = count(skipped_for_failing) + " not run: the program fails on every input";
-  if (skipped_for_time)
-    r.skip_reason += std::string(r.skip_reason.empty() ? "" : "; ") + count(skipped_for_time) +
-                     " of " + std::to_string(slow_bytes) + " bytes or more not run after " +
-                     std::to_string(timed_out) + " runs at the time limit";
-  if (skipped_for_budget) {
-    char b[32];
-    snprintf(b, sizeof b, "%g", o.budget);
-    r.skip_reason += std::string(r.skip_reason.empty() ? "" : "; ") + count(skipped_for_budget) +
-                     " not run: the budget of " + b + " s was spent";
+  auto add_reason = [&](const std::string& why) {
+    r.skip_reason += (r.skip_reason.empty() ? "" : "; ") + why;
+  };
+  if (skipped_for_failing) add_reason(count(skipped_for_failing) + " not run: the program fails on every input");
+  if (skipped_for_cap) {
+    r.incomplete = true;
+    add_reason(count(skipped_for_cap) + " not run: the cap of " + points_text(o.cap) + " s was reached");
   }
-  std::sort(failing.begin(), failing.end());
-  // Per named instance, and the random ones together, for the JUnit report.
+  if (skipped_for_time)
+    add_reason(count(skipped_for_time) + " of " + std::to_string(slow_bytes) +
+               " bytes or more not run after " + std::to_string(timed_out) +
+               " runs at the time limit");
+  if (skipped_for_budget)
+    add_reason(count(skipped_for_budget) + " not run: the budget of " + points_text(o.budget) +
+               " s was spent");
+  // The counts, and per named instance, and the random ones together, for
+  // the JUnit report.
   for (size_t i = 0; i < n; ++i) {
-    if (!done[i]) continue;
+    if (!runs.done[i]) continue;
+    const judged_t& j = runs.all[i];
+    ++r.instances;
+    ++r.counts[static_cast<size_t>(j.verdict)];
     if (instances.id(i).origin == origin_t::random) {
       ++r.random_judged;
-      r.random_failed += all[i].verdict != verdict_t::ok;
-      r.random_seconds += all[i].run.wall_seconds;
+      r.random_failed += j.verdict != verdict_t::ok;
+      r.random_seconds += j.run.wall_seconds;
     } else {
-      r.cases.push_back({instances.id(i), all[i].verdict, all[i].run.wall_seconds});
+      r.cases.push_back({instances.id(i), j.verdict, j.run.wall_seconds});
     }
   }
+  r.stopped_early = o.stop_on_first && failed > 0;
   return "";
 }
 
 // Every failing instance into r.failures; the first of each verdict
-// (reported) and then, while the budget lasts, the first of each group,
-// shrunk and diagnosed. The reported ones come first, in the order of the
-// verdicts' precedence.
+// (reported) and then, while the budget lasts, the first failure of each
+// group that failed, shrunk and diagnosed. The reported ones come first,
+// in the order of the verdicts' precedence.
 void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool, double deadline,
-                      const std::vector<judged_t>& all, const std::vector<size_t>& failing,
-                      results_t& r) {
+                      const runs_t& runs, results_t& r) {
+  const std::vector<judged_t>& all = runs.all;
+  std::vector<size_t> failing;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (runs.done[i] && all[i].verdict != verdict_t::ok) failing.push_back(i);
   const instance_list_t& instances = judging.instances;
   std::string error;
   auto judge_batch = [&](const std::vector<std::string>& in, std::vector<judged_t>& out) {
@@ -270,14 +345,12 @@ void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool
     r.failures.push_back(std::move(f));
   }
   // The first failure of each group, for the group's own report.
-  std::vector<bool> group_seen(judging.groups.size(), false);
-  for (auto& f : r.failures) {
+  for (const auto& g : r.groups) {
     if (r.fails_every_input || (deadline > 0 && now() > deadline)) break;
-    const size_t i = static_cast<size_t>(&f - r.failures.data());
-    const size_t g = judging.group_of[failing[i]];
-    if (group_seen[g]) continue;
-    group_seen[g] = true;
-    if (!f.examined) examine(f);
+    if (g.passed || g.first_failure == SIZE_MAX) continue;
+    for (auto& f : r.failures)
+      if (failing[static_cast<size_t>(&f - r.failures.data())] == g.first_failure && !f.examined)
+        examine(f);
   }
   std::stable_sort(r.failures.begin(), r.failures.end(),
                    [](const failure_t& a, const failure_t& b) {
@@ -314,37 +387,28 @@ bool prepare_judging(const options_t& o, uint64_t seed, judging_t& j, std::strin
   j.seed = seed;
   j.groups = default_groups();
   if (!o.groups_file.empty() && !load_group_points(o.groups_file, j.groups, error)) return false;
-  if (!j.instances.make({o.count, !o.no_corpus, o.cases_dir, o.only, o.only_given}, seed, error))
-    return false;
-  // Each instance's group, told by reading it: on every processor at once.
-  const size_t n = j.instances.size();
-  j.group_of.resize(n);
-  const size_t threads =
-      std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), 16));
-  std::vector<std::thread> readers;
-  for (size_t t = 0; t < threads; ++t)
-    readers.emplace_back([&j, n, t, threads] {
-      for (size_t i = t; i < n; i += threads) {
-        const instance_id_t& id = j.instances.id(i);
-        j.group_of[i] = group_index(j.groups, id.origin == origin_t::corpus
-                                                  ? corpus_case_group(id.name)
-                                                  : instance_group(j.instances.text(i)));
-      }
-    });
-  for (auto& r : readers) r.join();
+  // The graded set: every group with points and instances of its own.
+  instance_choice_t choice{o.count, !o.no_corpus, o.cases_dir, o.only, o.only_given, o.per_group, {}};
+  for (const auto& g : j.groups)
+    for (const aim_t& a : aims())
+      if (g.name == a.name && a.own_instances && g.points > 0) choice.groups.push_back(g.name);
+  if (!j.instances.make(choice, seed, error)) return false;
+  j.group_of.assign(j.instances.size(), SIZE_MAX);
+  for (size_t i = 0; i < j.instances.size(); ++i)
+    if (j.instances.id(i).origin == origin_t::aimed)
+      j.group_of[i] = group_index(j.groups, j.instances.id(i).name);
   return true;
 }
 
 bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
                    const std::function<void(const results_t&)>& started) {
   const double start = now();
-  // The budget: runs on instances up to its share, shrinking and
-  // diagnosis after them up to its end, less a run's time limit for the
-  // runs under way.
-  const double deadline = o.budget > 0 ? start + o.budget - o.time_limit : 0;
-  const double runs_deadline =
-      o.budget > 0 ? start + std::max(o.budget * budget_share_of_runs - o.time_limit, o.budget / 2)
-                   : 0;
+  // The budget: runs on the instances that do not score up to its share,
+  // shrinking and diagnosis after the runs up to its end (and at least
+  // the rest of its share). The cap ends every run, less a run's time
+  // for the runs under way.
+  const double explore_deadline = o.budget > 0 ? start + o.budget * budget_share_of_runs : 0;
+  const double cap_deadline = start + o.cap - run_seconds_at_most(o.time_limit);
   const instance_list_t& instances = judging.instances;
   r.program = o.program;
   r.args = o.args;
@@ -353,15 +417,13 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   r.reveal = o.reveal;
   r.replay_prefix = shell_quote(o.invoked_as) + replay_options(o);
   r.limits = limits_of(o);
-  // Until the program runs, every instance counts as not run.
-  std::vector<instance_state> state(instances.size(), instance_state::skipped);
+  runs_t runs;
   auto finish = [&](const std::string& error) {
     r.error = error;
-    r.groups = score_groups(judging.groups, judging.group_of, state,
-                            r.counts[static_cast<size_t>(verdict_t::time_limit)]);
+    if (runs.scores.size() != instances.size()) runs.scores.assign(instances.size(), {});
+    r.groups = score_groups(judging.groups, judging.group_of, runs.scores, r.fails_every_input);
     for (auto& g : r.groups)
-      if (g.first_failure != SIZE_MAX)
-        g.first_label = instance_label(instances.id(g.first_failure));
+      if (g.first_failure != SIZE_MAX) g.first_label = instance_label(instances.id(g.first_failure));
     return error.empty();
   };
 
@@ -390,17 +452,14 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
     r.replay_prefix += " --sandbox none";  // bwrap is there but cannot start
   if (started) started(r);
 
-  std::vector<judged_t> all;
-  std::vector<size_t> failing;
-  std::vector<char> done;
-  error = judge_instances(o, instances, *pool, runs_deadline, r, all, failing, done);
+  error = judge_instances(o, judging, *pool, explore_deadline, cap_deadline, r, runs);
   if (!error.empty()) return finish(error);
-  collect_failures(o, judging, *pool, deadline, all, failing, r);
+  finish("");
+  const double budget_left = o.budget * (1 - budget_share_of_runs);
+  const double deadline = o.budget > 0 ? std::max(start + o.budget, now() + budget_left) : 0;
+  collect_failures(o, judging, *pool, deadline, runs, r);
   r.runs = pool->runs;
-  for (size_t i = 0; i < instances.size(); ++i)
-    if (done[i])
-      state[i] = all[i].verdict == verdict_t::ok ? instance_state::agreed : instance_state::failed;
-  return finish("");
+  return true;
 }
 
 int run_judge(const options_t& o) {

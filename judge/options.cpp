@@ -38,10 +38,13 @@ std::string help_text() {
          "  --count N          random instances (default 1000)\n"
          "  --seed S           seed of the random instances (default: from the clock;\n"
          "                     always printed)\n"
-         "  --only N|NAME      judge only random instance N, or the case NAME\n"
+         "  --only N|NAME      judge only random instance N, the case NAME or the\n"
+         "                     graded instance GROUP-N\n"
+         "  --per-group N      graded instances per group (default 10)\n"
          "  --cases DIR        also judge every DIR/NAME.in\n"
          "  --jobs N           runs in parallel (default: the number of cores)\n"
-         "  --time-limit S     wall and CPU time per run in seconds (default 2)\n"
+         "  --time-limit S     processor time per run in seconds (default 2); a run\n"
+         "                     ends after 3 times as long in wall time all the same\n"
          "  --memory-limit MB  memory per run (default 2048): resident memory where the\n"
          "                     judge can make control groups, else address space\n"
          "  --output-limit MB  standard output and error per run, and file size (default 16)\n"
@@ -61,8 +64,11 @@ std::string help_text() {
          "  --groups FILE      points per group of instances (lines: GROUP POINTS)\n"
          "  --reveal WHAT      what the reports show: full, first-difference (default)\n"
          "                     or verdict\n"
-         "  --budget S         seconds per program, then the rest is skipped (default:\n"
+         "  --budget S         seconds per program for what does not score: random\n"
+         "                     and corpus instances, shrinking, diagnosis (default:\n"
          "                     none; 60 for a class)\n"
+         "  --cap S            seconds per program at most; a program that needs more\n"
+         "                     is incomplete (default 600)\n"
          "  --no-corpus        leave out the built-in corpus\n"
          "\n"
          "A class (see the manual page):\n"
@@ -147,7 +153,8 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
           "--output-limit", "--sandbox", "--cases",         "--save",       "--json",
           "--junit",        "--only",    "--process-limit", "--disk-limit", "--bind",
           "--budget",       "--groups",  "--reveal",        "--gradescope", "--prairielearn",
-          "--class",        "--out",     "--build",         "--run",        "--shard"};
+          "--class",        "--out",     "--build",         "--run",        "--shard",
+          "--per-group",    "--cap"};
       bool valued = false;
       for (const char* k : kValued) valued = valued || a == k;
       if (!valued) {
@@ -226,6 +233,19 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
       }
       o.budget = t;
       o.budget_given = true;
+    } else if (name == "--per-group") {
+      if (!parse_count(value, o.per_group, 10000)) {
+        error = "--per-group needs a number from 0 to 10000, not '" + value + "'";
+        return false;
+      }
+    } else if (name == "--cap") {
+      char* end = nullptr;
+      double t = strtod(value.c_str(), &end);
+      if (value.empty() || *end || !(t > 0) || t > 864000) {
+        error = "--cap needs seconds above 0 (at most 864000), not '" + value + "'";
+        return false;
+      }
+      o.cap = t;
     } else if (name == "--reveal") {
       if (value != "full" && value != "first-difference" && value != "verdict") {
         error = "--reveal needs full, first-difference or verdict, not '" + value + "'";
@@ -318,5 +338,6 @@ std::string replay_options(const options_t& o) {
   if (o.sandbox != "auto") s += " --sandbox " + o.sandbox;
   if (!o.cases_dir.empty()) s += " --cases " + shell_quote(o.cases_dir);
   if (o.no_corpus) s += " --no-corpus";
+  if (o.per_group != 10) s += " --per-group " + std::to_string(o.per_group);
   return s;
 }

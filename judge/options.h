@@ -31,8 +31,11 @@ struct options_t {
   std::string only;  // a random instance's number, or a case's name
   bool only_given = false;
   bool no_corpus = false;  // judge only the case files and random instances
-  double budget = 0;       // seconds per program, 0 for none
+  double budget = 0;       // seconds per program for what is not graded, 0 for none
   bool budget_given = false;
+  uint64_t per_group = 10;  // graded instances per group
+  double cap = 600;         // seconds per program at most, for everything
+
   std::string groups_file;                  // points per group
   std::string reveal = "first-difference";  // full, first-difference or verdict
   std::string gradescope_file;

@@ -4,27 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <set>
 #include <sstream>
 
-#include "analysis/structure.h"
-#include "oracles/model.h"
+#include "instances/aimed.h"
 
 std::vector<group_t> default_groups() {
-  return {
-      {"basic", "plain sums, differences and products", 10},
-      {"precedence", "precedence of * over + and -", 10},
-      {"wrapping", "32-bit wrapping", 10},
-      {"errors", "error stream and status for a wrong expression", 10},
-      {"blanks", "blanks, tabs and other white space", 10},
-      {"multiline", "multi-line definitions and expressions", 5},
-      {"redefinition", "a letter defined more than once", 5},
-      {"empty", "empty matrices", 10},
-      {"sizes", "matrix sizes and size mismatches", 10},
-      {"malformed", "malformed definitions", 10},
-      {"large", "large sizes (more than 10 rows or columns, long expressions)", 5},
-      {time_group, "every run within the time limit", 5},
-  };
+  std::vector<group_t> groups;
+  for (const aim_t& a : aims()) groups.push_back({a.name, a.title, a.points});
+  return groups;
 }
 
 size_t group_index(const std::vector<group_t>& groups, const std::string& name) {
@@ -64,92 +51,10 @@ bool load_group_points(const std::string& path, std::vector<group_t>& groups, st
   return true;
 }
 
-std::string corpus_case_group(const std::string& name) {
-  // The first rule with a word that the name holds decides.
-  static const std::vector<std::pair<const char*, std::vector<const char*>>> rules = {
-      {"redefinition", {"redefinition"}},
-      {"wrapping", {"wrap", "int32", "int64", "beyond-32", "beyond-64", "most-negative"}},
-      {"precedence", {"precedence", "left-to-right", "mixed-chain", "product-minus-example"}},
-      {"empty",
-       {"empty-brackets", "empty-plus", "empty-minus", "empty-times", "nonempty-",
-        "white-space-in-brackets", "brackets-with-"}},
-      {"large", {"eleven", "thirty-one", "1000", "long-product-chain", "all-26"}},
-      {"sizes",
-       {"size", "rectangular", "row-times-column", "row-longer", "row-shorter", "last-row"}},
-      {"blanks", {"blank", "tab", "carriage-return", "form-feed", "white-space"}},
-      {"multiline", {"newline", "over-lines", "empty-lines", "second-empty-line", "at-line-start"}},
-      {"errors",
-       {"-in-expression", "undefined", "empty-input", "operator-at-end", "before-first-term",
-        "two-stars", "second-expression-line", "right-after-empty-line"}},
-      {"malformed",
-       {"rejected", "missing", "input-ends", "byte-above", "nul-byte", "double-", "lone-", "two-",
-        "sign-followed", "text-after", "in-definition", "empty-row"}},
-  };
-  for (const auto& r : rules)
-    for (const char* w : r.second)
-      if (name.find(w) != std::string::npos) return r.first;
-  return "basic";
-}
-
-namespace {
-
-bool differs(const std::string& text, const model_result_t& own, void (*change)(reading_t&)) {
-  reading_t r;
-  change(r);
-  model_result_t m = model_evaluate(text, r);
-  return !m.gave_up && (m.accepted != own.accepted || m.line != own.line);
-}
-
-// The number of the line that the reason "line N: ..." names, or 0.
-size_t reason_line(const std::string& reason) {
-  return reason.rfind("line ", 0) == 0 ? strtoul(reason.c_str() + 5, nullptr, 10) : 0;
-}
-
-}  // namespace
-
-std::string instance_group(const std::string& text) {
-  const model_result_t own = model_evaluate(text, reading_t{});
-  const structure_t s = parse_structure(text);
-  if (own.gave_up) return "large";
-  if (!own.accepted) {
-    const std::string& why = own.reason;
-    for (const char* w : {"a product of", "a sum of", "a difference of", "a row of"})
-      if (why.find(w) != std::string::npos) return "sizes";
-    // Where the definitions end: a rejection from there on is the expression's.
-    size_t line = 1;
-    for (size_t i = 0; i < s.expr_begin && i < text.size(); ++i) line += text[i] == '\n';
-    return s.expr_begin != std::string::npos && reason_line(why) >= line ? "errors" : "malformed";
-  }
-  std::set<char> names;
-  bool repeated = false, empty = false, large = false;
-  for (const auto& d : s.defs) {
-    if (d.name_at != std::string::npos)
-      repeated = !names.insert(text[d.name_at]).second || repeated;
-    if (d.rectangular && d.rows.empty()) empty = true;
-    if (d.rectangular && (d.rows.size() > 10 || (!d.rows.empty() && d.rows[0].size() > 10)))
-      large = true;
-  }
-  if (repeated && differs(text, own, [](reading_t& r) { r.first_definition = false; }))
-    return "redefinition";
-  if (empty) return "empty";
-  if (large) return "large";
-  if (differs(text, own, [](reading_t& r) { r.arith = arithmetic::wide64; }) ||
-      differs(text, own, [](reading_t& r) { r.arith = arithmetic::wide_input; }))
-    return "wrapping";
-  if (differs(text, own, [](reading_t& r) { r.precedence = false; })) return "precedence";
-  if (differs(text, own, [](reading_t& r) { r.numbers_over_lines = false; }) ||
-      differs(text, own, [](reading_t& r) { r.expression_over_lines = false; }))
-    return "multiline";
-  if (differs(text, own, [](reading_t& r) { r.blanks_in_expression = false; }) ||
-      differs(text, own, [](reading_t& r) { r.blank_line_ends_definitions = false; }))
-    return "blanks";
-  return "basic";
-}
-
 std::vector<group_result_t> score_groups(const std::vector<group_t>& groups,
                                          const std::vector<size_t>& group_of,
-                                         const std::vector<instance_state>& state,
-                                         uint64_t timed_out) {
+                                         const std::vector<instance_score_t>& scores,
+                                         bool fails_every_input) {
   std::vector<group_result_t> r;
   for (const auto& g : groups) {
     group_result_t x;
@@ -158,23 +63,36 @@ std::vector<group_result_t> score_groups(const std::vector<group_t>& groups,
     x.max_points = g.points;
     r.push_back(x);
   }
-  uint64_t skipped = 0;
-  for (size_t i = 0; i < group_of.size() && i < state.size(); ++i) {
-    group_result_t& x = r[group_of[i]];
+  const size_t format = group_index(groups, format_group);
+  const size_t error_report = group_index(groups, error_report_group);
+  auto count = [&](size_t g, size_t i, bool failed, bool skipped) {
+    if (g >= r.size()) return;
+    group_result_t& x = r[g];
     ++x.instances;
-    if (state[i] == instance_state::agreed) continue;
-    ++(state[i] == instance_state::failed ? x.failed : x.skipped);
-    skipped += state[i] == instance_state::skipped;
-    if (x.first_failure == SIZE_MAX) x.first_failure = i;
+    x.failed += failed;
+    x.skipped += skipped;
+    if ((failed || skipped) && x.first_failure == SIZE_MAX) x.first_failure = i;
+  };
+  for (size_t i = 0; i < group_of.size() && i < scores.size(); ++i) {
+    if (group_of[i] == SIZE_MAX) continue;
+    const instance_score_t& s = scores[i];
+    count(group_of[i], i, s.run && !s.content, !s.run);
+    // The form, where the content was right.
+    if (s.run && s.content) count(s.accepted ? format : error_report, i, !s.form, false);
   }
-  for (auto& x : r) {
-    if (x.name == time_group) {
-      x.failed = timed_out;
-      x.skipped = skipped;
-    }
-    // A group without instances (the corpus left out, say) counts for nothing.
-    if (x.instances == 0 && x.name != time_group) x.max_points = 0;
-    x.passed = x.failed == 0 && x.skipped == 0;
+  // A group has points to earn when the set holds instances of its own,
+  // or, for the groups of the form, any graded instance: a program whose
+  // content is never right has no form to be judged on and fails them.
+  std::vector<bool> in_set(r.size(), false);
+  bool graded = false;
+  for (size_t g : group_of)
+    if (g < r.size()) in_set[g] = graded = true;
+  for (size_t g : {format, error_report})
+    if (g < r.size()) in_set[g] = graded;
+  for (size_t g = 0; g < r.size(); ++g) {
+    group_result_t& x = r[g];
+    if (!in_set[g]) x.max_points = 0;
+    x.passed = !fails_every_input && x.instances > 0 && x.failed == 0 && x.skipped == 0;
     x.points = x.passed ? x.max_points : 0;
   }
   return r;

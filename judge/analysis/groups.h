@@ -1,11 +1,12 @@
-// Scores by fault: every instance falls into one named group by what it
-// tests, each group carries points, and a program earns a group's points
-// when every instance of the group agreed. Corpus cases are grouped by
-// their names, case files and random instances by what the judge's own
-// evaluator (model.h) finds in them: which wrong reading changes the
-// outcome, why the reference rejects the input, which constructs occur.
-// The group `time` has no instances of its own: it is passed when no run
-// ended at the time limit and no instance was left out for time.
+// Scores by fault: the graded set (instances/aimed.h) falls into named
+// groups, each aimed at one construct, each carrying points. A program
+// earns a group's points when every instance of the group was run and
+// its content was right (analysis/layers.h), and, for the two groups of
+// the form, when the form of every run with the right content was right
+// too: `format` over the accepted inputs, `error-report` over the rejected
+// ones (besides its own instances). A program that fails alike on every
+// input earns nothing. Other instances (the corpus, random ones) are
+// judged and reported but do not score.
 #pragma once
 
 #include <cstddef>
@@ -23,19 +24,10 @@ struct group_t {
 // (100 in all).
 std::vector<group_t> default_groups();
 
-// Name of the group that has no instances of its own.
-constexpr const char* time_group = "time";
-
 // Reads a file of "NAME POINTS" lines (blank lines and lines starting with
 // '#' ignored) into `groups`; a group not named keeps its points. False
 // with the reason (file and line) on an unknown name or a bad number.
 bool load_group_points(const std::string& path, std::vector<group_t>& groups, std::string& error);
-
-// The group of the corpus case `name`.
-std::string corpus_case_group(const std::string& name);
-
-// The group of any other instance, from its text.
-std::string instance_group(const std::string& text);
 
 // The position of `name` in `groups`, or groups.size().
 size_t group_index(const std::vector<group_t>& groups, const std::string& name);
@@ -45,22 +37,26 @@ struct group_result_t {
   std::string name, title;
   double points = 0;  // earned
   double max_points = 0;
-  uint64_t instances = 0;  // in the group
-  uint64_t failed = 0;     // did not agree
-  uint64_t skipped = 0;    // not run (budget, time, a program failing everywhere)
+  uint64_t instances = 0;  // judged for the group
+  uint64_t failed = 0;     // wrong for the group
+  uint64_t skipped = 0;    // not run
   bool passed = true;
-  size_t first_failure = SIZE_MAX;  // the first instance that failed or was skipped
+  size_t first_failure = SIZE_MAX;  // the first instance that failed (or was not run)
   std::string first_label;          // its label, filled in by the judge
 };
 
-// How one instance went, for scoring.
-enum class instance_state : char { agreed, failed, skipped };
+// How one instance of the graded set went.
+struct instance_score_t {
+  bool run = false;
+  bool accepted = false;  // by the reference
+  bool content = false;   // see analysis/layers.h
+  bool form = false;
+};
 
-// Every group's result (a group without instances, other than `time`, has
-// no points to earn): `group_of` gives each instance's group (a position
-// in `groups`), `state` how it went; `timed_out` counts the runs that
-// ended at the time limit.
+// Every group's result: `group_of` gives each instance's group (a position
+// in `groups`, or SIZE_MAX for an instance that does not score), `scores`
+// how it went. A group with no instance to judge has no points to earn.
 std::vector<group_result_t> score_groups(const std::vector<group_t>& groups,
                                          const std::vector<size_t>& group_of,
-                                         const std::vector<instance_state>& state,
-                                         uint64_t timed_out);
+                                         const std::vector<instance_score_t>& scores,
+                                         bool fails_every_input);

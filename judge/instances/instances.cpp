@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "instances/aimed.h"
 #include "instances/instance_generator.h"
 
 std::string instance_label(const instance_id_t& id) {
@@ -9,6 +10,7 @@ std::string instance_label(const instance_id_t& id) {
     case origin_t::corpus: return "case " + id.name;
     case origin_t::file: return "file " + id.name + ".in";
     case origin_t::random: return "random instance " + std::to_string(id.index);
+    case origin_t::aimed: return id.name + " instance " + std::to_string(id.index);
   }
   return "";
 }
@@ -18,6 +20,7 @@ std::string instance_file_base(const instance_id_t& id) {
     case origin_t::corpus: return "case-" + id.name;
     case origin_t::file: return "file-" + id.name;
     case origin_t::random: return "random-" + std::to_string(id.index);
+    case origin_t::aimed: return id.name + "-" + std::to_string(id.index);
   }
   return "";
 }
@@ -44,19 +47,28 @@ bool instance_list_t::make(const instance_choice_t& o, uint64_t seed, std::strin
   if (o.only_given) {
     random = only_random ? 1 : 0;
     if (only_random) first = strtoull(o.only.c_str(), nullptr, 10);
-    if (ids_.empty() && !only_random) {
-      error = "--only " + o.only + ": no such case" +
-              (o.cases_dir.empty() ? "" : " (in the corpus or " + o.cases_dir + ")");
-      return false;
-    }
   }
   for (uint64_t i = 0; i < random; ++i) {
     ids_.push_back({origin_t::random, "", first + i});
     texts_.push_back(nullptr);
   }
+  // --only GROUP-N: one graded instance.
+  for (const auto& g : o.groups)
+    for (uint64_t i = 0; i < o.per_group; ++i)
+      if (!o.only_given || o.only == g + "-" + std::to_string(i)) {
+        ids_.push_back({origin_t::aimed, g, i});
+        texts_.push_back(nullptr);
+        ++aimed;
+      }
+  if (o.only_given && ids_.empty()) {
+    error = "--only " + o.only + ": no such instance";
+    return false;
+  }
   return true;
 }
 
 std::string instance_list_t::text(size_t i) const {
-  return texts_[i] ? *texts_[i] : generate_instance(seed_, ids_[i].index);
+  if (texts_[i]) return *texts_[i];
+  return ids_[i].origin == origin_t::aimed ? aimed_instance(ids_[i].name, seed_, ids_[i].index)
+                                           : generate_instance(seed_, ids_[i].index);
 }

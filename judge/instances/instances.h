@@ -1,6 +1,7 @@
 // The instances of one judging, in their order: the built-in corpus (unless
-// left out), the case files of --cases, the random instances of the seed;
-// with --only, the one that it names.
+// left out), the case files of --cases, the random instances of the seed,
+// then the graded set (aimed.h), group by group; with --only, the one
+// that it names.
 #pragma once
 
 #include <cstdint>
@@ -10,17 +11,18 @@
 #include "instances/corpus.h"
 
 // Where an instance came from.
-enum class origin_t { corpus, file, random };
+enum class origin_t { corpus, file, random, aimed };
 
 struct instance_id_t {
   origin_t origin = origin_t::random;
-  std::string name;    // the corpus case or the file, without ".in"
-  uint64_t index = 0;  // the random instance's number
+  std::string name;    // the corpus case or the file, without ".in"; the group
+  uint64_t index = 0;  // the random or graded instance's number
 };
 
-// "case NAME", "file NAME.in", "random instance N".
+// "case NAME", "file NAME.in", "random instance N", "GROUP instance N".
 std::string instance_label(const instance_id_t& id);
-// "case-NAME", "file-NAME", "random-N": the base of the --save file names.
+// "case-NAME", "file-NAME", "random-N", "GROUP-N": the base of the --save
+// file names.
 std::string instance_file_base(const instance_id_t& id);
 
 // Which instances one judging takes (from the command line).
@@ -28,8 +30,10 @@ struct instance_choice_t {
   uint64_t count = 0;     // random instances
   bool corpus = true;     // the built-in cases
   std::string cases_dir;  // further case files, or ""
-  std::string only;       // a random instance's number or a case's name
+  std::string only;       // a random instance's number, a case's name or GROUP-N
   bool only_given = false;
+  uint64_t per_group = 0;           // graded instances per group
+  std::vector<std::string> groups;  // the groups of the graded set (aimed.h)
 };
 
 class instance_list_t {
@@ -46,6 +50,7 @@ class instance_list_t {
   size_t corpus_cases = 0;  // how many of each kind
   size_t files = 0;
   uint64_t random = 0;
+  size_t aimed = 0;
 
  private:
   uint64_t seed_ = 0;

@@ -6,6 +6,8 @@ std::string replay_command(const results_t& r, const instance_id_t& id) {
   std::string c = r.replay_prefix;
   if (id.origin == origin_t::random)
     c += " --seed " + std::to_string(r.seed) + " --only " + std::to_string(id.index);
+  else if (id.origin == origin_t::aimed)
+    c += " --seed " + std::to_string(r.seed) + " --only " + instance_file_base(id);
   else
     c += " --only " + shell_quote(id.name);
   c += " --";

@@ -67,6 +67,9 @@ struct results_t {
   // first lines of its standard error (or how it ended), once.
   bool fails_every_input = false;
   std::string every_input_text;
+  // Graded instances not run because the cap was reached.
+  bool incomplete = false;
+  uint64_t time_limit_reruns = 0;  // runs at the time limit made again
   std::vector<group_result_t> groups;       // in the order of the groups
   std::string reveal = "first-difference";  // what the reports show (options.h)
   // Why the judging could not go on (the exit status is then 2), or "".

@@ -208,19 +208,15 @@ std::string score_text(const results_t& r) {
 std::string group_text(const results_t& r, const group_result_t& g, const std::string& reveal) {
   std::string t = g.title + ": " + std::to_string(g.instances) +
                   (g.instances == 1 ? " instance" : " instances");
-  if (g.name == time_group)
-    t = g.title + ": " + std::to_string(g.failed) + (g.failed == 1 ? " run" : " runs") +
-        " at the time limit";
   if (g.passed) return t + ", passed\n";
-  if (g.name != time_group) t += ", " + std::to_string(g.failed) + " failed";
+  t += ", " + std::to_string(g.failed) + " failed";
   if (g.skipped) t += ", " + std::to_string(g.skipped) + " not run";
   t += "\n";
-  if (g.name == time_group && !r.skip_reason.empty()) t += "  " + r.skip_reason + "\n";
+  if (r.fails_every_input) return t + "  the program fails on every input\n";
+  if (g.instances == 0) return t + "  no run had the right content to judge this on\n";
   for (const auto& x : r.failures)
-    if (g.name != time_group && instance_label(x.id) == g.first_label)
-      return t + failure_text(r, x, reveal);
-  if (!g.first_label.empty() && g.name != time_group)
-    t += "first on " + g.first_label + " (not run)\n";
+    if (instance_label(x.id) == g.first_label) return t + failure_text(r, x, reveal);
+  if (!g.first_label.empty()) t += "first on " + g.first_label + (g.failed ? "\n" : " (not run)\n");
   return t;
 }
 

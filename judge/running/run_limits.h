@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+// A run ends at the latest after this many times its time limit in wall
+// time, whatever processor time it used (a program that sleeps).
+constexpr double wall_backstop_factor = 3;
+inline double run_seconds_at_most(double time_seconds) {
+  return time_seconds * wall_backstop_factor;
+}
+
 struct limits_t {
   double time_seconds = 2;                       // wall and CPU time
   uint64_t memory_bytes = uint64_t{2048} << 20;  // resident memory, or address space (worker.h)

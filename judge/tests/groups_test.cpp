@@ -1,64 +1,150 @@
-// Groups: every corpus case and every kind of instance lands in the group
-// of what it tests; the points file; a group passes only when all of its
-// instances agreed.
+// Groups: each group's instances aim at its one construct and hold no
+// other beyond the plain core (checked with the judge's own evaluator,
+// whose wrong readings each change only the instances of their group);
+// a run judged in layers; the points file; the scores.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "analysis/groups.h"
-#include "instances/corpus.h"
+#include "analysis/layers.h"
+#include "instances/aimed.h"
+#include "oracles/model.h"
 
-TEST(Groups, EveryCorpusCaseInAGroup) {
-  const std::vector<group_t> groups = default_groups();
-  std::set<std::string> used;
-  for (const auto& c : builtin_cases()) {
-    const std::string g = corpus_case_group(c.name);
-    EXPECT_LT(group_index(groups, g), groups.size()) << c.name;
-    used.insert(g);
-  }
-  // The corpus tests every group but the one of the run times.
-  EXPECT_EQ(used.size(), groups.size() - 1);
-  const std::pair<const char*, const char*> named[] = {
-      {"precedence-plus-times", "precedence"},
-      {"product-wraps", "wrapping"},
-      {"negate-most-negative", "wrapping"},
-      {"undefined-name", "errors"},
-      {"blanks-around-operators", "blanks"},
-      {"carriage-return-before-operator", "blanks"},
-      {"newline-before-operator", "multiline"},
-      {"redefinition-first-wins", "redefinition"},
-      {"bad-redefinition-still-rejected", "redefinition"},
-      {"empty-times-nonempty", "empty"},
-      {"product-size-mismatch-left-wider", "sizes"},
-      {"missing-equals", "malformed"},
-      {"thirty-one-by-thirty-one", "large"},
-      {"single-name-expression", "basic"},
-  };
-  for (const auto& n : named) EXPECT_EQ(corpus_case_group(n.first), n.second) << n.first;
+namespace {
+
+// Numbers written in the definitions (runs of digits; ".5" is no number of its own).
+size_t numbers_in(const std::string& text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (isdigit(static_cast<unsigned char>(text[i])) &&
+        (i == 0 || (!isdigit(static_cast<unsigned char>(text[i - 1])) && text[i - 1] != '.')))
+      ++n;
+  return n;
 }
 
-TEST(Groups, InstancesByWhatTheyTest) {
-  const std::pair<const char*, const char*> rows[] = {
-      {"A=[1]\nB=[2]\n\nA+B\n", "basic"},
-      {"A=[1]\nB=[0]\nC=[0]\n\nA-B*C\n", "precedence"},
-      {"A=[2147483647]\n\nA+A\n", "wrapping"},
-      {"A=[1]\nA=[2]\n\nA\n", "redefinition"},
-      {"A=[1]\nA=[1]\n\nA\n", "basic"},  // the second definition changes nothing
-      {"A=[]\n\nA+A\n", "empty"},
-      {"A=[1 2 3 4 5 6 7 8 9 10 11]\n\nA\n", "large"},
-      {"A=[1 2]\n\nA*A\n", "sizes"},
-      {"A=[1 2;3]\n\nA\n", "sizes"},
-      {"A=[1]\n\nB\n", "errors"},
-      {"A=[1]\n\nA+\n", "errors"},
-      {"A=(1)\n\nA\n", "malformed"},
-      {"A=[1]\n\nA + A\n", "blanks"},
-      {"A=[1]\n \nA\n", "blanks"},
-      {"A=[1\n2]\n\nA\n", "multiline"},
-      {"A=[1]\n\nA\n+A\n", "multiline"},
+// What the brackets of the definitions hold, together.
+std::string in_brackets(const std::string& text) {
+  std::string s;
+  for (size_t open = text.find('['); open != std::string::npos; open = text.find('[', open + 1))
+    s += text.substr(open + 1, text.find(']', open) - open - 1);
+  return s;
+}
+
+}  // namespace
+
+TEST(Groups, EachGroupAimsAtItsOwnConstruct) {
+  using change = void (*)(reading_t&);
+  // Each wrong reading, and the only groups whose outcomes it may change.
+  const std::vector<std::pair<change, std::set<std::string>>> readings = {
+      {[](reading_t& r) { r.precedence = false; }, {"precedence"}},
+      {[](reading_t& r) { r.arith = arithmetic::wide64; }, {"wrapping", "big-numbers"}},
+      {[](reading_t& r) { r.arith = arithmetic::wide_input; }, {"wrapping", "big-numbers"}},
+      {[](reading_t& r) { r.first_definition = false; }, {"redefinition"}},
+      {[](reading_t& r) { r.blanks_in_expression = false; }, {"blanks"}},
+      {[](reading_t& r) { r.blank_line_ends_definitions = false; }, {"blanks"}},
+      {[](reading_t& r) { r.numbers_over_lines = false; }, {"multiline"}},
+      {[](reading_t& r) { r.expression_over_lines = false; }, {"multiline"}},
   };
-  for (const auto& r : rows) EXPECT_EQ(instance_group(r.first), r.second) << r.first;
+  std::map<std::string, std::set<size_t>> changed;  // group -> readings that changed one
+  std::map<std::string, int> accepted, rejected;
+  for (const aim_t& aim : aims()) {
+    if (!aim.own_instances) continue;
+    const std::string g = aim.name;
+    const bool core = g != "large" && g != "time";
+    for (uint64_t seed : {1, 2, 3})
+      for (uint64_t i = 0; i < 16; ++i) {
+        const std::string t = aimed_instance(g, seed, i);
+        EXPECT_EQ(t, aimed_instance(g, seed, i));
+        SCOPED_TRACE(g + " " + std::to_string(seed) + "/" + std::to_string(i) + ": " + t.substr(0, 200));
+        const model_result_t own = model_evaluate(t, reading_t{});
+        if (own.gave_up) continue;
+        ++(own.accepted ? accepted : rejected)[g];
+        for (size_t k = 0; k < readings.size(); ++k) {
+          reading_t r;
+          readings[k].first(r);
+          const model_result_t m = model_evaluate(t, r);
+          if (m.gave_up || (m.accepted == own.accepted && m.line == own.line)) continue;
+          changed[g].insert(k);
+          EXPECT_TRUE(readings[k].second.count(g)) << "reading " << k << " changes it";
+        }
+        // Constructs of their own groups only.
+        if (g != "carriage-returns") EXPECT_EQ(t.find('\r'), std::string::npos);
+        if (g != "blanks") EXPECT_EQ(t.find('\t'), std::string::npos);
+        if (g != "number-forms") EXPECT_EQ(in_brackets(t).find('+'), std::string::npos);
+        if (g != "letters")
+          for (char c = 'G'; c <= 'Z'; ++c) EXPECT_EQ(t.find(c), std::string::npos) << c;
+        if (core) EXPECT_LE(numbers_in(in_brackets(t)), aimed_core_numbers);
+      }
+  }
+  // Every reading tells its groups' instances apart on some of them.
+  for (size_t k = 0; k < readings.size(); ++k) {
+    bool seen = false;
+    for (const auto& g : readings[k].second) seen = seen || changed[g].count(k);
+    EXPECT_TRUE(seen) << "reading " << k << " changes no instance of its groups";
+  }
+  // The groups of accepted inputs, of rejected ones, and of both.
+  for (const char* g : {"basic", "precedence", "wrapping", "letters", "empty", "shapes", "large"}) {
+    EXPECT_GT(accepted[g], 0) << g;
+    EXPECT_EQ(rejected[g], 0) << g;
+  }
+  for (const char* g : {"mismatch", "malformed", "bad-expression", "error-report"}) {
+    EXPECT_EQ(accepted[g], 0) << g;
+    EXPECT_GT(rejected[g], 0) << g;
+  }
+  for (const char* g : {"carriage-returns", "input-end"}) {
+    EXPECT_GT(accepted[g], 0) << g;
+    EXPECT_GT(rejected[g], 0) << g;
+  }
+}
+
+TEST(Groups, LayersOfARun) {
+  const outcome_t result{"[1 2; 3 4]\n", "", 0, 0};
+  const outcome_t error{"", "Error: Chybny vstup!\n", 100, 0};
+  auto run = [](std::string out, std::string err, int status, int signal = 0) {
+    run_t r;
+    r.outcome = {std::move(out), std::move(err), status, signal};
+    return r;
+  };
+  struct row_t {
+    const char* what;
+    outcome_t expected;
+    run_t actual;
+    bool content, form;
+  };
+  const std::vector<row_t> rows = {
+      {"exact", result, run("[1 2; 3 4]\n", "", 0), true, true},
+      {"trailing blank", result, run("[1 2; 3 4] \n", "", 0), true, false},
+      {"no final newline", result, run("[1 2; 3 4]", "", 0), true, false},
+      {"other separators", result, run("[ 1, 2 ;3 4 ]\n", "", 0), true, false},
+      {"status 1", result, run("[1 2; 3 4]\n", "", 1), true, false},
+      {"other values", result, run("[1 2; 3 5]\n", "", 0), false, false},
+      {"other shape", result, run("[1 2 3 4]\n", "", 0), false, false},
+      {"rejected", result, run("", "Error: Chybny vstup!\n", 100), false, false},
+      {"crash", result, run("", "", 0, 11), false, false},
+      {"the error exactly", error, run("", "Error: Chybny vstup!\n", 100), true, true},
+      {"on standard output", error, run("Error: Chybny vstup!\n", "", 100), true, false},
+      {"status 1", error, run("", "Error: Chybny vstup!\n", 1), true, false},
+      {"nothing, status 0", error, run("", "", 0), true, false},
+      {"a result", error, run("[1]\n", "", 0), false, false},
+  };
+  for (const auto& x : rows) {
+    judged_t j{x.expected, x.actual, judge_run(x.expected, x.actual)};
+    const layers_t l = judge_layers(j);
+    EXPECT_EQ(l.content, x.content) << x.what;
+    EXPECT_EQ(l.form, x.form) << x.what;
+    EXPECT_EQ(l.accepted, x.expected.status == 0) << x.what;
+  }
+  EXPECT_EQ(read_matrix("[-007 +0; -0 12]"),
+            (std::vector<std::vector<std::string>>{{"-7", "0"}, {"0", "12"}}));
+  EXPECT_EQ(read_matrix(" [] \n"), (std::vector<std::vector<std::string>>{}));
+  for (const char* bad : {"[1 2; 3]", "[1 2", "1 2]", "[1 x]", "[1] [2]", "[;]", "[-]"})
+    EXPECT_FALSE(read_matrix(bad)) << bad;
 }
 
 TEST(Groups, PointsFile) {
@@ -84,27 +170,40 @@ TEST(Groups, PointsFile) {
     EXPECT_NE(e.find(std::string(path) + ":1: "), std::string::npos) << e;
   }
   remove(path);
+  double total = 0;
+  for (const auto& x : default_groups()) total += x.points;
+  EXPECT_EQ(total, 100);
 }
 
 TEST(Groups, Scores) {
   const std::vector<group_t> groups = {
-      {"a", "A", 10}, {"b", "B", 5}, {"c", "C", 3}, {time_group, "T", 2}};
-  using s = instance_state;
-  // a: all agreed; b: one failed; c: no instance at all.
-  auto r = score_groups(groups, {0, 0, 1, 1}, {s::agreed, s::agreed, s::agreed, s::failed}, 0);
+      {"a", "A", 10}, {"b", "B", 5}, {"c", "C", 3}, {format_group, "F", 2},
+      {error_report_group, "E", 4}};
+  const instance_score_t right{true, true, true, true}, bare{true, true, true, false},
+      wrong{true, true, false, false}, not_run{}, rejected_bare{true, false, true, false};
+  const size_t none = SIZE_MAX;
+  // a: all right; b: one wrong in content; c: no instance; the form of
+  // the first a is wrong (format fails on it); an instance outside the
+  // graded set changes nothing.
+  auto r = score_groups(groups, {0, 0, 1, 1, none}, {bare, right, right, wrong, wrong}, false);
   EXPECT_TRUE(r[0].passed && r[0].points == 10);
   EXPECT_FALSE(r[1].passed);
-  EXPECT_EQ(r[1].points, 0);
   EXPECT_EQ(r[1].first_failure, 3u);
   EXPECT_EQ(r[2].max_points, 0);  // nothing to earn
-  EXPECT_TRUE(r[3].passed && r[3].points == 2);
-  // An instance not run fails its group and the time group; so does a run at the time limit.
-  r = score_groups(groups, {0, 1}, {s::skipped, s::agreed}, 0);
+  EXPECT_FALSE(r[3].passed);
+  EXPECT_EQ(r[3].first_failure, 0u);
+  EXPECT_EQ(r[3].instances, 3u);  // the accepted runs with the right content
+  EXPECT_FALSE(r[4].passed);      // no rejected run to judge it on
+  EXPECT_EQ(r[4].max_points, 4);
+  // A run not made fails its group; a rejection reported wrongly fails error-report only.
+  r = score_groups(groups, {0, 1, 1}, {not_run, right, rejected_bare}, false);
   EXPECT_FALSE(r[0].passed);
   EXPECT_EQ(r[0].skipped, 1u);
   EXPECT_TRUE(r[1].passed);
-  EXPECT_FALSE(r[3].passed);
-  r = score_groups(groups, {0, 1}, {s::agreed, s::failed}, 1);
-  EXPECT_EQ(r[3].failed, 1u);
-  EXPECT_EQ(r[3].points, 0);
+  EXPECT_TRUE(r[3].passed);
+  EXPECT_FALSE(r[4].passed);
+  EXPECT_EQ(r[4].first_failure, 2u);
+  // A program that fails on every input earns nothing.
+  r = score_groups(groups, {0, 1}, {right, right}, true);
+  for (const auto& x : r) EXPECT_FALSE(x.passed);
 }

@@ -1,0 +1,47 @@
+// The graded set: instances aimed at one construct each, in named groups.
+// Every instance of a group is a small input that a plain program, right
+// on the basics, reads and evaluates, with one construct of the group's
+// own added: a `+` sign, a letter beyond the first few, a carriage return,
+// an empty matrix, a product after a sum, a size mismatch... Outside the
+// groups `large` and `time`, an instance holds at most
+// `aimed_core_numbers` numbers, 1 x 1 to 3 x 3 matrices named from the
+// first letters, no blank in its expression and products only in its
+// first term, so that a program slow on larger inputs, or one that
+// evaluates strictly from left to right, fails only the group of its
+// fault.
+//
+// The set is made from the seed and the number of instances per group
+// alone: the same for every program judged with them, on every platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One group of the graded set: its name (a word), what it aims at, its
+// points by default, and whether it has instances of its own (the two
+// groups of the output's form are judged on every instance instead).
+struct aim_t {
+  const char* name;
+  const char* title;
+  double points;
+  bool own_instances;
+};
+
+// Every group, in the order the reports show them (100 points in all).
+const std::vector<aim_t>& aims();
+
+// The groups judged on the form of every run whose content was right:
+// the exact result line of an accepted input, and the error report of a
+// rejected one.
+constexpr const char* format_group = "format";
+constexpr const char* error_report_group = "error-report";
+
+// The most numbers an instance outside `large` and `time` defines.
+constexpr size_t aimed_core_numbers = 12;
+// The letters such an instance names its matrices with (but in `letters`).
+constexpr const char* aimed_core_letters = "ABCDE";
+
+// Instance `index` (from 0) of the group `aim` for `seed`.
+std::string aimed_instance(const std::string& aim, uint64_t seed, uint64_t index);
