@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "judge.h"
@@ -35,6 +36,8 @@ constexpr size_t build_lines = 20;
 constexpr double class_budget = 60;
 // Bytes of each output kept in a record.
 constexpr size_t record_output_bytes = 4096;
+// The file in DIR/STUDENT while the student is being graded.
+constexpr const char* grading_mark = "grading";
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -99,6 +102,20 @@ void hash_entry(const fs::path& entry, hash_t& h) {
   }
 }
 
+// A submission whose only content is one folder (an archive unpacked with
+// its folder, say) is that folder's content.
+void lift_single_folder(const fs::path& dir) {
+  std::error_code e;
+  std::vector<fs::path> names;
+  for (const auto& f : fs::directory_iterator(dir, e))
+    if (f.path().filename().string()[0] != '.') names.push_back(f.path());
+  if (names.size() != 1 || !fs::is_directory(fs::symlink_status(names[0], e))) return;
+  const fs::path inner = dir / ".lifted";
+  fs::rename(names[0], inner, e);
+  for (const auto& f : fs::directory_iterator(inner, e)) fs::rename(f.path(), dir / f.path().filename(), e);
+  fs::remove_all(inner, e);
+}
+
 struct entry_t {
   std::string student;
   fs::path path;
@@ -138,9 +155,11 @@ student_record_t record_of(const results_t& r, const std::string& student) {
   x.agreed = r.agreed();
   x.skipped = r.skipped;
   x.counts = r.counts;
-  if (const group_result_t* g = r.first_failed_group()) x.first_failed_group = g->name;
+  const group_result_t* first_failed = r.first_failed_group();
+  if (first_failed) x.first_failed_group = first_failed->name;
   for (const auto& g : r.groups)
     if (!g.passed && g.max_points > 0) x.failed_groups.push_back(g.name);
+  if (r.incomplete) x.status = status_incomplete;
   x.message = r.skip_reason;
   if (r.fails_every_input) {
     x.diagnosis = "fails on every input: " + readable(first_lines(r.every_input_text, 1));
@@ -148,8 +167,12 @@ student_record_t record_of(const results_t& r, const std::string& student) {
     x.message = "the first runs all failed alike, whatever the input; standard error begins:\n" +
                 readable(r.every_input_text) + (r.skip_reason.empty() ? "" : "\n" + r.skip_reason);
   }
+  // The failure shown beside the first failed group is that group's own.
+  auto of_first_group = [&](const failure_t& f) {
+    return first_failed && instance_label(f.id) == first_failed->first_label;
+  };
   for (const auto& f : r.failures) {
-    if (!f.reported) continue;
+    if (!f.reported && !of_first_group(f)) continue;
     const judged_t& j = f.shrunk ? f.shrunk_judged : f.judged;
     record_failure_t y;
     y.verdict = verdict_name(f.judged.verdict);
@@ -165,19 +188,24 @@ student_record_t record_of(const results_t& r, const std::string& student) {
     y.actual_end = ending_text(j.run.outcome, &j.run);
     y.diagnosis = f.diagnosis;
     y.replay = replay_command(r, f.id);
-    if (x.diagnosis.empty())
+    if (of_first_group(f) && !r.fails_every_input)
       x.diagnosis = f.diagnosis.empty() ? y.verdict + " on " + y.label : f.diagnosis;
-    x.failures.push_back(y);
+    // The first failed group's own failure first.
+    x.failures.insert(of_first_group(f) ? x.failures.begin() : x.failures.end(), y);
   }
+  if (x.diagnosis.empty() && !x.failures.empty())
+    x.diagnosis = x.failures[0].diagnosis.empty()
+                      ? x.failures[0].verdict + " on " + x.failures[0].label
+                      : x.failures[0].diagnosis;
   return x;
 }
 
 // The settings that decide a student's results, in words: a change of
 // any of them grades a student again.
 std::string settings_text(const options_t& o, double budget, const std::vector<group_t>& groups) {
-  std::string s = "count " + std::to_string(o.count) + replay_options(o);
+  std::string s = "per-group " + std::to_string(o.per_group) + replay_options(o);
   char b[64];
-  snprintf(b, sizeof b, " --budget %g", budget);
+  snprintf(b, sizeof b, " --budget %g --cap %g", budget, o.cap);
   s += b;
   if (o.only_given) s += " --only " + o.only;
   if (o.reveal != "first-difference") s += " --reveal " + o.reveal;
@@ -192,12 +220,14 @@ std::string settings_text(const options_t& o, double budget, const std::vector<g
 std::string class_text(const class_info_t& c, const std::string& key) {
   std::string t =
       "seed " + std::to_string(c.seed) + "\nsettings " + c.settings + "\nkey " + key + "\n";
+  if (c.shards > 1) t += "shard " + std::to_string(c.shard) + " " + std::to_string(c.shards) + "\n";
   for (const auto& g : c.groups)
     t += "group " + g.name + " " + points_text(g.points) + " " + g.title + "\n";
   return t;
 }
 
-// class = { "seed" N | "settings" TEXT | "key" HASH | "group" NAME POINTS TITLE } lines
+// class = { "seed" N | "settings" TEXT | "key" HASH | "shard" K N
+//           | "group" NAME POINTS TITLE } lines
 bool parse_class(const std::string& text, class_info_t& c, std::string& key) {
   std::istringstream in(text);
   bool seed = false;
@@ -209,6 +239,8 @@ bool parse_class(const std::string& text, class_info_t& c, std::string& key) {
       seed = static_cast<bool>(w >> c.seed);
     else if (what == "key")
       w >> key;
+    else if (what == "shard")
+      w >> c.shard >> c.shards;
     else if (what == "settings")
       c.settings = line.size() > 9 ? line.substr(9) : "";
     else if (what == "group") {
@@ -251,9 +283,14 @@ class grader_t {
     std::error_code e;
     fs::remove_all(home, e);
     fs::create_directories(dir, e);
+    // Until its record is written, the folder is one being graded: a run
+    // cut short (Ctrl-C, a signal) grades it again.
+    std::string error;
+    write_file(home / grading_mark, "", error);
     std::string single;
     if (entry.directory) {
       fs::copy(entry.path, dir, fs::copy_options::recursive | fs::copy_options::copy_symlinks, e);
+      if (!e) lift_single_folder(dir);
     } else {
       single = (dir / entry.path.filename()).string();
       fs::copy(entry.path, single, fs::copy_options::copy_symlinks, e);
@@ -269,6 +306,7 @@ class grader_t {
     rec.key = key;
     rec.seconds = now() - start;
     write_student(home, rec, r);
+    fs::remove(home / grading_mark, e);
     return rec;
   }
 
@@ -307,15 +345,22 @@ class grader_t {
                                        : "status " + std::to_string(b.status);
         std::string command;
         for (const auto& w : plan.build) command += (command.empty() ? "" : " ") + shell_quote(w);
-        return not_graded(
-            student, status_build_error,
-            command + " failed (" + what + "):\n" + first_lines(b.output, build_lines), r);
+        std::string advice;
+        if (b.output.find("multiple definition of `main'") != std::string::npos ||
+            b.output.find("multiple definition of 'main'") != std::string::npos)
+          advice = "two sources define main: submit one program, or give --build CMD\n";
+        return not_graded(student, status_build_error,
+                          advice + command + " failed (" + what + "):\n" +
+                              first_lines(b.output, build_lines),
+                          r);
       }
       if (plan.find_made_program) {
         plan.program = made_program(dir.string(), before);
         if (plan.program.empty())
           return not_graded(student, status_not_runnable,
-                            "the build made no executable file (give --run CMD)", r);
+                            "the build made no executable file: the Makefile must make the "
+                            "program (or give --run CMD)",
+                            r);
       }
     }
     const std::string outside = leaves_folder(plan, dir.string());
@@ -333,20 +378,44 @@ class grader_t {
     so.bind_dirs.push_back(dir.string());
     if (!judge_program(so, judging_, r))
       return not_graded(student, status_not_runnable, r.error, r);
-    // Paths as seen from DIR, so that the replay commands hold wherever DIR was.
-    const std::string prefix = out_.string() + "/";
-    auto relative = [&](std::string& w) {
+    // The teacher's record replays from anywhere: absolute paths. The
+    // student's files name the program as the student knows it.
+    results_t mine = r;
+    const std::string prefix = dir.string() + "/";
+    auto own = [&](std::string& w) {
       if (w.rfind(prefix, 0) == 0) w = w.substr(prefix.size());
     };
-    relative(r.program);
-    for (auto& a : r.args) relative(a);
-    for (std::string* text : {&r.every_input_text, &r.replay_prefix})
-      for (size_t at; (at = text->find(prefix)) != std::string::npos;)
-        text->erase(at, prefix.size());
-    return record_of(r, student);
+    for (auto& a : mine.args) own(a);
+    if (mine.program.rfind(prefix, 0) == 0) mine.program = "./" + mine.program.substr(prefix.size());
+    options_t shown = so;
+    shown.bind_dirs.pop_back();  // the build folder, which is where the student is
+    mine.replay_prefix = "tamrilo8-hw12k-judge" + replay_options(shown);
+    std::vector<std::string*> texts = {&mine.every_input_text, &mine.error};
+    for (auto& f : mine.failures)
+      for (judged_t* j : {&f.judged, &f.shrunk_judged})
+        texts.insert(texts.end(), {&j->run.outcome.out, &j->run.outcome.err});
+    for (std::string* text : texts)
+      for (size_t at; (at = text->find(prefix)) != std::string::npos;) text->erase(at, prefix.size());
+    student_record_t rec = record_of(r, student);
+    r = mine;
+    return rec;
+  }
+
+  // Makes DIR/STUDENT/replay.sh, which judges the first failure again from
+  // any working directory: status 1 while it fails.
+  void write_replay(const fs::path& home, const student_record_t& rec) {
+    std::error_code e;
+    if (rec.failures.empty()) return fs::remove(home / "replay.sh", e), void();
+    std::string error;
+    write_file(home / "replay.sh",
+               "#!/bin/sh\n# " + rec.student + ": " + rec.failures[0].verdict + " on " +
+                   rec.failures[0].label + "\nexec " + rec.failures[0].replay + "\n",
+               error);
+    chmod((home / "replay.sh").c_str(), 0755);
   }
 
   void write_student(const fs::path& home, const student_record_t& rec, const results_t& r) {
+    write_replay(home, rec);
     std::string feedback;
     if (rec.status == status_graded) {
       char* text = nullptr;
@@ -423,7 +492,40 @@ bool in_shard(const std::string& student, int k, int n) {
   return n <= 1 || static_cast<int>(h.h % static_cast<uint64_t>(n)) == k - 1;
 }
 
-int run_class(const options_t& o) {
+namespace {
+
+// The words of one settings text that the other lacks, for the message
+// that says why every student is graded again.
+std::string settings_change(const std::string& before, const std::string& now) {
+  auto words = [](const std::string& t) {
+    std::vector<std::string> w;
+    std::istringstream in(t);
+    for (std::string x; in >> x;) w.push_back(x);
+    return w;
+  };
+  const auto a = words(before), b = words(now);
+  std::string was, is;
+  for (const auto& x : a)
+    if (std::find(b.begin(), b.end(), x) == b.end()) was += " " + x;
+  for (const auto& x : b)
+    if (std::find(a.begin(), a.end(), x) == a.end()) is += " " + x;
+  return "was:" + (was.empty() ? std::string(" -") : was) + "; now:" + (is.empty() ? " -" : is);
+}
+
+// The judge's own file, for replay commands that work from anywhere.
+std::string own_path(const std::string& invoked_as) {
+  const std::string self = real_path("/proc/self/exe");
+  return self.empty() ? invoked_as : self;
+}
+
+}  // namespace
+
+int run_class(const options_t& given) {
+  // A class is judged on the graded set alone, the same for everyone.
+  options_t o = given;
+  o.count = 0;
+  o.no_corpus = true;
+  o.invoked_as = own_path(given.invoked_as);
   std::error_code e;
   const fs::path submissions = o.class_dir;
   if (!fs::is_directory(submissions, e)) return setup_error(o.class_dir + ": not a folder");
@@ -439,22 +541,29 @@ int run_class(const options_t& o) {
     const bool directory = f.is_directory(e);
     entries.push_back({student_name(name, directory), fs::absolute(f.path()), directory});
   }
+  if (entries.empty())
+    return setup_error(o.class_dir + ": no submissions there (one entry per student)");
   std::sort(entries.begin(), entries.end(),
             [](const entry_t& a, const entry_t& b) { return a.path < b.path; });
+  // Two entries for one name would share one folder of DIR.
+  std::map<std::string, fs::path> names;
+  for (const auto& x : entries) {
+    auto [at, added] = names.emplace(x.student, x.path);
+    if (!added)
+      return setup_error(o.class_dir + ": two entries for " + x.student + ": " +
+                         at->second.filename().string() + " and " + x.path.filename().string() +
+                         " (rename one)");
+  }
   // DIR/STUDENT is the judge's own: never a submission, never a folder of something else.
   const fs::path subs = fs::canonical(submissions, e);
   const std::string out_text = out.string() + "/", subs_text = subs.string() + "/";
   if (out_text.rfind(subs_text, 0) == 0)
     return setup_error("--out " + o.out_dir + " must not lie inside --class " + o.class_dir);
   for (const auto& x : entries)
-    if (fs::exists(out / x.student, e) && !fs::exists(out / x.student / "record.txt", e))
+    if (fs::exists(out / x.student, e) && !fs::exists(out / x.student / "record.txt", e) &&
+        !fs::exists(out / x.student / grading_mark, e))
       return setup_error((out / x.student).string() +
                          " is there and is not a graded student's folder");
-  for (size_t i = 1; i < entries.size(); ++i)
-    if (entries[i].student == entries[i - 1].student)
-      return setup_error(o.class_dir + ": two entries for " + entries[i].student + ": " +
-                         entries[i - 1].path.filename().string() + " and " +
-                         entries[i].path.filename().string());
 
   // One seed for the class: given, or the one it was graded with so far.
   class_info_t info;
@@ -467,12 +576,14 @@ int run_class(const options_t& o) {
       return setup_error("--shard needs --seed, so that every share judges the same instances");
     info.seed = clock_seed();
   }
+  info.shard = o.shard;
+  info.shards = o.shards;
   judging_t judging;
   std::string error;
   if (!prepare_judging(o, info.seed, judging, error)) return setup_error(error);
-  const double budget = o.budget_given ? o.budget : class_budget;
+  o.budget = o.budget_given ? o.budget : class_budget;
   info.groups = judging.groups;
-  info.settings = settings_text(o, budget, judging.groups);
+  info.settings = settings_text(o, o.budget, judging.groups);
   hash_t settings_hash;
   settings_hash.add(version_text());
   settings_hash.add(std::to_string(info.seed));
@@ -493,9 +604,13 @@ int run_class(const options_t& o) {
           ? (" (share " + std::to_string(o.shard) + " of " + std::to_string(o.shards) + ")").c_str()
           : "");
   printf("seed %llu; %s\n", static_cast<unsigned long long>(info.seed), info.settings.c_str());
+  if (graded_before && old_key != settings_hash.text())
+    printf("graded before with other settings, so every student is graded again (%s)\n",
+           before.seed != info.seed ? ("seed was " + std::to_string(before.seed)).c_str()
+                                    : settings_change(before.settings, info.settings).c_str());
   fflush(stdout);
 
-  grader_t grader(o, judging, out, budget, sandbox);
+  grader_t grader(o, judging, out, o.budget, sandbox);
   std::vector<student_record_t> records;
   const double start = now();
   size_t done = 0, resumed = 0;
@@ -505,10 +620,11 @@ int run_class(const options_t& o) {
     h.add(x.path.filename().string());
     hash_entry(x.path, h);
     student_record_t rec;
-    if (read_record(out / x.student, rec) && rec.key == h.text()) {
+    if (read_record(out / x.student, rec) && rec.key == h.text() &&
+        !fs::exists(out / x.student / grading_mark, e)) {
       ++resumed;
       printf("[%zu/%zu] %s: graded before, %s\n", ++done, share, x.student.c_str(),
-             rec.status == status_graded
+             rec.status == status_graded || rec.status == status_incomplete
                  ? (points_text(rec.score) + " of " + points_text(rec.max_score)).c_str()
                  : rec.status.c_str());
     } else {
@@ -519,8 +635,9 @@ int run_class(const options_t& o) {
     }
     fflush(stdout);
     records.push_back(rec);
+    // The class's files after every student: a run cut short leaves them.
+    if (!write_class(out, info, settings_hash.text(), records, error)) return setup_error(error);
   }
-  if (!write_class(out, info, settings_hash.text(), records, error)) return setup_error(error);
   printf("%zu submission%s in %.1f s (%zu graded before); %s/gradebook.csv, %s/report.html\n",
          records.size(), records.size() == 1 ? "" : "s", now() - start, resumed, o.out_dir.c_str(),
          o.out_dir.c_str());
@@ -535,6 +652,7 @@ int run_merge(const options_t& o) {
   class_info_t info;
   std::string key;
   std::vector<student_record_t> records;
+  std::map<int, std::string> shares;  // K -> its folder
   for (size_t i = 0; i < o.merge_dirs.size(); ++i) {
     const fs::path dir = fs::absolute(o.merge_dirs[i], e).lexically_normal();
     class_info_t c;
@@ -548,6 +666,13 @@ int run_merge(const options_t& o) {
       return setup_error(o.merge_dirs[i] + ": graded with other settings or another seed than " +
                          o.merge_dirs[0]);
     }
+    if (c.shards != info.shards)
+      return setup_error(o.merge_dirs[i] + ": a share of " + std::to_string(c.shards) +
+                         " where " + o.merge_dirs[0] + " is a share of " +
+                         std::to_string(info.shards));
+    if (c.shards > 1 && !shares.emplace(c.shard, o.merge_dirs[i]).second)
+      return setup_error(o.merge_dirs[i] + " and " + shares[c.shard] + " are both share " +
+                         std::to_string(c.shard));
     std::vector<fs::path> students;
     for (const auto& f : fs::directory_iterator(dir, e))
       if (f.is_directory()) students.push_back(f.path());
@@ -566,6 +691,15 @@ int run_merge(const options_t& o) {
       records.push_back(r);
     }
   }
+  // The shares must make a whole class.
+  std::string missing;
+  for (int k = 1; k <= info.shards; ++k)
+    if (!shares.count(k)) missing += (missing.empty() ? "" : ", ") + std::to_string(k);
+  if (!missing.empty())
+    return setup_error("the shares do not make the whole class: share" +
+                       std::string(missing.find(',') == std::string::npos ? " " : "s ") + missing +
+                       " of " + std::to_string(info.shards) + " missing");
+  info.shard = info.shards = 0;
   std::string error;
   if (!write_class(out, info, key, records, error)) return setup_error(error);
   printf("%zu submission%s from %zu share%s; %s/gradebook.csv, %s/report.html\n", records.size(),

@@ -83,13 +83,12 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
          choose_isolation(wanted(o), s, missing, error);
 }
 
-// The first runs: the first graded instance of each group (else the first
-// instances), as many as decide whether a program fails on every input.
+// The first runs: the first graded instance of each group (inputs that
+// are accepted and inputs that are not), else the first few instances.
 std::vector<size_t> opening_runs(const judging_t& judging) {
   std::vector<size_t> opening;
   std::vector<bool> seen(judging.groups.size(), false);
-  for (size_t i = 0; i < judging.group_of.size() && opening.size() < runs_to_fail_every_input;
-       ++i) {
+  for (size_t i = 0; i < judging.group_of.size(); ++i) {
     const size_t g = judging.group_of[i];
     if (g != SIZE_MAX && !seen[g]) {
       seen[g] = true;
@@ -106,8 +105,7 @@ std::vector<size_t> opening_runs(const judging_t& judging) {
 bool fails_alike(const std::vector<judged_t>& runs) {
   if (runs.size() < runs_to_fail_every_input) return false;
   for (const auto& j : runs)
-    if (j.verdict == verdict_t::ok || j.verdict != runs[0].verdict ||
-        !same_outcome(j.run.outcome, runs[0].run.outcome))
+    if (j.verdict == verdict_t::ok || !same_outcome(j.run.outcome, runs[0].run.outcome))
       return false;
   return true;
 }

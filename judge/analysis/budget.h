@@ -13,8 +13,9 @@
 // shrinking and diagnosing what failed.
 constexpr double budget_share_of_runs = 0.85;
 
-// A program whose first this many runs all fail with the same outcome
-// fails on every input: it is not run further.
+// A program whose first runs (at least this many: the first instance of
+// each graded group, else the first instances) all fail with the same
+// outcome fails on every input: it is not run further.
 constexpr uint64_t runs_to_fail_every_input = 8;
 // The lines of standard error shown for such a program.
 constexpr size_t every_input_lines = 5;

@@ -492,20 +492,17 @@ std::string bad_expression(aimer_t& a, uint64_t index) {
 std::string input_end(aimer_t& a, uint64_t index) {
   a.core();
   const std::string defs = a.definitions({});
-  switch (in_turn(index, 6)) {
-    case 0:
-    case 1:  // the expression without its final newline: accepted
-      return defs + "\n" + a.expression({});
-    case 2: {  // inside the last definition, wherever it is cut
+  switch (in_turn(index, 5)) {
+    case 0: {  // inside the last definition, wherever it is cut
       const size_t start = defs.rfind('\n', defs.size() - 2) + 1;
       const size_t cut = start + 1 + a.r_.below(defs.size() - start - 1);
       return defs.substr(0, cut);
     }
-    case 3: {  // right after the last definition's ']'
-      return defs.substr(0, defs.size() - 1);
-    }
-    case 4: return defs;  // no empty line, no expression
-    default: return defs + "\n";  // the empty line, then nothing
+    case 1:  // the expression without its final newline: accepted
+      return defs + "\n" + a.expression({});
+    case 2: return defs.substr(0, defs.size() - 1);  // right after the last ']'
+    case 3: return defs;                                // no empty line, no expression
+    default: return defs + "\n";                       // the empty line, then nothing
   }
 }
 

@@ -18,6 +18,9 @@
 constexpr const char* status_graded = "graded";
 constexpr const char* status_build_error = "build-error";
 constexpr const char* status_not_runnable = "not-runnable";
+// Graded, but the cap ended its runs before every graded instance was run:
+// the score counts the groups it finished.
+constexpr const char* status_incomplete = "incomplete";
 
 struct record_failure_t {
   std::string verdict;                                   // "wrong-output", "crash (SIGFPE)", ...
@@ -50,5 +53,7 @@ bool parse_record(const std::string& text, student_record_t& r, std::string& err
 
 // gradebook.csv: a header and one row per record, in the given order:
 //   student,status,score,max_score,instances,agreed,skipped,<each verdict
-//   but ok>,first_failed_group,diagnosis,seconds
+//   but ok>,first_failed_group,failed_groups,diagnosis,seconds
+// A text cell that a spreadsheet would read as a formula (one that starts
+// with =, +, -, @, a tab or a carriage return) starts with ' instead.
 std::string gradebook_csv(const std::vector<student_record_t>& records);

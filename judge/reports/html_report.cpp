@@ -50,12 +50,12 @@ std::string page_data(const class_info_t& info, const std::vector<student_record
     d += "]}";
   }
   d += "\n]}";
-  // "</" would end the script element early.
+  // Nothing of the data may end the script element or start a comment in
+  // it ("</script", "<!--"): these characters stand only inside strings,
+  // where JSON may write them as escapes.
   std::string safe;
-  for (size_t i = 0; i < d.size(); ++i) {
-    safe += d[i];
-    if (d[i] == '<' && i + 1 < d.size() && d[i + 1] == '/') safe += "\\";
-  }
+  for (char c : d)
+    safe += c == '<' ? "\\u003c" : c == '>' ? "\\u003e" : c == '&' ? "\\u0026" : std::string(1, c);
   return safe;
 }
 
@@ -71,6 +71,10 @@ tr.v-ok { background: #e3f6e3; } tr.v-crash { background: #f8d4d4; }
 tr.v-time-limit, tr.v-output-limit, tr.v-memory-limit { background: #fde6c8; }
 tr.v-wrong-status, tr.v-wrong-output, tr.v-wrong-error { background: #fbf4c6; }
 tr.v-build-error, tr.v-not-runnable { background: #e4e4e4; }
+tr.v-incomplete { background: repeating-linear-gradient(45deg, #fde6c8, #fde6c8 6px, #fff 6px, #fff 12px); }
+.mark { color: #b00; font-weight: bold; }
+td.pass { background: #e3f6e3; text-align: center; } td.fail { background: #f8d4d4; text-align: center; }
+.bar { background: #7a9cc6; height: 1em; display: inline-block; vertical-align: middle; }
 pre { background: #f7f7f7; border: 1px solid #ddd; padding: .4em; margin: .2em 0; white-space: pre-wrap; }
 code { background: #f2f2f2; }
 details { margin: .4em 0; } summary { cursor: pointer; }
@@ -106,7 +110,27 @@ const char* const page_script = R"(
     });
     return e;
   }
+  // A program's text with what cannot be seen made visible: control
+  // characters as escapes, a missing final newline marked.
+  function shown(cls, text) {
+    var pre = el('pre', cls ? {'class': cls} : {});
+    var plain = '';
+    function flush() { if (plain) { pre.appendChild(document.createTextNode(plain)); plain = ''; } }
+    for (var i = 0; i < text.length; i++) {
+      var c = text.charCodeAt(i);
+      if (c === 10 || c >= 32 && c !== 127) { plain += text.charAt(i); continue; }
+      flush();
+      var name = c === 13 ? '\\r' : c === 9 ? '\\t' : '\\x' + (c < 16 ? '0' : '') + c.toString(16);
+      pre.appendChild(el('span', {'class': 'mark'}, [name]));
+      if (c === 9) pre.appendChild(document.createTextNode('\t'));
+    }
+    flush();
+    if (text.length && text.charAt(text.length - 1) !== '\n')
+      pre.appendChild(el('span', {'class': 'mark', title: 'no newline at the end'}, ['\u2400']));
+    return pre;
+  }
   function main_verdict(s) {
+    if (s.status === 'incomplete') return s.status;
     if (s.status !== 'graded') return s.status;
     if (s.failures.length) return s.failures[0].verdict.split(' ')[0];
     return s.agreed === s.instances && s.skipped === 0 ? 'ok' : 'time-limit';
@@ -124,6 +148,7 @@ const char* const page_script = R"(
     columns.push({key: v, title: v, num: true, get: function (s) { return s.counts[i]; }});
   });
   columns.push({key: 'first_failed_group', title: 'first failed group', get: function (s) { return s.first_failed_group; }});
+  columns.push({key: 'failed_groups', title: 'failed groups', get: function (s) { return s.failed_groups.join(' '); }});
   columns.push({key: 'diagnosis', title: 'diagnosis', get: function (s) { return s.diagnosis; }});
   columns.push({key: 'seconds', title: 'seconds', num: true, get: function (s) { return s.seconds; }});
 
@@ -151,6 +176,8 @@ const char* const page_script = R"(
       var td = el('td', c.num ? {'class': 'number'} : {});
       if (c.key === 'student') td.appendChild(el('a', {href: '#student-' + s.student}, [s.student]));
       else td.appendChild(document.createTextNode(c.key === 'seconds' ? v.toFixed(1) : String(v)));
+      if (c.key === 'status' && s.status === 'incomplete')
+        td.appendChild(el('span', {'class': 'mark', title: 'the cap ended its runs'}, [' \u26a0']));
       tr.appendChild(td);
     });
     return {student: s, tr: tr};
@@ -174,6 +201,21 @@ const char* const page_script = R"(
   var asked = new URLSearchParams(location.search).get('sort') || 'student';
   sort_by(asked.replace(/^-/, ''), asked.charAt(0) === '-');
 
+  // How the scores spread: ten bins of the maximum.
+  root.appendChild(el('h2', {}, ['Scores']));
+  var bins = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0];
+  data.students.forEach(function (s) {
+    bins[s.max_score > 0 ? Math.floor(10 * s.score / s.max_score) : 0]++;
+  });
+  var most = Math.max.apply(null, bins) || 1;
+  var histogram = el('table', {id: 'histogram'});
+  bins.forEach(function (n, i) {
+    histogram.appendChild(el('tr', {}, [el('td', {}, [i === 10 ? '100 %' : (10 * i) + '\u2013' + (10 * i + 9) + ' %']),
+        el('td', {'class': 'number'}, [String(n)]),
+        el('td', {}, [el('span', {'class': 'bar', style: 'width:' + (12 * n / most) + 'em'})])]));
+  });
+  root.appendChild(histogram);
+
   // The groups by how many students failed them.
   root.appendChild(el('h2', {}, ['Groups failed']));
   var groups = el('table', {id: 'groups'});
@@ -189,6 +231,22 @@ const char* const page_script = R"(
         el('td', {'class': 'number'}, [String(x.who.length)]), el('td', {}, [x.who.join(', ')])]));
   });
   root.appendChild(groups);
+
+  // Each student's groups.
+  root.appendChild(el('h2', {}, ['Groups by student']));
+  var scored = data.groups.filter(function (g) { return g.points > 0; });
+  var by_student = el('table', {id: 'student-groups'});
+  by_student.appendChild(el('tr', {}, [el('th', {}, ['student'])].concat(scored.map(function (g) {
+    return el('th', {title: g.title}, [g.name]);
+  }))));
+  data.students.forEach(function (s) {
+    var graded = s.status === 'graded' || s.status === 'incomplete';
+    by_student.appendChild(el('tr', {'data-student': s.student}, [el('td', {}, [s.student])].concat(scored.map(function (g) {
+      var failed = !graded || s.failed_groups.indexOf(g.name) >= 0;
+      return el('td', {'class': failed ? 'fail' : 'pass'}, [failed ? '\u2717' : '\u2713']);
+    }))));
+  });
+  root.appendChild(by_student);
 
   // Students who fail alike.
   function alike(id, title, key_of) {
@@ -222,17 +280,18 @@ const char* const page_script = R"(
     var d = el('details', {id: 'student-' + s.student},
         [el('summary', {}, [s.student + ': ' + s.status + ', ' + s.score + ' of ' + s.max_score +
             (s.diagnosis ? ' \u2014 ' + s.diagnosis : '')])]);
-    if (s.message) d.appendChild(el('pre', {'class': 'message'}, [s.message]));
+    if (s.message) d.appendChild(shown('message', s.message));
     if (s.failed_groups.length) d.appendChild(el('p', {}, ['groups failed: ' + s.failed_groups.join(', ')]));
     s.failures.forEach(function (f) {
       var t = el('table', {'class': 'outcome'}, [el('tr', {}, [el('th', {}, ['']), el('th', {}, ['expected']),
           el('th', {}, ['actual'])])]);
       ['stdout', 'stderr', 'exit'].forEach(function (name, i) {
-        t.appendChild(el('tr', {}, [el('th', {}, [name]), el('td', {}, [el('pre', {}, [f.expected[i]])]),
-            el('td', {}, [el('pre', {}, [f.actual[i]])])]));
+        t.appendChild(el('tr', {}, [el('th', {}, [name]),
+            el('td', {}, [i < 2 ? shown('', f.expected[i]) : el('pre', {}, [f.expected[i]])]),
+            el('td', {}, [i < 2 ? shown('', f.actual[i]) : el('pre', {}, [f.actual[i]])])]));
       });
       d.appendChild(el('div', {'class': 'failure'}, [el('h3', {}, [f.verdict + ': first on ' + f.label]),
-          el('p', {}, ['instance:']), el('pre', {'class': 'instance'}, [f.input]), t,
+          el('p', {}, ['instance:']), shown('instance', f.input), t,
           el('p', {'class': 'diagnosis'}, ['diagnosis: ' + (f.diagnosis || 'none found')]),
           el('p', {}, ['replay: ', el('code', {'class': 'replay'}, [f.replay])])]));
     });

@@ -145,7 +145,7 @@ build_plan_t guess_build(const std::string& dir_name, const std::string& single_
                          const std::string& build_template, const std::string& run_template) {
   const fs::path dir = dir_name;
   build_plan_t p;
-  std::vector<std::string> c, cpp, py, exe, plain;
+  std::vector<std::string> c, cpp, py, exe, plain, java;
   std::error_code e;
   bool makefile = false;
   std::vector<fs::path> names;
@@ -162,6 +162,8 @@ build_plan_t guess_build(const std::string& dir_name, const std::string& single_
       cpp.push_back(name);
     else if (ext == ".py")
       py.push_back(f.string());
+    else if (ext == ".java")
+      java.push_back(name);
     else if (executable(f))
       exe.push_back(f.string());
     else
@@ -177,9 +179,9 @@ build_plan_t guess_build(const std::string& dir_name, const std::string& single_
     p.build = {"make"};
     p.find_made_program = true;
   } else if (!cpp.empty() || !c.empty()) {
-    p.build = cpp.empty() ? std::vector<std::string>{"cc", "-std=c11"}
-                          : std::vector<std::string>{"c++", "-std=c++17"};
-    p.build.insert(p.build.end(), {"-O2", "-Wall", "-o", built_program});
+    // As a student compiles it: the compiler's own dialect, which has
+    // the POSIX names too.
+    p.build = {cpp.empty() ? "cc" : "c++", "-O2", "-Wall", "-o", built_program};
     for (const auto& f : cpp.empty() ? c : cpp) p.build.push_back(f);
     p.build.push_back("-lm");
     p.program = (dir / built_program).string();
@@ -205,6 +207,10 @@ build_plan_t guess_build(const std::string& dir_name, const std::string& single_
     p.args = {main != py.end() ? *main : py[0]};
   } else if (!exe.empty()) {
     p.program = exe[0];
+  } else if (!java.empty()) {
+    p.not_runnable = java[0] +
+                     " is a Java source, which is not built by guess: give --build 'javac *.java'"
+                     " --run 'java -cp {dir} Main' (with the class that holds main)";
   } else if (!plain.empty()) {
     p.not_runnable =
         plain[0] + " is not executable, and no C, C++ or Python source or Makefile is there";

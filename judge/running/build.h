@@ -41,9 +41,10 @@ struct build_plan_t {
 };
 
 // The guess from the files at the top of `dir`: a Makefile (make); C++ or
-// C sources (c++ -std=c++17 or cc -std=c11, -O2 -Wall, -o solution, -lm);
-// a Python file (main.py or solution.py first; python3 FILE); an
-// executable file as it is. `build_template` (run by sh -c) and
+// C sources (c++ or cc in the compiler's own dialect, -O2 -Wall, -o
+// solution, -lm); a Python file (main.py or solution.py first; python3
+// FILE); an executable file as it is. Java sources are not runnable
+// without --build and --run, and the reason says so. `build_template` (run by sh -c) and
 // `run_template` (split into words) replace the guess where given; in
 // both, {dir} stands for `dir` and {file} for `single_file`, the entry
 // when it was a single file ("" otherwise).

@@ -45,16 +45,17 @@ TEST(Build, Guess) {
   const row rows[] = {
       {{{"Makefile", 0644}, {"main.c", 0644}}, "make", "", ""},
       {{{"b.c", 0644}, {"a.c", 0644}},
-       "cc -std=c11 -O2 -Wall -o solution a.c b.c -lm",
+       "cc -O2 -Wall -o solution a.c b.c -lm",
        "solution",
        ""},
       {{{"main.cpp", 0644}, {"util.cc", 0644}},
-       "c++ -std=c++17 -O2 -Wall -o solution main.cpp util.cc -lm",
+       "c++ -O2 -Wall -o solution main.cpp util.cc -lm",
        "solution",
        ""},
       {{{"sol", 0755}}, "", "sol", ""},
       {{{"notes.txt", 0644}, {"sol", 0755}}, "", "sol", ""},
       {{{"sol", 0644}}, "", "", "sol is not executable"},
+      {{{"Main.java", 0644}}, "", "", "Main.java is a Java source"},
       {{}, "", "", "nothing to run"},
   };
   for (const auto& r : rows) {

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,17 +91,31 @@ std::map<std::string, std::map<std::string, std::string>> gradebook(const std::s
   return rows;
 }
 
-// The gradebook without what differs from run to run: the seconds, and
-// the rows of the students whose budget decides how far they got (the
-// Python script and the slow program).
+// The gradebook without the one column that differs from run to run: the seconds.
 std::string without_timing(const std::string& csv) {
   std::istringstream in(csv);
   std::string out;
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("gina,", 0) != 0 && line.rfind("hank,", 0) != 0)
-      out += line.substr(0, line.rfind(',')) + "\n";
+  for (std::string line; std::getline(in, line);) out += line.substr(0, line.rfind(',')) + "\n";
   return out;
 }
+
+// Busy loops on every core while they live.
+struct busy_t {
+  std::vector<pid_t> pids;
+  busy_t() {
+    for (long n = sysconf(_SC_NPROCESSORS_ONLN); n > 0; --n) {
+      const pid_t pid = fork();
+      if (pid == 0)
+        for (volatile unsigned long spin = 0;; ++spin) {
+        }
+      pids.push_back(pid);
+    }
+  }
+  ~busy_t() {
+    for (pid_t p : pids) kill(p, SIGKILL);
+    for (pid_t p : pids) waitpid(p, nullptr, 0);
+  }
+};
 
 class Class : public testing::Test {
  protected:
@@ -119,7 +136,21 @@ class Class : public testing::Test {
     put(s + "/ivan.sh", "#!/bin/sh\necho 'Chybn\xc3\xbd vstup' >&2\nexit 3\n", 0755);
     put(s + "/frank", slurp(kPrograms + "/correct"), 0644);
     put(s + "/hank", slurp(kPrograms + "/slow-above-twelve-numbers"), 0755);
+    put(s + "/judy", slurp(kPrograms + "/hang-at-end-of-input"), 0755);
+    put(s + "/kim", slurp(kPrograms + "/missing-newline"), 0755);
+    put(s + "/leo", slurp(kPrograms + "/wrong-status"), 0755);
+    // Output and a name that would break the page and the spreadsheet.
+    put(s + "/mallory.sh", "#!/bin/sh\necho '<!--<script>'\n", 0755);
+    put(s + "/=HYPERLINK(\"http:\\\\evil.example\",\"grade\").sh", "#!/bin/sh\necho '[0]'\n",
+        0755);
+    // A folder whose only content is one folder, and a plain POSIX C program.
+    mkdir((s + "/nina").c_str(), 0755);
+    mkdir((s + "/nina/hw12").c_str(), 0755);
+    put(s + "/nina/hw12/main.c",
+        "#include <time.h>\nstatic clockid_t unused = CLOCK_MONOTONIC;\n" +
+            slurp(kSolutions + "/correct.c"));
     if (have("python3")) {
+      put(s + "/paul.py", slurp(kSolutions + "/correct.py"));
       // A folder of two modules: the runs see the one beside the other.
       mkdir((s + "/gina").c_str(), 0755);
       put(s + "/gina/main.py", "import reject\nreject.everything()\n");
@@ -136,7 +167,7 @@ class Class : public testing::Test {
   }
   // The options of every run here: small, quick, the same seed.
   static std::string options() {
-    return "--count 150 --seed 7 --time-limit 0.5 --budget 8 --jobs 2";
+    return "--per-group 3 --seed 7 --budget 8 --jobs 2";
   }
   static std::string graded() { return root_ + "/graded"; }
   static std::string root_, output_;
@@ -153,43 +184,67 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
 
   auto rows = gradebook(out + "/gradebook.csv");
   const std::string max = rows["alice"]["max_score"];
+  EXPECT_EQ(max, "100");
+  const std::string all_groups =
+      "basic precedence wrapping big-numbers letters number-forms blanks multiline "
+      "carriage-returns empty shapes large redefinition mismatch malformed bad-expression "
+      "input-end time format error-report";
   struct expect {
     const char* student;
     const char* status;
-    bool full_score;
+    const char* failed_groups;
     const char* diagnosis;  // a part of it
   };
   const expect table[] = {
-      {"alice", "graded", true, ""},
-      {"bob", "graded", false, "without operator precedence"},
-      {"carol", "graded", false, ""},
-      {"dave", "build-error", false, "error"},
-      {"erin", "graded", false, "fails on every input"},
-      {"frank", "not-runnable", false, "not executable"},
-      {"hank", "graded", false, ""},
-      {"ivan", "graded", false, "fails on every input: Chybn\xc3\xbd vstup"},
+      {"alice", "graded", "", ""},
+      {"bob", "graded", "precedence", "without operator precedence"},
+      {"carol", "graded", "mismatch", "crash"},
+      {"dave", "build-error", all_groups.c_str(), "error"},
+      {"erin", "graded", all_groups.c_str(), "fails on every input"},
+      {"frank", "not-runnable", all_groups.c_str(), "not executable"},
+      {"hank", "graded", "large time", ""},
+      {"ivan", "graded", all_groups.c_str(), "fails on every input: Chybn\xc3\xbd vstup"},
+      {"judy", "graded", "input-end", ""},
+      {"kim", "graded", "format", "final newline"},
+      {"leo", "graded", "error-report", "status"},
+      {"mallory", "graded", all_groups.c_str(), "fails on every input"},
+      {"nina", "graded", "", ""},
   };
   for (const auto& e : table) {
     ASSERT_TRUE(rows.count(e.student)) << e.student;
     auto& row = rows[e.student];
     EXPECT_EQ(row["status"], e.status) << e.student;
     EXPECT_EQ(row["max_score"], max) << e.student;
-    EXPECT_EQ(row["score"] == max, e.full_score) << e.student << " " << row["score"];
+    EXPECT_EQ(row["failed_groups"], e.failed_groups) << e.student;
     EXPECT_NE(row["diagnosis"].find(e.diagnosis), std::string::npos)
         << e.student << ": " << row["diagnosis"];
     for (const char* file : {"feedback.txt", "results.json", "junit.xml", "record.txt"})
       EXPECT_FALSE(slurp(out + "/" + e.student + "/" + file).empty()) << e.student << "/" << file;
+    // What a student is shown names no path of the grader's.
+    for (const char* file : {"feedback.txt", "results.json", "junit.xml"})
+      EXPECT_EQ(slurp(out + "/" + e.student + "/" + file).find(out), std::string::npos)
+          << e.student << "/" << file;
+    // The failure shown first is one of the first failed group's own.
+    const std::string first = row["first_failed_group"], rec = slurp(out + "/" + e.student + "/record.txt");
+    const size_t label = rec.find("\nlabel ");
+    if (std::string(e.status) == "graded" && !first.empty() && first != "format" &&
+        first != "error-report" && row["diagnosis"].find("fails on every input") == std::string::npos) {
+      EXPECT_EQ(rec.substr(label + 7, first.size() + 1), first + " ") << e.student;
+    }
   }
   EXPECT_EQ(rows["bob"]["first_failed_group"], "precedence");
   EXPECT_NE(rows["carol"]["crash"], "0");  // built by its Makefile, and run
-  // A program failing on every input is run a few times, not a thousand.
-  EXPECT_LT(std::stoul(rows["erin"]["instances"]), 20u);
+  // A program failing on every input is run on a few instances only.
+  EXPECT_LT(std::stoul(rows["erin"]["instances"]), 25u);
+  EXPECT_EQ(rows["erin"]["score"], "0");
   EXPECT_NE(slurp(out + "/erin/feedback.txt").find("Syntax error"), std::string::npos);
-  // The slow one stays within its budget, with what it left out said.
-  EXPECT_LT(std::stod(rows["hank"]["seconds"]), 8 + 4.0);
-  EXPECT_NE(rows["hank"]["skipped"], "0");
-  EXPECT_NE(slurp(out + "/hank/feedback.txt").find("at the time limit"), std::string::npos);
+  // The slow one runs every instance: its time limits cost it the groups of large inputs.
+  EXPECT_EQ(rows["hank"]["skipped"], "0");
+  EXPECT_NE(rows["hank"]["time-limit"], "0");
+  // The spreadsheet reads the name as text.
+  EXPECT_NE(slurp(out + "/gradebook.csv").find("\n\"'=HYPERLINK("), std::string::npos);
   if (have("python3")) {
+    EXPECT_EQ(rows["paul"]["score"], max);
     EXPECT_EQ(rows["gina"]["status"], "graded");
     EXPECT_NE(rows["gina"]["agreed"], "0");
     for (const std::string student : {"alice", "bob", "dave"}) {
@@ -200,6 +255,13 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
       EXPECT_EQ(system(check.c_str()), 0) << student;
     }
   }
+  // A student's feedback names the program as the student knows it.
+  EXPECT_NE(slurp(out + "/bob/feedback.txt").find("-- ./solution"), std::string::npos)
+      << slurp(out + "/bob/feedback.txt");
+  // replay.sh shows the failure again from anywhere; a correct student has none.
+  EXPECT_EQ(system(("cd / && " + out + "/bob/replay.sh >/dev/null 2>&1").c_str()), 1 << 8);
+  struct stat none;
+  EXPECT_NE(stat((out + "/alice/replay.sh").c_str(), &none), 0);
   // The compiler's first lines are the feedback of a failed build.
   EXPECT_NE(slurp(out + "/dave/feedback.txt").find("dave.c:1:"), std::string::npos);
   // The submission itself was not built in.
@@ -233,10 +295,69 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
   EXPECT_EQ(without_timing(slurp(root_ + "/merged/gradebook.csv")),
             without_timing(slurp(out + "/gradebook.csv")));
   EXPECT_FALSE(slurp(root_ + "/merged/bob/feedback.txt").empty());
+  // One share alone is not a class.
+  r = judge("--merge " + root_ + "/share1 --out " + root_ + "/half");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("share 2 of 2 missing"), std::string::npos) << r.err;
   // Shares without a seed of their own would judge other instances.
   r = judge("--shard 1/2 --class " + root_ + "/submissions --out " + root_ + "/unseeded");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--seed"), std::string::npos) << r.err;
+}
+
+// A class cut short by a signal resumes where it stopped; other settings
+// are named when everyone is graded again; what cannot be a class is
+// refused.
+TEST_F(Class, InterruptedResumedAndRefused) {
+  const std::string s = root_ + "/small", out = root_ + "/small-graded";
+  mkdir(s.c_str(), 0755);
+  for (const char* name : {"a", "b", "c", "d"})
+    put(s + "/" + name + ".c", slurp(kSolutions + "/correct.c"));
+  // Cut short by SIGINT at some point of the grading, then again to the end.
+  const std::string command = kJudge + " " + options() + " --class " + s + " --out " + out;
+  EXPECT_NE(system(("timeout -s INT 2 " + command + " >/dev/null 2>&1").c_str()), 0);
+  run_t r = judge(options() + " --class " + s + " --out " + out);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  auto rows = gradebook(out + "/gradebook.csv");
+  EXPECT_EQ(rows.size(), 4u);
+  for (const auto& row : rows) EXPECT_EQ(row.second.at("score"), "100") << row.first;
+  // Other points: every student again, and what changed is said.
+  put(root_ + "/points.txt", "precedence 10\n");
+  r = judge(options() + " --groups " + root_ + "/points.txt --class " + s + " --out " + out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("graded again (was: precedence=5; now: precedence=10)"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("(0 graded before)"), std::string::npos) << r.out;
+  // Nothing to grade; two entries for one student.
+  mkdir((root_ + "/nothing").c_str(), 0755);
+  r = judge(options() + " --class " + root_ + "/nothing --out " + root_ + "/nothing-graded");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no submissions"), std::string::npos) << r.err;
+  put(s + "/a.py", "print('[1]')\n");
+  r = judge(options() + " --class " + s + " --out " + out);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("two entries for a: a.c and a.py"), std::string::npos) << r.err;
+}
+
+// The same class graded quietly and with every core busy: the same gradebook.
+TEST_F(Class, TheSameGradesUnderLoad) {
+  const std::string s = root_ + "/loaded";
+  mkdir(s.c_str(), 0755);
+  put(s + "/alice.c", slurp(kSolutions + "/correct.c"));
+  put(s + "/bob.c", slurp(kSolutions + "/no-precedence.c"));
+  put(s + "/hank", slurp(kPrograms + "/slow-above-twelve-numbers"), 0755);
+  put(s + "/judy", slurp(kPrograms + "/hang-at-end-of-input"), 0755);
+  if (have("python3")) put(s + "/paul.py", slurp(kSolutions + "/correct.py"));
+  run_t quiet = judge(options() + " --class " + s + " --out " + root_ + "/quiet");
+  ASSERT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+  run_t loaded;
+  {
+    busy_t busy;
+    loaded = judge(options() + " --class " + s + " --out " + root_ + "/busy");
+  }
+  ASSERT_EQ(loaded.status, 0) << loaded.out << loaded.err;
+  EXPECT_EQ(without_timing(slurp(root_ + "/busy/gradebook.csv")),
+            without_timing(slurp(root_ + "/quiet/gradebook.csv")));
 }
 
 // The page as headless Chromium renders it: every student a row, sorted
@@ -281,8 +402,14 @@ TEST_F(Class, PageInABrowser) {
   EXPECT_NE(d.find("id=\"student-bob\""), std::string::npos);
   EXPECT_NE(d.find("<code class=\"replay\">" + kJudge + " "), std::string::npos);
   EXPECT_NE(d.find("without operator precedence"), std::string::npos);
-  // Text as the programs wrote it, UTF-8 included.
+  // Text as the programs wrote it, UTF-8 included; nothing of it markup.
   EXPECT_NE(d.find("fails on every input: Chybn\xc3\xbd vstup"), std::string::npos);
+  EXPECT_NE(d.find("&lt;!--&lt;script&gt;"), std::string::npos);
+  // What cannot be seen, shown: no final newline; the histogram, the
+  // groups of each student.
+  EXPECT_NE(d.find("title=\"no newline at the end\""), std::string::npos);
+  EXPECT_NE(d.find("<table id=\"histogram\">"), std::string::npos);
+  EXPECT_NE(d.find("<tr data-student=\"bob\"><td>bob</td>"), std::string::npos);
 }
 
 }  // namespace

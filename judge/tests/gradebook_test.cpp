@@ -49,19 +49,29 @@ TEST(Gradebook, Csv) {
   a.score = 10;
   a.max_score = 100;
   a.diagnosis = "says \"no\", twice\nand more";
+  a.failed_groups = {"precedence", "format"};
   b.student = "ben";
   b.status = status_build_error;
-  const std::string csv = gradebook_csv({a, b});
+  // Names and texts that a spreadsheet would take for formulas.
+  student_record_t c;
+  c.student = "=HYPERLINK(\"http:\\\\evil.example\",\"grade\")";
+  c.diagnosis = "-1+2";
+  c.score = -0.5;
+  const std::string csv = gradebook_csv({a, b, c});
   EXPECT_EQ(
       csv.substr(0, csv.find('\n')),
       "student,status,score,max_score,instances,agreed,skipped,crash,time-limit,output-limit,"
-      "memory-limit,wrong-status,wrong-output,wrong-error,first_failed_group,diagnosis,seconds");
-  EXPECT_NE(
-      csv.find(
-          "\nann,graded,10,100,0,0,0,0,0,0,0,0,0,0,,\"says \"\"no\"\", twice and more\",0.0\n"),
-      std::string::npos)
+      "memory-limit,wrong-status,wrong-output,wrong-error,first_failed_group,failed_groups,"
+      "diagnosis,seconds");
+  EXPECT_NE(csv.find("\nann,graded,10,100,0,0,0,0,0,0,0,0,0,0,,precedence format,\"says "
+                     "\"\"no\"\", twice and more\",0.0\n"),
+            std::string::npos)
       << csv;
   EXPECT_NE(csv.find("\nben,build-error,"), std::string::npos);
+  EXPECT_NE(csv.find("\n\"'=HYPERLINK(\"\"http:\\\\evil.example\"\",\"\"grade\"\")\",graded,-0.5,"),
+            std::string::npos)
+      << csv;  // numbers stay numbers
+  EXPECT_NE(csv.find(",'-1+2,"), std::string::npos) << csv;
 }
 
 TEST(Gradebook, SharesAndStudentNames) {
