@@ -102,6 +102,19 @@ void hash_entry(const fs::path& entry, hash_t& h) {
   }
 }
 
+// Every `prefix` taken out of what the program wrote and of the texts made
+// from it.
+void without_prefix(results_t& r, const std::string& prefix) {
+  std::vector<std::string*> texts = {&r.every_input_text, &r.error};
+  for (auto& f : r.failures)
+    for (judged_t* j : {&f.judged, &f.shrunk_judged})
+      texts.insert(texts.end(), {&j->run.outcome.out, &j->run.outcome.err});
+  for (std::string* text : texts)
+    for (size_t at; (at = text->find(prefix)) != std::string::npos;) text->erase(at, prefix.size());
+}
+
+fs::path home_of(const fs::path& build_dir) { return build_dir.parent_path(); }
+
 // A submission whose only content is one folder (an archive unpacked with
 // its folder, say) is that folder's content.
 void lift_single_folder(const fs::path& dir) {
@@ -112,7 +125,8 @@ void lift_single_folder(const fs::path& dir) {
   if (names.size() != 1 || !fs::is_directory(fs::symlink_status(names[0], e))) return;
   const fs::path inner = dir / ".lifted";
   fs::rename(names[0], inner, e);
-  for (const auto& f : fs::directory_iterator(inner, e)) fs::rename(f.path(), dir / f.path().filename(), e);
+  for (const auto& f : fs::directory_iterator(inner, e))
+    fs::rename(f.path(), dir / f.path().filename(), e);
   fs::remove_all(inner, e);
 }
 
@@ -349,10 +363,9 @@ class grader_t {
         if (b.output.find("multiple definition of `main'") != std::string::npos ||
             b.output.find("multiple definition of 'main'") != std::string::npos)
           advice = "two sources define main: submit one program, or give --build CMD\n";
-        return not_graded(student, status_build_error,
-                          advice + command + " failed (" + what + "):\n" +
-                              first_lines(b.output, build_lines),
-                          r);
+        return not_graded(
+            student, status_build_error,
+            advice + command + " failed (" + what + "):\n" + first_lines(b.output, build_lines), r);
       }
       if (plan.find_made_program) {
         plan.program = made_program(dir.string(), before);
@@ -378,24 +391,22 @@ class grader_t {
     so.bind_dirs.push_back(dir.string());
     if (!judge_program(so, judging_, r))
       return not_graded(student, status_not_runnable, r.error, r);
-    // The teacher's record replays from anywhere: absolute paths. The
-    // student's files name the program as the student knows it.
+    // The teacher's record replays from anywhere: absolute paths in its
+    // commands, but what the program wrote reads the same wherever DIR
+    // is. The student's files name the program as the student knows it.
+    without_prefix(r, out_.string() + "/");
     results_t mine = r;
     const std::string prefix = dir.string() + "/";
     auto own = [&](std::string& w) {
       if (w.rfind(prefix, 0) == 0) w = w.substr(prefix.size());
     };
     for (auto& a : mine.args) own(a);
-    if (mine.program.rfind(prefix, 0) == 0) mine.program = "./" + mine.program.substr(prefix.size());
+    if (mine.program.rfind(prefix, 0) == 0)
+      mine.program = "./" + mine.program.substr(prefix.size());
     options_t shown = so;
     shown.bind_dirs.pop_back();  // the build folder, which is where the student is
     mine.replay_prefix = "tamrilo8-hw12k-judge" + replay_options(shown);
-    std::vector<std::string*> texts = {&mine.every_input_text, &mine.error};
-    for (auto& f : mine.failures)
-      for (judged_t* j : {&f.judged, &f.shrunk_judged})
-        texts.insert(texts.end(), {&j->run.outcome.out, &j->run.outcome.err});
-    for (std::string* text : texts)
-      for (size_t at; (at = text->find(prefix)) != std::string::npos;) text->erase(at, prefix.size());
+    without_prefix(mine, home_of(dir).filename().string() + "/build/");
     student_record_t rec = record_of(r, student);
     r = mine;
     return rec;
@@ -667,9 +678,8 @@ int run_merge(const options_t& o) {
                          o.merge_dirs[0]);
     }
     if (c.shards != info.shards)
-      return setup_error(o.merge_dirs[i] + ": a share of " + std::to_string(c.shards) +
-                         " where " + o.merge_dirs[0] + " is a share of " +
-                         std::to_string(info.shards));
+      return setup_error(o.merge_dirs[i] + ": a share of " + std::to_string(c.shards) + " where " +
+                         o.merge_dirs[0] + " is a share of " + std::to_string(info.shards));
     if (c.shards > 1 && !shares.emplace(c.shard, o.merge_dirs[i]).second)
       return setup_error(o.merge_dirs[i] + " and " + shares[c.shard] + " are both share " +
                          std::to_string(c.shard));

@@ -95,7 +95,8 @@ std::vector<size_t> opening_runs(const judging_t& judging) {
       opening.push_back(i);
     }
   }
-  for (size_t i = 0; opening.empty() && i < judging.instances.size() && i < runs_to_fail_every_input; ++i)
+  for (size_t i = 0;
+       opening.empty() && i < judging.instances.size() && i < runs_to_fail_every_input; ++i)
     opening.push_back(i);
   return opening;
 }
@@ -216,12 +217,12 @@ std::string judge_instances(const options_t& o, const judging_t& judging, pool_t
   auto skip = [&](size_t k, const std::string& input) {
     const size_t i = rest[k];
     const double t = now();
-    uint64_t* why = r.fails_every_input                         ? &skipped_for_failing
-                    : t > cap_deadline                          ? &skipped_for_cap
-                    : graded(i)                                 ? nullptr
+    uint64_t* why = r.fails_every_input                            ? &skipped_for_failing
+                    : t > cap_deadline                             ? &skipped_for_cap
+                    : graded(i)                                    ? nullptr
                     : explore_deadline > 0 && t > explore_deadline ? &skipped_for_budget
-                    : input.size() >= slow_bytes                ? &skipped_for_time
-                                                                : nullptr;
+                    : input.size() >= slow_bytes                   ? &skipped_for_time
+                                                                   : nullptr;
     if (why) ++*why;
     return why != nullptr;
   };
@@ -255,10 +256,12 @@ std::string judge_instances(const options_t& o, const judging_t& judging, pool_t
   auto add_reason = [&](const std::string& why) {
     r.skip_reason += (r.skip_reason.empty() ? "" : "; ") + why;
   };
-  if (skipped_for_failing) add_reason(count(skipped_for_failing) + " not run: the program fails on every input");
+  if (skipped_for_failing)
+    add_reason(count(skipped_for_failing) + " not run: the program fails on every input");
   if (skipped_for_cap) {
     r.incomplete = true;
-    add_reason(count(skipped_for_cap) + " not run: the cap of " + points_text(o.cap) + " s was reached");
+    add_reason(count(skipped_for_cap) + " not run: the cap of " + points_text(o.cap) +
+               " s was reached");
   }
   if (skipped_for_time)
     add_reason(count(skipped_for_time) + " of " + std::to_string(slow_bytes) +
@@ -386,7 +389,8 @@ bool prepare_judging(const options_t& o, uint64_t seed, judging_t& j, std::strin
   j.groups = default_groups();
   if (!o.groups_file.empty() && !load_group_points(o.groups_file, j.groups, error)) return false;
   // The graded set: every group with points and instances of its own.
-  instance_choice_t choice{o.count, !o.no_corpus, o.cases_dir, o.only, o.only_given, o.per_group, {}};
+  instance_choice_t choice{o.count,      !o.no_corpus, o.cases_dir, o.only,
+                           o.only_given, o.per_group,  {}};
   for (const auto& g : j.groups)
     for (const aim_t& a : aims())
       if (g.name == a.name && a.own_instances && g.points > 0) choice.groups.push_back(g.name);
@@ -421,7 +425,8 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
     if (runs.scores.size() != instances.size()) runs.scores.assign(instances.size(), {});
     r.groups = score_groups(judging.groups, judging.group_of, runs.scores, r.fails_every_input);
     for (auto& g : r.groups)
-      if (g.first_failure != SIZE_MAX) g.first_label = instance_label(instances.id(g.first_failure));
+      if (g.first_failure != SIZE_MAX)
+        g.first_label = instance_label(instances.id(g.first_failure));
     return error.empty();
   };
 

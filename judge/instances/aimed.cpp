@@ -108,7 +108,8 @@ class aimer_t {
         first.factors = {add(p, q)};
       }
       terms.push_back(first);
-      for (int t = between(0, 2); t > 0; --t) terms.push_back({r_.chance(50) ? '+' : '-', {of(p, q)}});
+      for (int t = between(0, 2); t > 0; --t)
+        terms.push_back({r_.chance(50) ? '+' : '-', {of(p, q)}});
     } while (!fits());
   }
 
@@ -501,8 +502,8 @@ std::string input_end(aimer_t& a, uint64_t index) {
     case 1:  // the expression without its final newline: accepted
       return defs + "\n" + a.expression({});
     case 2: return defs.substr(0, defs.size() - 1);  // right after the last ']'
-    case 3: return defs;                                // no empty line, no expression
-    default: return defs + "\n";                       // the empty line, then nothing
+    case 3: return defs;                             // no empty line, no expression
+    default: return defs + "\n";                     // the empty line, then nothing
   }
 }
 
@@ -533,7 +534,8 @@ std::string error_report(aimer_t& a, uint64_t) {
   std::string e = a.expression({});
   // A letter of the first ones that names no matrix.
   char unused = 'A';
-  while (std::any_of(a.mats.begin(), a.mats.end(), [&](const matrix_a& m) { return m.name == unused; }))
+  while (std::any_of(a.mats.begin(), a.mats.end(),
+                     [&](const matrix_a& m) { return m.name == unused; }))
     ++unused;
   size_t names = 0;
   for (char c : e) names += c >= 'A' && c <= 'Z';

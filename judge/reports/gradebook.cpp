@@ -52,9 +52,8 @@ std::string number(double v) {
 }
 
 std::string csv_field(const std::string& s) {
-  std::string one_line = !s.empty() && std::string("=+-@\t\r").find(s[0]) != std::string::npos
-                             ? "'"
-                             : "";
+  std::string one_line =
+      !s.empty() && std::string("=+-@\t\r").find(s[0]) != std::string::npos ? "'" : "";
   for (char c : s) one_line += c == '\n' || c == '\r' ? ' ' : c;
   if (one_line.find_first_of(",\"") == std::string::npos) return one_line;
   std::string q = "\"";
@@ -195,9 +194,9 @@ std::string gradebook_csv(const std::vector<student_record_t>& records) {
     c += std::string(",") + verdict_name(static_cast<verdict_t>(v));
   c += ",first_failed_group,failed_groups,diagnosis,seconds\n";
   for (const auto& r : records) {
-    c += csv_field(r.student) + "," + csv_field(r.status) + "," + number(r.score) + "," + number(r.max_score) +
-         "," + std::to_string(r.instances) + "," + std::to_string(r.agreed) + "," +
-         std::to_string(r.skipped);
+    c += csv_field(r.student) + "," + csv_field(r.status) + "," + number(r.score) + "," +
+         number(r.max_score) + "," + std::to_string(r.instances) + "," + std::to_string(r.agreed) +
+         "," + std::to_string(r.skipped);
     for (int v = 1; v < verdict_count; ++v)
       c += "," + std::to_string(r.counts[static_cast<size_t>(v)]);
     char secs[32];

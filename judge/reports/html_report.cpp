@@ -241,7 +241,7 @@ const char* const page_script = R"(
   }))));
   data.students.forEach(function (s) {
     var graded = s.status === 'graded' || s.status === 'incomplete';
-    by_student.appendChild(el('tr', {'data-student': s.student}, [el('td', {}, [s.student])].concat(scored.map(function (g) {
+    by_student.appendChild(el('tr', {'data-groups-of': s.student}, [el('td', {}, [s.student])].concat(scored.map(function (g) {
       var failed = !graded || s.failed_groups.indexOf(g.name) >= 0;
       return el('td', {'class': failed ? 'fail' : 'pass'}, [failed ? '\u2717' : '\u2713']);
     }))));

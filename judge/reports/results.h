@@ -69,7 +69,7 @@ struct results_t {
   std::string every_input_text;
   // Graded instances not run because the cap was reached.
   bool incomplete = false;
-  uint64_t time_limit_reruns = 0;  // runs at the time limit made again
+  uint64_t time_limit_reruns = 0;           // runs at the time limit made again
   std::vector<group_result_t> groups;       // in the order of the groups
   std::string reveal = "first-difference";  // what the reports show (options.h)
   // Why the judging could not go on (the exit status is then 2), or "".

@@ -141,14 +141,12 @@ class Class : public testing::Test {
     put(s + "/leo", slurp(kPrograms + "/wrong-status"), 0755);
     // Output and a name that would break the page and the spreadsheet.
     put(s + "/mallory.sh", "#!/bin/sh\necho '<!--<script>'\n", 0755);
-    put(s + "/=HYPERLINK(\"http:\\\\evil.example\",\"grade\").sh", "#!/bin/sh\necho '[0]'\n",
-        0755);
+    put(s + "/=HYPERLINK(\"http:\\\\evil.example\",\"grade\").sh", "#!/bin/sh\necho '[0]'\n", 0755);
     // A folder whose only content is one folder, and a plain POSIX C program.
     mkdir((s + "/nina").c_str(), 0755);
     mkdir((s + "/nina/hw12").c_str(), 0755);
-    put(s + "/nina/hw12/main.c",
-        "#include <time.h>\nstatic clockid_t unused = CLOCK_MONOTONIC;\n" +
-            slurp(kSolutions + "/correct.c"));
+    put(s + "/nina/hw12/main.c", "#include <time.h>\nstatic clockid_t unused = CLOCK_MONOTONIC;\n" +
+                                     slurp(kSolutions + "/correct.c"));
     if (have("python3")) {
       put(s + "/paul.py", slurp(kSolutions + "/correct.py"));
       // A folder of two modules: the runs see the one beside the other.
@@ -166,9 +164,7 @@ class Class : public testing::Test {
     if (system(("rm -rf " + root_).c_str()) != 0) ADD_FAILURE();
   }
   // The options of every run here: small, quick, the same seed.
-  static std::string options() {
-    return "--per-group 3 --seed 7 --budget 8 --jobs 2";
-  }
+  static std::string options() { return "--per-group 3 --seed 7 --budget 8 --jobs 2"; }
   static std::string graded() { return root_ + "/graded"; }
   static std::string root_, output_;
   static int status_;
@@ -225,10 +221,12 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
       EXPECT_EQ(slurp(out + "/" + e.student + "/" + file).find(out), std::string::npos)
           << e.student << "/" << file;
     // The failure shown first is one of the first failed group's own.
-    const std::string first = row["first_failed_group"], rec = slurp(out + "/" + e.student + "/record.txt");
+    const std::string first = row["first_failed_group"],
+                      rec = slurp(out + "/" + e.student + "/record.txt");
     const size_t label = rec.find("\nlabel ");
     if (std::string(e.status) == "graded" && !first.empty() && first != "format" &&
-        first != "error-report" && row["diagnosis"].find("fails on every input") == std::string::npos) {
+        first != "error-report" &&
+        row["diagnosis"].find("fails on every input") == std::string::npos) {
       EXPECT_EQ(rec.substr(label + 7, first.size() + 1), first + " ") << e.student;
     }
   }
@@ -409,7 +407,9 @@ TEST_F(Class, PageInABrowser) {
   // groups of each student.
   EXPECT_NE(d.find("title=\"no newline at the end\""), std::string::npos);
   EXPECT_NE(d.find("<table id=\"histogram\">"), std::string::npos);
-  EXPECT_NE(d.find("<tr data-student=\"bob\"><td>bob</td>"), std::string::npos);
+  EXPECT_NE(d.find("<tr data-groups-of=\"bob\"><td>bob</td><td class=\"pass\">"),
+            std::string::npos);
+  EXPECT_NE(d.find("<tr class=\"v-time-limit\" data-student=\"judy\""), std::string::npos);
 }
 
 }  // namespace

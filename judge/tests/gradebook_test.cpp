@@ -58,11 +58,10 @@ TEST(Gradebook, Csv) {
   c.diagnosis = "-1+2";
   c.score = -0.5;
   const std::string csv = gradebook_csv({a, b, c});
-  EXPECT_EQ(
-      csv.substr(0, csv.find('\n')),
-      "student,status,score,max_score,instances,agreed,skipped,crash,time-limit,output-limit,"
-      "memory-limit,wrong-status,wrong-output,wrong-error,first_failed_group,failed_groups,"
-      "diagnosis,seconds");
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "student,status,score,max_score,instances,agreed,skipped,crash,time-limit,output-limit,"
+            "memory-limit,wrong-status,wrong-output,wrong-error,first_failed_group,failed_groups,"
+            "diagnosis,seconds");
   EXPECT_NE(csv.find("\nann,graded,10,100,0,0,0,0,0,0,0,0,0,0,,precedence format,\"says "
                      "\"\"no\"\", twice and more\",0.0\n"),
             std::string::npos)

@@ -61,7 +61,8 @@ TEST(Groups, EachGroupAimsAtItsOwnConstruct) {
       for (uint64_t i = 0; i < 16; ++i) {
         const std::string t = aimed_instance(g, seed, i);
         EXPECT_EQ(t, aimed_instance(g, seed, i));
-        SCOPED_TRACE(g + " " + std::to_string(seed) + "/" + std::to_string(i) + ": " + t.substr(0, 200));
+        SCOPED_TRACE(g + " " + std::to_string(seed) + "/" + std::to_string(i) + ": " +
+                     t.substr(0, 200));
         const model_result_t own = model_evaluate(t, reading_t{});
         if (own.gave_up) continue;
         ++(own.accepted ? accepted : rejected)[g];
@@ -176,9 +177,11 @@ TEST(Groups, PointsFile) {
 }
 
 TEST(Groups, Scores) {
-  const std::vector<group_t> groups = {
-      {"a", "A", 10}, {"b", "B", 5}, {"c", "C", 3}, {format_group, "F", 2},
-      {error_report_group, "E", 4}};
+  const std::vector<group_t> groups = {{"a", "A", 10},
+                                       {"b", "B", 5},
+                                       {"c", "C", 3},
+                                       {format_group, "F", 2},
+                                       {error_report_group, "E", 4}};
   const instance_score_t right{true, true, true, true}, bare{true, true, true, false},
       wrong{true, true, false, false}, not_run{}, rejected_bare{true, false, true, false};
   const size_t none = SIZE_MAX;
