@@ -198,7 +198,8 @@ std::string judge_instances(const options_t& o, const judging_t& judging, pool_t
              (line.empty() ? "" : ": " + visible(line)) + ")";
     }
   }
-  if (fails_alike(first)) {
+  // Not run further where a budget asks for economy (always for a class).
+  if (o.budget > 0 && fails_alike(first)) {
     r.fails_every_input = true;
     r.every_input_text = every_input_text(first[0]);
   }

@@ -5,6 +5,16 @@
 #include "instances/aimed.h"
 #include "instances/instance_generator.h"
 
+const char* origin_name(origin_t origin) {
+  switch (origin) {
+    case origin_t::corpus: return "corpus";
+    case origin_t::file: return "file";
+    case origin_t::random: return "random";
+    case origin_t::aimed: return "graded";
+  }
+  return "";
+}
+
 std::string instance_label(const instance_id_t& id) {
   switch (id.origin) {
     case origin_t::corpus: return "case " + id.name;

@@ -19,6 +19,8 @@ struct instance_id_t {
   uint64_t index = 0;  // the random or graded instance's number
 };
 
+// "corpus", "file", "random", "graded".
+const char* origin_name(origin_t origin);
 // "case NAME", "file NAME.in", "random instance N", "GROUP instance N".
 std::string instance_label(const instance_id_t& id);
 // "case-NAME", "file-NAME", "random-N", "GROUP-N": the base of the --save

@@ -42,10 +42,9 @@ std::string outcome_json(const outcome_t& o) {
 
 std::string failure_json(const results_t& r, const failure_t& x) {
   const bool random = x.id.origin == origin_t::random;
-  static const char* origins[] = {"corpus", "file", "random"};
   std::string s = "    {\"verdict\": " + json_string(verdict_name(x.judged.verdict));
   s += ", \"case\": " + (random ? "null" : json_string(x.id.name));
-  s += ", \"origin\": " + json_string(origins[static_cast<int>(x.id.origin)]);
+  s += ", \"origin\": " + json_string(origin_name(x.id.origin));
   s += ", \"seed\": " + std::to_string(r.seed);
   s += ", \"index\": " + (random ? std::to_string(x.id.index) : "null");
   s += ",\n     \"input\": " + json_string(x.input);

@@ -96,7 +96,9 @@ std::string junit_report(const results_t& r) {
   };
   for (const auto& c : r.cases) {
     const failure_t* f = c.verdict == verdict_t::ok ? nullptr : failure_of(c.id);
-    const std::string cls = c.id.origin == origin_t::corpus ? "corpus" : "files";
+    const std::string cls = c.id.origin == origin_t::corpus  ? "corpus"
+                            : c.id.origin == origin_t::aimed ? "graded"
+                                                             : "files";
     if (!f)
       testcase(cls, c.id.name, c.seconds, nullptr, "", "");
     else

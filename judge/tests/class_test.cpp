@@ -12,6 +12,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -389,6 +390,12 @@ TEST_F(Class, PageInABrowser) {
   }
   auto rows = gradebook(out + "/gradebook.csv");
   ASSERT_EQ(order.size(), rows.size()) << d.substr(0, 2000);
+  // (The name made to look like a formula is written escaped: leave it out.)
+  order.erase(std::remove_if(order.begin(), order.end(),
+                             [&](const std::string& n) { return !rows.count(n); }),
+              order.end());
+  EXPECT_EQ(order.size() + 1, rows.size());
+  EXPECT_NE(d.find("data-student=\"=HYPERLINK(&quot;http:"), std::string::npos);
   for (size_t i = 1; i < order.size(); ++i)
     EXPECT_GE(std::stod(rows[order[i - 1]]["score"]), std::stod(rows[order[i]]["score"]))
         << order[i];

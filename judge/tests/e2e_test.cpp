@@ -194,8 +194,8 @@ TEST_P(Hostile, VerdictAndNothingLeft) {
     // A copy of this test's own, so that its processes are told apart.
     const std::string dir = temp_dir(), copy = dir + "/" + name;
     ASSERT_EQ(system(("cp '" + program(r.program) + "' '" + copy + "'").c_str()), 0);
-    std::vector<std::string> args = {"--count", "2", "--seed",    "1",
-                                     "--jobs",  "2", "--sandbox", sandbox};
+    std::vector<std::string> args = {"--count", "2",         "--seed",    "1",      "--jobs",
+                                     "2",       "--per-group", "0",         "--sandbox", sandbox};
     args.insert(args.end(), r.options.begin(), r.options.end());
     args.push_back(copy);
     result j = judge(args);
@@ -569,16 +569,16 @@ TEST(Judge, PlatformFiles) {
   EXPECT_NE(j.out.find("\nscore "), std::string::npos) << j.out;
   const std::string gs = slurp(dir + "/gs.json"), pl = slurp(dir + "/pl.json"),
                     xml = slurp(dir + "/j.xml");
-  EXPECT_NE(gs.find("\"name\": \"wrapping: 32-bit wrapping\", \"number\": \"3\", \"score\": 0, "
-                    "\"max_score\": 10"),
+  EXPECT_NE(gs.find("\"name\": \"wrapping: sums and products that wrap at 32 bits\", \"number\": "
+                    "\"3\", \"score\": 0, \"max_score\": 5"),
             std::string::npos)
       << gs;
   EXPECT_NE(gs.find("\"visibility\": \"visible\""), std::string::npos);
-  EXPECT_NE(pl.find("\"name\": \"wrapping\", \"description\": \"32-bit wrapping\", \"points\": 0, "
-                    "\"max_points\": 10"),
+  EXPECT_NE(pl.find("\"name\": \"wrapping\", \"description\": \"sums and products that wrap at 32 "
+                    "bits\", \"points\": 0, \"max_points\": 5"),
             std::string::npos)
       << pl;
-  EXPECT_NE(xml.find("<testcase classname=\"groups\" name=\"wrapping (10 points)\""),
+  EXPECT_NE(xml.find("<testcase classname=\"groups\" name=\"wrapping (5 points)\""),
             std::string::npos);
   EXPECT_NE(xml.find("<failure type=\"group-failed\""), std::string::npos);
   // Each failing random instance: its input, seed and replay line.

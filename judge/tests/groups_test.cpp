@@ -75,12 +75,11 @@ TEST(Groups, EachGroupAimsAtItsOwnConstruct) {
           EXPECT_TRUE(readings[k].second.count(g)) << "reading " << k << " changes it";
         }
         // Constructs of their own groups only.
-        if (g != "carriage-returns") EXPECT_EQ(t.find('\r'), std::string::npos);
-        if (g != "blanks") EXPECT_EQ(t.find('\t'), std::string::npos);
-        if (g != "number-forms") EXPECT_EQ(in_brackets(t).find('+'), std::string::npos);
-        if (g != "letters")
-          for (char c = 'G'; c <= 'Z'; ++c) EXPECT_EQ(t.find(c), std::string::npos) << c;
-        if (core) EXPECT_LE(numbers_in(in_brackets(t)), aimed_core_numbers);
+        EXPECT_TRUE(g == "carriage-returns" || t.find('\r') == std::string::npos);
+        EXPECT_TRUE(g == "blanks" || t.find('\t') == std::string::npos);
+        EXPECT_TRUE(g == "number-forms" || in_brackets(t).find('+') == std::string::npos);
+        EXPECT_TRUE(g == "letters" || t.find_first_of("GHIJKLMNOPQRSTUVWXYZ") == std::string::npos);
+        EXPECT_TRUE(!core || numbers_in(in_brackets(t)) <= aimed_core_numbers);
       }
   }
   // Every reading tells its groups' instances apart on some of them.
