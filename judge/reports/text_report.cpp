@@ -237,7 +237,8 @@ void print_report(FILE* f, const results_t& r, const std::string& reveal) {
   fprintf(f, "\n");
   if (r.time_limit_reruns)
     fprintf(f, "%llu run%s at the time limit run again, alone, before counting\n",
-            static_cast<unsigned long long>(r.time_limit_reruns), r.time_limit_reruns == 1 ? "" : "s");
+            static_cast<unsigned long long>(r.time_limit_reruns),
+            r.time_limit_reruns == 1 ? "" : "s");
   if (r.incomplete) fprintf(f, "incomplete: the cap ended the runs before the whole graded set\n");
   if (r.stopped_early) fprintf(f, "stopped at the first failure (--stop-on-first)\n");
   if (!r.skip_reason.empty()) fprintf(f, "%s\n", r.skip_reason.c_str());

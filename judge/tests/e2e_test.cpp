@@ -194,8 +194,8 @@ TEST_P(Hostile, VerdictAndNothingLeft) {
     // A copy of this test's own, so that its processes are told apart.
     const std::string dir = temp_dir(), copy = dir + "/" + name;
     ASSERT_EQ(system(("cp '" + program(r.program) + "' '" + copy + "'").c_str()), 0);
-    std::vector<std::string> args = {"--count", "2",         "--seed",    "1",      "--jobs",
-                                     "2",       "--per-group", "0",         "--sandbox", sandbox};
+    std::vector<std::string> args = {"--count", "2",           "--seed", "1",         "--jobs",
+                                     "2",       "--per-group", "0",      "--sandbox", sandbox};
     args.insert(args.end(), r.options.begin(), r.options.end());
     args.push_back(copy);
     result j = judge(args);
