@@ -36,6 +36,6 @@ for _ in $(seq "${BUSY:-0}"); do (while :; do :; done) & busy+=($!); done
 start=$(date +%s.%N)
 "$judge" --seed "$seed" --class "$s" --out "$work/graded" > "$work/log"
 end=$(date +%s.%N)
-cut -d, -f1-3,9,15-16 "$work/graded/gradebook.csv" | column -t -s,
+cut -d, -f1-3,9,15-16,18 "$work/graded/gradebook.csv" | column -t -s,
 grep -o '[0-9]* submissions in [0-9.]* s' "$work/log" || true
 awk "BEGIN { printf \"%.1f s in all (%s busy loops)\\n\", $end - $start, ${BUSY:-0} }"
