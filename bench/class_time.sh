@@ -36,6 +36,10 @@ for _ in $(seq "${BUSY:-0}"); do (while :; do :; done) & busy+=($!); done
 start=$(date +%s.%N)
 "$judge" --seed "$seed" --class "$s" --out "$work/graded" > "$work/log"
 end=$(date +%s.%N)
-cut -d, -f1-3,9,15-16,18 "$work/graded/gradebook.csv" | column -t -s,
+python3 -c '
+import csv, sys
+for r in csv.DictReader(open(sys.argv[1])):
+    print("%-28s %-13s %4s %5s s  %s" % (r["student"], r["status"], r["score"], r["seconds"], r["failed_groups"]))
+' "$work/graded/gradebook.csv"
 grep -o '[0-9]* submissions in [0-9.]* s' "$work/log" || true
 awk "BEGIN { printf \"%.1f s in all (%s busy loops)\\n\", $end - $start, ${BUSY:-0} }"
