@@ -217,7 +217,11 @@ student_record_t record_of(const results_t& r, const std::string& student) {
 // The settings that decide a student's results, in words: a change of
 // any of them grades a student again.
 std::string settings_text(const options_t& o, double budget, const std::vector<group_t>& groups) {
-  std::string s = "per-group " + std::to_string(o.per_group) + replay_options(o);
+  options_t shown = o;
+  shown.no_corpus = false;  // a class never judges the corpus
+  std::string s = "--per-group " + std::to_string(o.per_group);
+  shown.per_group = 10;  // said above
+  s += replay_options(shown);
   char b[64];
   snprintf(b, sizeof b, " --budget %g --cap %g", budget, o.cap);
   s += b;
