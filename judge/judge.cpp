@@ -216,16 +216,17 @@ std::string judge_instances(const options_t& o, const judging_t& judging, pool_t
   uint64_t skipped_for_budget = 0, skipped_for_time = 0, skipped_for_failing = 0,
            skipped_for_cap = 0;
   auto skip = [&](size_t k, const std::string& input) {
-    const size_t i = rest[k];
-    const double t = now();
-    uint64_t* why = r.fails_every_input                            ? &skipped_for_failing
-                    : t > cap_deadline                             ? &skipped_for_cap
-                    : graded(i)                                    ? nullptr
-                    : explore_deadline > 0 && t > explore_deadline ? &skipped_for_budget
-                    : input.size() >= slow_bytes                   ? &skipped_for_time
-                                                                   : nullptr;
-    if (why) ++*why;
-    return why != nullptr;
+    const run_clock_t clock{now(), cap_deadline, explore_deadline, r.fails_every_input, slow_bytes};
+    uint64_t* why = nullptr;
+    switch (why_not_run(clock, graded(rest[k]), input.size())) {
+      case not_run_t::run: return false;
+      case not_run_t::fails_every_input: why = &skipped_for_failing; break;
+      case not_run_t::cap: why = &skipped_for_cap; break;
+      case not_run_t::budget: why = &skipped_for_budget; break;
+      case not_run_t::slow: why = &skipped_for_time; break;
+    }
+    ++*why;
+    return true;
   };
   if (more && !rest.empty() &&
       !pool.judge_all(

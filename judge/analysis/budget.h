@@ -1,7 +1,8 @@
-// What a budget of time (--budget) allows one program's judging: how it is
-// shared between the runs and the shrinking, when the larger instances are
-// left out because the program is slow on them, and when a program that
-// fails alike on every input is not run further.
+// What the time of one program's judging allows: the graded set is run
+// whole unless the program fails alike on every input or the cap (--cap)
+// is reached; the budget (--budget) covers only what does not score: the
+// runs on other instances (its share), which leave out the larger sizes
+// once the program is slow on them, and the shrinking and diagnosis.
 #pragma once
 
 #include <cstddef>
@@ -28,3 +29,18 @@ constexpr uint64_t time_limits_before_skipping = 3;
 // The smallest such size, or SIZE_MAX; `runs` holds each run's input size
 // and whether it ended at the time limit.
 size_t slow_input_size(std::vector<std::pair<size_t, bool>> runs);
+
+// Why an instance is not run, if it is not.
+enum class not_run_t { run, fails_every_input, cap, budget, slow };
+
+// The moment of the judging and what is known of the program by then.
+struct run_clock_t {
+  double now = 0;
+  double cap_deadline = 0;      // the cap, less a run's time
+  double explore_deadline = 0;  // the budget's share for the runs; 0 for none
+  bool fails_every_input = false;
+  size_t slow_bytes = SIZE_MAX;  // slow_input_size so far
+};
+
+// Whether an instance of `bytes` is run: a graded one always, within the cap.
+not_run_t why_not_run(const run_clock_t& c, bool graded, size_t bytes);
