@@ -24,6 +24,21 @@ bool parse_count(const std::string& s, uint64_t& v, uint64_t max) {
   return true;
 }
 
+// Seconds above 0, at most `max`; false with the message otherwise.
+bool parse_seconds(const std::string& name, const std::string& value, double max, double& v,
+                   std::string& error) {
+  char* end = nullptr;
+  const double t = strtod(value.c_str(), &end);
+  if (value.empty() || *end || !(t > 0) || t > max) {
+    char b[32];
+    snprintf(b, sizeof b, "%g", max);
+    error = name + " needs seconds above 0 (at most " + b + "), not '" + value + "'";
+    return false;
+  }
+  v = t;
+  return true;
+}
+
 }  // namespace
 
 std::string version_text() { return std::string("tamrilo8-hw12k-judge ") + GENREF_VERSION + "\n"; }
@@ -186,13 +201,7 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
       }
       o.jobs = static_cast<int>(n);
     } else if (name == "--time-limit") {
-      char* end = nullptr;
-      double t = strtod(value.c_str(), &end);
-      if (value.empty() || *end || !(t > 0) || t > 3600) {
-        error = "--time-limit needs seconds above 0 (at most 3600), not '" + value + "'";
-        return false;
-      }
-      o.time_limit = t;
+      if (!parse_seconds(name, value, 3600, o.time_limit, error)) return false;
     } else if (name == "--memory-limit" || name == "--output-limit") {
       if (!parse_count(value, n, uint64_t{1} << 30) || n == 0) {
         error = name + " needs a number of megabytes, not '" + value + "'";
@@ -225,13 +234,7 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
       o.only = value;
       o.only_given = true;
     } else if (name == "--budget") {
-      char* end = nullptr;
-      double t = strtod(value.c_str(), &end);
-      if (value.empty() || *end || !(t > 0) || t > 86400) {
-        error = "--budget needs seconds above 0 (at most 86400), not '" + value + "'";
-        return false;
-      }
-      o.budget = t;
+      if (!parse_seconds(name, value, 86400, o.budget, error)) return false;
       o.budget_given = true;
     } else if (name == "--per-group") {
       if (!parse_count(value, o.per_group, 10000)) {
@@ -239,13 +242,7 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
         return false;
       }
     } else if (name == "--cap") {
-      char* end = nullptr;
-      double t = strtod(value.c_str(), &end);
-      if (value.empty() || *end || !(t > 0) || t > 864000) {
-        error = "--cap needs seconds above 0 (at most 864000), not '" + value + "'";
-        return false;
-      }
-      o.cap = t;
+      if (!parse_seconds(name, value, 864000, o.cap, error)) return false;
     } else if (name == "--reveal") {
       if (value != "full" && value != "first-difference" && value != "verdict") {
         error = "--reveal needs full, first-difference or verdict, not '" + value + "'";
