@@ -101,7 +101,8 @@ bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<st
   }
   cgroup_t probe;
   std::string why_not;
-  setup.cgroup = cgroup_create(setup.limits.memory_bytes, setup.limits.processes, probe, why_not);
+  setup.cgroup =
+      cgroup_create(setup.limits.memory_bytes, setup.limits.processes, 0, 0, probe, why_not);
   cgroup_remove(probe);
   if (!setup.cgroup) {
     if (want == isolation_want::strict) {
