@@ -77,6 +77,7 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
   const char* tmp = getenv("TMPDIR");
   s.tmp_dir = tmp && *tmp ? tmp : "/tmp";
   s.sandbox.place_bytes = s.limits.place_bytes;
+  if (o.run_uid) s.run_uid = o.run_uid;
   return bind_directories(o.bind_dirs, s.sandbox, error) &&
          choose_isolation(wanted(o), s, missing, error);
 }
@@ -423,5 +424,5 @@ int run_judge(const options_t& o) {
 std::string check_sandbox_text(const options_t& o, bool& complete) {
   std::vector<std::string> dirs;
   for (const auto& d : o.bind_dirs) dirs.push_back(real_path(d).empty() ? d : real_path(d));
-  return check_isolation(limits_of(o), dirs, complete);
+  return check_isolation(limits_of(o), dirs, o.run_uid ? o.run_uid : default_run_uid, complete);
 }

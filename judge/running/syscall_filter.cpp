@@ -6,6 +6,7 @@
 #include <sys/personality.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -142,6 +143,21 @@ bool syscall_filter_install(const std::vector<sock_filter>& program) {
 #else
 
 std::vector<sock_filter> syscall_filter_program() { return {}; }
-bool syscall_filter_install(const std::vector<sock_filter>&) { return false; }
+bool syscall_filter_install(const std::vector<sock_filter>&) {
+  errno = ENOSYS;
+  return false;
+}
 
 #endif
+
+bool syscall_filter_works() {
+  const std::vector<sock_filter> program = syscall_filter_program();
+  const pid_t pid = fork();
+  if (pid == 0)
+    _exit(syscall_filter_install(program) && syscall(__NR_keyctl, 0, 0) != 0 && errno == EPERM ? 0
+                                                                                               : 1);
+  int status = 0;
+  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

@@ -18,5 +18,9 @@ std::vector<sock_filter> syscall_filter_program();
 
 // Installs `program` (the filter's, made beforehand: the call allocates
 // nothing, for use between fork and exec) on the calling thread and what it starts, with
-// no_new_privs. False where the kernel refuses it or there is none here.
+// no_new_privs. False (with errno) where the kernel refuses it or there is
+// none here.
 bool syscall_filter_install(const std::vector<sock_filter>& program);
+
+// Whether the filter can be installed here: tried in a child process.
+bool syscall_filter_works();

@@ -143,7 +143,10 @@ struct child_fds_t {
     if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0)
       e = errno;
   }
-  if (e == 0 && !r.filter.empty() && !syscall_filter_install(r.filter)) e = errno;
+  // Where the kernel has no filters at all (an emulator), --check-sandbox says so.
+  if (e == 0 && !r.filter.empty() && !syscall_filter_install(r.filter) && errno != EINVAL &&
+      errno != ENOSYS)
+    e = errno;
   int listener = c.watch_memory ? memwatch_install() : -1;
   send_fd(fds.sock, listener);
   if (listener >= 0) close(listener);
