@@ -174,6 +174,7 @@ bool create_v1(const sizes_t& z, cgroup_t& g, std::string& why_not,
   helpers = {m, p};
   runs = {rm, rp};
   g.oom_file = rm + "/memory.oom_control";
+  g.pids_events_file = rp + "/pids.events";
   // Processor time, where the cpuacct hierarchy is there to count it.
   const std::string cpu_parent = own_group("cpuacct");
   std::string ignored;
@@ -228,6 +229,7 @@ bool create_v2(const sizes_t& z, cgroup_t& g, std::string& why_not,
   helpers = {h};
   runs = {r};
   g.oom_file = r + "/memory.events";
+  g.pids_events_file = r + "/pids.events";
   g.cpu_fd = open((r + "/cpu.stat").c_str(), O_RDONLY | O_CLOEXEC);
   return true;
 }
@@ -262,6 +264,7 @@ bool cgroup_create(uint64_t memory_bytes, uint64_t processes, uint64_t helper_me
     why_not = v2_why.empty() ? v1_why : v1_why.empty() ? v2_why : v1_why + "; " + v2_why;
     return false;
   }
+  group.run_dirs = runs;
   if (!open_procs(helpers, group.join_fds, why_not) ||
       !open_procs(runs, group.run_join_fds, why_not)) {
     cgroup_remove(group);
@@ -290,14 +293,40 @@ double cgroup_cpu_seconds(int cpu_fd) {
   return static_cast<double>(strtoull(buf, nullptr, 10)) / 1e9;
 }
 
-uint64_t cgroup_oom_kills(const cgroup_t& group) {
-  std::ifstream f(group.oom_file);
-  for (std::string key; f >> key;) {
+namespace {
+
+// The number after `key` in a file of "key number" lines, or 0.
+uint64_t counter(const std::string& file, const std::string& key) {
+  std::ifstream f(file);
+  for (std::string k; f >> k;) {
     unsigned long long n = 0;
     if (!(f >> n)) break;
-    if (key == "oom_kill") return n;
+    if (k == key) return n;
   }
   return 0;
+}
+
+}  // namespace
+
+uint64_t cgroup_oom_kills(const cgroup_t& group) { return counter(group.oom_file, "oom_kill"); }
+
+uint64_t cgroup_process_refusals(const cgroup_t& group) {
+  return counter(group.pids_events_file, "max");
+}
+
+void cgroup_kill_runs(const cgroup_t& group) {
+  for (int round = 0; round < 1000; ++round) {
+    bool any = false;
+    for (const auto& d : group.run_dirs) {
+      std::ifstream f(d + "/cgroup.procs");
+      for (long pid; f >> pid;) {
+        kill(static_cast<pid_t>(pid), SIGKILL);
+        any = true;
+      }
+    }
+    if (!any) return;
+    usleep(1000);
+  }
 }
 
 bool cgroup_join(const std::vector<int>& fds) {

@@ -25,6 +25,8 @@ struct cgroup_t {
   std::vector<int> run_join_fds;  // the runs' cgroup.procs files, open for writing
   int cpu_fd = -1;                // the runs' processor time (read by cgroup_cpu_seconds), or -1
   std::string oom_file;           // where the kernel counts the runs' out-of-memory kills
+  std::string pids_events_file;   // where it counts the runs' refused forks
+  std::vector<std::string> run_dirs;  // the runs' group in each hierarchy
 };
 
 // Creates a worker's group whose runs hold at most `memory_bytes` of memory
@@ -44,6 +46,12 @@ void cgroup_remove(cgroup_t& group);
 
 // How many processes of the group the kernel has killed for want of memory.
 uint64_t cgroup_oom_kills(const cgroup_t& group);
+
+// How many times the runs' group refused a new process or thread.
+uint64_t cgroup_process_refusals(const cgroup_t& group);
+
+// Ends every process in the runs' group, until none is left.
+void cgroup_kill_runs(const cgroup_t& group);
 
 // In a child process about to start a run: joins the group whose
 // cgroup.procs files are open at `fds`. Only async-signal-safe calls, for

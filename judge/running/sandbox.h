@@ -74,5 +74,8 @@ std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd
 // The command that runs `command` (its first word looked up in the view's
 // PATH) inside a new sandbox of the same view, with `dir` bound read-write
 // at its own path as the working directory: the build of a submission.
+// `filter_fd`, when not -1, holds a system-call filter that bwrap installs
+// on the build.
 std::vector<std::string> sandbox_build_command(const sandbox_setup_t& s, const std::string& dir,
-                                               const std::vector<std::string>& command);
+                                               const std::vector<std::string>& command,
+                                               int filter_fd = -1);
