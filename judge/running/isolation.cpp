@@ -73,8 +73,8 @@ std::string protection_text(const worker_setup_t& setup, const limits_t& limits,
   } else if (sandboxed) {
     t += "user: the judge's own (uid " + std::to_string(getuid()) +
          "), without capabilities, in a user namespace of its own\n";
-    t += "kernel state: each run with a session keyring of its own; the System V IPC objects\n"
-         "  of a run are removed after it (POSIX message queues stay for the worker's runs)\n";
+    t += "kernel state: each run with a session keyring of its own; the IPC objects of a run\n"
+         "  (System V, POSIX message queues) are removed after it\n";
   } else {
     complete = false;
     t += "user: the judge's own (uid " + std::to_string(getuid()) + "), with its rights\n";

@@ -156,10 +156,13 @@ std::vector<std::string> view_arguments(const sandbox_setup_t& s, bool user_name
   c.insert(c.end(), {"--size", "65536", "--perms", "0755", "--tmpfs", "/dev"});
   for (const char* dev : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"})
     c.insert(c.end(), {"--dev-bind", dev, dev});
-  c.insert(c.end(),
-           {"--symlink", "/proc/self/fd", "/dev/fd", "--symlink", "/proc/self/fd/0", "/dev/stdin",
-            "--symlink", "/proc/self/fd/1", "/dev/stdout", "--symlink", "/proc/self/fd/2",
-            "/dev/stderr", "--dir", "/dev/shm", "--remount-ro", "/dev"});
+  c.insert(c.end(), {"--symlink", "/proc/self/fd", "/dev/fd", "--symlink", "/proc/self/fd/0",
+                     "/dev/stdin", "--symlink", "/proc/self/fd/1", "/dev/stdout", "--symlink",
+                     "/proc/self/fd/2", "/dev/stderr", "--dir", "/dev/shm"});
+  // Without an IPC namespace per run, the runner removes a run's POSIX
+  // message queues from there.
+  if (user_namespace) c.insert(c.end(), {"--mqueue", "/dev/mqueue"});
+  c.insert(c.end(), {"--remount-ro", "/dev"});
   for (const char* place : sandbox_scratch)
     c.insert(c.end(), {"--size", size, "--perms", "01777", "--tmpfs", place});
   c.insert(c.end(), {"--size", size, "--perms", "0700", "--tmpfs", sandbox_home});

@@ -167,6 +167,7 @@ void remove_ipc_objects() {
       {"/proc/sysvipc/msg", [](int id) { return msgctl(id, IPC_RMID, nullptr); }},
       {"/proc/sysvipc/sem", [](int id) { return semctl(id, 0, IPC_RMID); }},
   };
+  empty_directory_at("/dev/mqueue");
   for (const auto& k : kinds) {
     FILE* f = fopen(k.file, "re");
     if (!f) continue;

@@ -25,7 +25,8 @@ struct ended_t {
 void end_everything(bool whole_namespace, pid_t main, ended_t& main_end);
 
 // Removes every System V shared memory segment, message queue and
-// semaphore set of the caller's IPC namespace that it may remove.
+// semaphore set of the caller's IPC namespace that it may remove, and the
+// POSIX message queues in /dev/mqueue where that is mounted.
 void remove_ipc_objects();
 
 // Removes everything inside the directory `path` (which must not be a
