@@ -79,6 +79,7 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
   const char* tmp = getenv("TMPDIR");
   s.tmp_dir = tmp && *tmp ? tmp : "/tmp";
   s.sandbox.place_bytes = s.limits.place_bytes;
+  if (o.run_uid) s.run_uid = o.run_uid;
   return bind_directories(o.bind_dirs, s.sandbox, error) &&
          choose_isolation(wanted(o), s, missing, error);
 }
@@ -412,7 +413,7 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   // the rest of its share). The cap ends every run, less a run's time
   // for the runs under way.
   const double explore_deadline = o.budget > 0 ? start + o.budget * budget_share_of_runs : 0;
-  const double cap_deadline = start + o.cap - run_seconds_at_most(o.time_limit);
+  const double cap_deadline = start + o.cap - limits_of(o).wall_seconds();
   const instance_list_t& instances = judging.instances;
   r.program = o.program;
   r.args = o.args;
@@ -487,5 +488,5 @@ int run_judge(const options_t& o) {
 std::string check_sandbox_text(const options_t& o, bool& complete) {
   std::vector<std::string> dirs;
   for (const auto& d : o.bind_dirs) dirs.push_back(real_path(d).empty() ? d : real_path(d));
-  return check_isolation(limits_of(o), dirs, complete);
+  return check_isolation(limits_of(o), dirs, o.run_uid ? o.run_uid : default_run_uid, complete);
 }

@@ -68,6 +68,8 @@ std::string help_text() {
          "  --sandbox KIND     auto, strict, bwrap or none (default auto: the best this\n"
          "                     machine offers; strict: refuse to judge without all of it)\n"
          "  --bind DIR         show DIR read-only to the runs (for interpreters elsewhere)\n"
+         "  --run-uid N        as root, the user (and group) number of the runs\n"
+         "                     (default 2147483646, which should name nobody)\n"
          "  --check-sandbox    print what isolation the runs get here, and what is missing\n"
          "  --stop-on-first    stop at the first instance that does not agree\n"
          "  --no-shrink        report failing instances as they are\n"
@@ -169,7 +171,7 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
           "--junit",        "--only",    "--process-limit", "--disk-limit", "--bind",
           "--budget",       "--groups",  "--reveal",        "--gradescope", "--prairielearn",
           "--class",        "--out",     "--build",         "--run",        "--shard",
-          "--per-group",    "--cap"};
+          "--per-group",    "--cap",     "--run-uid"};
       bool valued = false;
       for (const char* k : kValued) valued = valued || a == k;
       if (!valued) {
@@ -214,6 +216,12 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
         return false;
       }
       (name == "--process-limit" ? o.process_limit : o.disk_mb) = n;
+    } else if (name == "--run-uid") {
+      if (!parse_count(value, n, 4294967294u) || n == 0) {
+        error = "--run-uid needs a user number from 1 to 4294967294, not '" + value + "'";
+        return false;
+      }
+      o.run_uid = static_cast<uint32_t>(n);
     } else if (name == "--bind") {
       o.bind_dirs.push_back(value);
     } else if (name == "--sandbox") {

@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "running/cgroup.h"
 #include "running/program_path.h"
+#include "running/syscall_filter.h"
 
 namespace fs = std::filesystem;
 
@@ -25,9 +27,6 @@ namespace {
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-
-// Files a build may write: its objects and its program, not a disk's worth.
-constexpr rlim_t build_file_bytes = rlim_t{256} << 20;
 
 bool executable(const fs::path& p) {
   std::error_code e;
@@ -72,22 +71,52 @@ std::string python_interpreter() {
 
 }  // namespace
 
+namespace {
+
+// The filter's program on a pipe, for bwrap's --seccomp; -1 without one.
+int filter_pipe(const std::vector<sock_filter>& program) {
+  int p[2];
+  const size_t bytes = program.size() * sizeof(sock_filter);
+  if (program.empty() || pipe2(p, O_CLOEXEC) != 0) return -1;
+  const bool ok = write(p[1], program.data(), bytes) == static_cast<ssize_t>(bytes);
+  close(p[1]);
+  if (ok) return p[0];
+  close(p[0]);
+  return -1;
+}
+
+std::string mb(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+}  // namespace
+
 build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
                          const std::vector<std::string>& command, double seconds,
                          size_t output_bytes) {
   build_result_t r;
+  const bool sandboxed = sandbox.kind == sandbox_kind::bwrap;
+  const std::vector<sock_filter> filter = syscall_filter_program();
+  const int filter_fd = sandboxed ? filter_pipe(filter) : -1;
   const std::vector<std::string> full =
-      sandbox.kind == sandbox_kind::bwrap ? sandbox_build_command(sandbox, dir, command) : command;
+      sandboxed ? sandbox_build_command(sandbox, dir, command, filter_fd) : command;
+  cgroup_t group;
+  std::string no_group;
+  const bool grouped = cgroup_create(build_memory_bytes, build_processes, 0, 0, group, no_group);
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
     r.started = false;
     r.output = std::string("cannot start the build: ") + strerror(errno) + "\n";
+    if (filter_fd >= 0) close(filter_fd);
+    cgroup_remove(group);
     return r;
   }
+  std::vector<char*> argv;
+  for (const auto& w : full) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
   const double start = now();
   pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
+    if (grouped && !cgroup_join(group.run_join_fds)) _exit(126);
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
     dup2(out[1], 1);
@@ -95,17 +124,22 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
     struct rlimit files = {build_file_bytes, build_file_bytes};
     setrlimit(RLIMIT_FSIZE, &files);
     signal(SIGPIPE, SIG_DFL);
-    if (sandbox.kind == sandbox_kind::none && chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    for (const auto& w : full) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
+    if (filter_fd >= 0) fcntl(filter_fd, F_SETFD, 0);
+    if (!sandboxed && chdir(dir.c_str()) != 0) _exit(126);
+    // Without the sandbox the filter goes on the build itself (bwrap
+    // installs it inside the sandbox).
+    if (!sandboxed && !filter.empty() && !syscall_filter_install(filter) && errno != EINVAL &&
+        errno != ENOSYS)
+      _exit(126);
     execvp(argv[0], argv.data());
     dprintf(1, "%s: %s\n", argv[0], strerror(errno));
     _exit(127);
   }
   close(out[1]);
+  if (filter_fd >= 0) close(filter_fd);
   if (pid < 0) {
     close(out[0]);
+    cgroup_remove(group);
     r.started = false;
     r.output = std::string("cannot start the build: ") + strerror(errno) + "\n";
     return r;
@@ -113,6 +147,16 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
   setpgid(pid, pid);
   const double deadline = start + seconds;
   char buf[65536];
+  int status = 0;
+  bool reaped = false;
+  auto take = [&] {
+    ssize_t got = read(out[0], buf, sizeof buf);
+    if (got > 0 && r.output.size() < output_bytes)
+      r.output.append(buf, std::min(static_cast<size_t>(got), output_bytes - r.output.size()));
+    return got;
+  };
+  // Until the output ends, or the build's first process does (what it
+  // left running may hold the output open), or the time is up.
   for (;;) {
     double left = deadline - now();
     if (left <= 0) {
@@ -120,24 +164,44 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
       break;
     }
     struct pollfd p = {out[0], POLLIN, 0};
-    int n = poll(&p, 1, static_cast<int>(left * 1000) + 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) continue;
-    ssize_t got = read(out[0], buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    if (r.output.size() < output_bytes)
-      r.output.append(buf, std::min(static_cast<size_t>(got), output_bytes - r.output.size()));
+    int n = poll(&p, 1, static_cast<int>(std::min(left, 0.1) * 1000) + 1);
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0) {
+      const ssize_t got = take();
+      if (got == 0 || (got < 0 && errno != EINTR)) break;
+    }
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      reaped = true;
+      fcntl(out[0], F_SETFL, O_NONBLOCK);
+      while (take() > 0) {
+      }
+      break;
+    }
   }
   close(out[0]);
   // Whatever the build left running goes with it.
   kill(-pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (grouped) {
+    cgroup_kill_runs(group);
+    if (cgroup_oom_kills(group) > 0)
+      r.limit = "its memory reached the limit of " + mb(build_memory_bytes);
+    else if (cgroup_process_refusals(group) > 0)
+      r.limit = "it was refused a process beyond the limit of " + std::to_string(build_processes) +
+                " processes and threads";
+  }
+  cgroup_remove(group);
   r.seconds = now() - start;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // The file-size signal, or a shell's report of it.
+  if (r.status == 128 + SIGXFSZ)
+    r.limit = "a file it wrote reached the limit of " + mb(build_file_bytes);
   r.ok = !r.timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!r.limit.empty()) {
+    r.ok = false;
+    r.output = "the build was ended: " + r.limit + "\n" + r.output;
+  }
   return r;
 }
 

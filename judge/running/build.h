@@ -3,23 +3,34 @@
 // teacher's own command through the shell) run in the submission's build
 // folder, in the sandbox where there is one (the folder bound read-write
 // as its working directory, nothing else writable but a private /tmp, no
-// network), with a time limit and a limit on the output kept. The folder
-// is always a copy of the submission, never the submission itself.
+// network), with the runs' system-call filter, in a control group of its
+// own where the judge can make one (memory and processes limited, and
+// every process it leaves ended), with a time limit, a file-size limit and
+// a limit on the output kept. The folder is always a copy of the
+// submission, never the submission itself.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "running/sandbox.h"
 
+// The limits of a build (the time limit is the caller's).
+constexpr uint64_t build_memory_bytes = uint64_t{2048} << 20;  // with a control group
+constexpr uint64_t build_processes = 64;                       // with a control group
+constexpr uint64_t build_file_bytes = uint64_t{256} << 20;     // each file it writes
+
 struct build_result_t {
   bool ok = false;      // status 0 within the time limit
   bool started = true;  // false: no process could be made for it
   bool timed_out = false;
+  std::string limit;   // the limit that ended it or refused it something ("": none)
   int status = 0;      // the exit status, or 128 + the signal
-  std::string output;  // standard output and error together, cut to the limit
+  std::string output;  // standard output and error together, cut to the limit; a limit
+                       // reached is said on its first line
   double seconds = 0;
 };
 

@@ -87,9 +87,17 @@ std::string new_name() {
   return kPrefix + std::to_string(getpid()) + "-" + std::to_string(next++);
 }
 
-// Removes a group, waiting a little for the kernel to let its last
-// processes go.
+// The names of the groups inside a worker's.
+const char kRuns[] = "run";
+const char kHelpers[] = "runner";  // cgroup v2 only
+
+// Removes a group (and the groups inside it), waiting a little for the
+// kernel to let its last processes go.
 void remove_group(const std::string& dir) {
+  for (const char* inner : {kRuns, kHelpers}) {
+    const std::string d = dir + "/" + inner;
+    if (exists(d)) remove_group(d);
+  }
   for (int i = 0; i < 200 && rmdir(dir.c_str()) != 0 && errno == EBUSY; ++i) usleep(1000);
 }
 
@@ -107,20 +115,45 @@ void remove_stale(const std::string& parent) {
   closedir(d);
 }
 
-bool make_group(const std::string& parent, const std::string& name, cgroup_t& g,
-                std::string& why_not) {
-  if (parent.empty()) return false;
-  remove_stale(parent);
+// Makes `parent`/`name` and returns its path, or "" with the reason.
+std::string make_group(const std::string& parent, const std::string& name, cgroup_t& g,
+                       std::string& why_not) {
+  if (parent.empty()) return "";
   const std::string dir = parent + "/" + name;
   if (mkdir(dir.c_str(), 0755) != 0) {
     why_not = "cannot create a group in " + parent + ": " + strerror(errno);
-    return false;
+    return "";
   }
   g.dirs.push_back(dir);
+  return dir;
+}
+
+bool set_limits(const std::string& memory_dir, const std::string& pids_dir, int version,
+                uint64_t memory, uint64_t processes, std::string& why_not) {
+  const bool ok = version == 1
+                      ? write_file(memory_dir + "/memory.limit_in_bytes", std::to_string(memory))
+                      : write_file(memory_dir + "/memory.max", std::to_string(memory));
+  if (!ok || !write_file(pids_dir + "/pids.max", std::to_string(processes))) {
+    why_not = "cannot set the limits of " + memory_dir + ": " + strerror(errno);
+    return false;
+  }
+  // No swap beyond the memory, where the kernel counts swap.
+  if (version == 1) {
+    if (exists(memory_dir + "/memory.memsw.limit_in_bytes"))
+      write_file(memory_dir + "/memory.memsw.limit_in_bytes", std::to_string(memory));
+    write_file(memory_dir + "/memory.swappiness", "0");
+  } else {
+    write_file(memory_dir + "/memory.swap.max", "0");
+  }
   return true;
 }
 
-bool create_v1(uint64_t memory, uint64_t processes, cgroup_t& g, std::string& why_not) {
+struct sizes_t {
+  uint64_t memory, processes, helper_memory, helper_processes;
+};
+
+bool create_v1(const sizes_t& z, cgroup_t& g, std::string& why_not,
+               std::vector<std::string>& helpers, std::vector<std::string>& runs) {
   const std::string memory_parent = own_group("memory"), pids_parent = own_group("pids");
   if (memory_parent.empty() || pids_parent.empty()) {
     why_not = "no memory and pids hierarchies of cgroup v1";
@@ -128,101 +161,176 @@ bool create_v1(uint64_t memory, uint64_t processes, cgroup_t& g, std::string& wh
   }
   const std::string name = new_name();
   g.version = 1;
-  if (!make_group(memory_parent, name, g, why_not) || !make_group(pids_parent, name, g, why_not))
+  remove_stale(memory_parent);
+  remove_stale(pids_parent);
+  const std::string m = make_group(memory_parent, name, g, why_not);
+  const std::string p = m.empty() ? "" : make_group(pids_parent, name, g, why_not);
+  if (p.empty() ||
+      !set_limits(m, p, 1, z.memory + z.helper_memory, z.processes + z.helper_processes, why_not))
     return false;
-  const std::string& m = g.dirs[0];
-  if (!write_file(m + "/memory.limit_in_bytes", std::to_string(memory)) ||
-      !write_file(g.dirs[1] + "/pids.max", std::to_string(processes))) {
-    why_not = "cannot set the limits of " + m + ": " + strerror(errno);
-    return false;
+  const std::string rm = make_group(m, kRuns, g, why_not);
+  const std::string rp = rm.empty() ? "" : make_group(p, kRuns, g, why_not);
+  if (rp.empty() || !set_limits(rm, rp, 1, z.memory, z.processes, why_not)) return false;
+  helpers = {m, p};
+  runs = {rm, rp};
+  g.oom_file = rm + "/memory.oom_control";
+  g.pids_events_file = rp + "/pids.events";
+  // Processor time, where the cpuacct hierarchy is there to count it.
+  const std::string cpu_parent = own_group("cpuacct");
+  std::string ignored;
+  if (!cpu_parent.empty()) {
+    remove_stale(cpu_parent);
+    const std::string c = make_group(cpu_parent, name, g, ignored);
+    const std::string rc = c.empty() ? "" : make_group(c, kRuns, g, ignored);
+    if (!rc.empty()) {
+      helpers.push_back(c);
+      runs.push_back(rc);
+      g.cpu_fd = open((rc + "/cpuacct.usage").c_str(), O_RDONLY | O_CLOEXEC);
+    }
   }
-  // No swap beyond the memory, where the kernel counts swap.
-  if (exists(m + "/memory.memsw.limit_in_bytes"))
-    write_file(m + "/memory.memsw.limit_in_bytes", std::to_string(memory));
-  write_file(m + "/memory.swappiness", "0");
-  g.oom_file = m + "/memory.oom_control";
   return true;
 }
 
-bool create_v2(uint64_t memory, uint64_t processes, cgroup_t& g, std::string& why_not) {
+bool create_v2(const sizes_t& z, cgroup_t& g, std::string& why_not,
+               std::vector<std::string>& helpers, std::vector<std::string>& runs) {
   const std::string parent = own_group("");
   if (parent.empty()) {
     why_not = "no cgroup v2 hierarchy";
     return false;
   }
-  std::ifstream sc(parent + "/cgroup.subtree_control");
-  std::string enabled;
-  std::getline(sc, enabled);
-  auto on = [&](const char* controller) {
-    for (const auto& w : split(enabled, ' '))
-      if (w == controller) return true;
-    return false;
-  };
-  if ((!on("memory") || !on("pids")) &&
-      !write_file(parent + "/cgroup.subtree_control", "+memory +pids")) {
-    why_not = "the memory and pids controllers are not delegated to " + parent + " (" +
+  auto delegate = [&](const std::string& dir) {
+    std::ifstream sc(dir + "/cgroup.subtree_control");
+    std::string enabled;
+    std::getline(sc, enabled);
+    auto on = [&](const char* controller) {
+      for (const auto& w : split(enabled, ' '))
+        if (w == controller) return true;
+      return false;
+    };
+    if ((on("memory") && on("pids")) ||
+        write_file(dir + "/cgroup.subtree_control", "+memory +pids"))
+      return true;
+    why_not = "the memory and pids controllers are not delegated to " + dir + " (" +
               strerror(errno) + ")";
     return false;
-  }
+  };
+  if (!delegate(parent)) return false;
   g.version = 2;
-  if (!make_group(parent, new_name(), g, why_not)) return false;
-  const std::string& d = g.dirs[0];
-  if (!write_file(d + "/memory.max", std::to_string(memory)) ||
-      !write_file(d + "/pids.max", std::to_string(processes))) {
-    why_not = "cannot set the limits of " + d + ": " + strerror(errno);
+  remove_stale(parent);
+  const std::string w = make_group(parent, new_name(), g, why_not);
+  if (w.empty() ||
+      !set_limits(w, w, 2, z.memory + z.helper_memory, z.processes + z.helper_processes, why_not) ||
+      !delegate(w))
     return false;
+  // A group with controllers for its children holds no process itself.
+  const std::string h = make_group(w, kHelpers, g, why_not);
+  const std::string r = h.empty() ? "" : make_group(w, kRuns, g, why_not);
+  if (r.empty() || !set_limits(r, r, 2, z.memory, z.processes, why_not)) return false;
+  helpers = {h};
+  runs = {r};
+  g.oom_file = r + "/memory.events";
+  g.pids_events_file = r + "/pids.events";
+  g.cpu_fd = open((r + "/cpu.stat").c_str(), O_RDONLY | O_CLOEXEC);
+  return true;
+}
+
+bool open_procs(const std::vector<std::string>& dirs, std::vector<int>& fds, std::string& why_not) {
+  for (const auto& d : dirs) {
+    int fd = open((d + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      why_not = d + "/cgroup.procs: " + strerror(errno);
+      return false;
+    }
+    fds.push_back(fd);
   }
-  write_file(d + "/memory.swap.max", "0");
-  g.oom_file = d + "/memory.events";
   return true;
 }
 
 }  // namespace
 
-bool cgroup_create(uint64_t memory_bytes, uint64_t processes, cgroup_t& group,
-                   std::string& why_not) {
+bool cgroup_create(uint64_t memory_bytes, uint64_t processes, uint64_t helper_memory,
+                   uint64_t helper_processes, cgroup_t& group, std::string& why_not) {
   group = cgroup_t{};
+  const sizes_t z = {memory_bytes, processes, helper_memory, helper_processes};
+  std::vector<std::string> helpers, runs;
   std::string v1_why, v2_why;
-  bool ok = create_v1(memory_bytes, processes, group, v1_why);
+  bool ok = create_v1(z, group, v1_why, helpers, runs);
   if (!ok) {
     cgroup_remove(group);
-    ok = create_v2(memory_bytes, processes, group, v2_why);
+    ok = create_v2(z, group, v2_why, helpers, runs);
   }
   if (!ok) {
     cgroup_remove(group);
     why_not = v2_why.empty() ? v1_why : v1_why.empty() ? v2_why : v1_why + "; " + v2_why;
     return false;
   }
-  for (const auto& d : group.dirs) {
-    int fd = open((d + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-      why_not = d + "/cgroup.procs: " + strerror(errno);
-      cgroup_remove(group);
-      return false;
-    }
-    group.join_fds.push_back(fd);
+  group.run_dirs = runs;
+  if (!open_procs(helpers, group.join_fds, why_not) ||
+      !open_procs(runs, group.run_join_fds, why_not)) {
+    cgroup_remove(group);
+    return false;
   }
   return true;
 }
 
 void cgroup_remove(cgroup_t& group) {
   for (int fd : group.join_fds) close(fd);
-  for (const auto& d : group.dirs) remove_group(d);
+  for (int fd : group.run_join_fds) close(fd);
+  if (group.cpu_fd >= 0) close(group.cpu_fd);
+  for (auto d = group.dirs.rbegin(); d != group.dirs.rend(); ++d) remove_group(*d);
   group = cgroup_t{};
 }
 
-uint64_t cgroup_oom_kills(const cgroup_t& group) {
-  std::ifstream f(group.oom_file);
-  for (std::string key; f >> key;) {
+double cgroup_cpu_seconds(int cpu_fd) {
+  char buf[512];
+  const ssize_t n = cpu_fd < 0 ? -1 : pread(cpu_fd, buf, sizeof buf - 1, 0);
+  if (n <= 0) return -1;
+  buf[n] = 0;
+  // cpuacct.usage: nanoseconds; cpu.stat: "usage_usec N" among other lines.
+  const char key[] = "usage_usec ";
+  const char* at = strstr(buf, key);
+  if (at) return static_cast<double>(strtoull(at + sizeof key - 1, nullptr, 10)) / 1e6;
+  return static_cast<double>(strtoull(buf, nullptr, 10)) / 1e9;
+}
+
+namespace {
+
+// The number after `key` in a file of "key number" lines, or 0.
+uint64_t counter(const std::string& file, const std::string& key) {
+  std::ifstream f(file);
+  for (std::string k; f >> k;) {
     unsigned long long n = 0;
     if (!(f >> n)) break;
-    if (key == "oom_kill") return n;
+    if (k == key) return n;
   }
   return 0;
 }
 
-bool cgroup_join(const cgroup_t& group) {
-  for (int fd : group.join_fds)
+}  // namespace
+
+uint64_t cgroup_oom_kills(const cgroup_t& group) { return counter(group.oom_file, "oom_kill"); }
+
+uint64_t cgroup_process_refusals(const cgroup_t& group) {
+  return counter(group.pids_events_file, "max");
+}
+
+void cgroup_kill_runs(const cgroup_t& group) {
+  for (int round = 0; round < 1000; ++round) {
+    bool any = false;
+    for (const auto& d : group.run_dirs) {
+      std::ifstream f(d + "/cgroup.procs");
+      for (long pid; f >> pid;) {
+        kill(static_cast<pid_t>(pid), SIGKILL);
+        any = true;
+      }
+    }
+    if (!any) return;
+    usleep(1000);
+  }
+}
+
+bool cgroup_join(const std::vector<int>& fds) {
+  for (int fd : fds)
     if (write(fd, "0", 1) != 1) return false;
   return true;
 }

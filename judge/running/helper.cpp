@@ -49,7 +49,7 @@ bool helper_start(const std::vector<std::string>& argv, int err_fd, helper_t& h,
     dup2(in[0], 0);
     dup2(out[1], 1);
     if (err_fd >= 0) dup2(err_fd, 2);
-    if (extras.keep_fd >= 0) fcntl(extras.keep_fd, F_SETFD, 0);
+    for (int fd : extras.keep_fds) fcntl(fd, F_SETFD, 0);
     // The judge ignores SIGPIPE; its helpers start with every default.
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;

@@ -20,9 +20,9 @@ std::string self_path();
 // What a helper may get besides its pipes.
 struct helper_extras_t {
   const std::vector<int>* join = nullptr;  // cgroup.procs files it joins before it starts
-  bool protect = false;  // the last to go when memory runs out (where the judge may say so)
-  int keep_fd = -1;      // a descriptor it inherits
-  int exec_fd = -1;      // the program file to start instead of argv[0]
+  bool protect = false;       // the last to go when memory runs out (where the judge may say so)
+  std::vector<int> keep_fds;  // descriptors it inherits
+  int exec_fd = -1;           // the program file to start instead of argv[0]
 };
 
 // Starts argv[0] (a path) with the arguments argv and standard error on

@@ -1,11 +1,14 @@
 #include "running/isolation.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "running/program_path.h"
+#include "running/syscall_filter.h"
 
 namespace {
 
@@ -46,6 +49,62 @@ std::string try_worker(worker_setup_t setup) {
   if (!w.run("", run, error)) return error;
   if (!run.started || run.outcome.status != 0) return "a run of /bin/true failed";
   return "";
+}
+
+std::string seconds_text(double s) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "%.2f s", s);
+  return buf;
+}
+
+// What protects the runs' user, the kernel's state, the runner and the
+// time limit here.
+std::string protection_text(const worker_setup_t& setup, const limits_t& limits, bool sandboxed,
+                            bool& complete) {
+  std::string t;
+  if (sandboxed && sandbox_keeps_root()) {
+    const struct passwd* owner = getpwuid(setup.run_uid);
+    t += "user: each run as uid " + std::to_string(setup.run_uid) +
+         (owner ? std::string(", which is the user ") + owner->pw_name + "'s: not a user of its own"
+                : std::string(" (no entry of /etc/passwd)")) +
+         ", without capabilities\n";
+    if (owner) complete = false;
+    t += "kernel state: each run with an IPC namespace and a session keyring of its own\n";
+  } else if (sandboxed) {
+    t += "user: the judge's own (uid " + std::to_string(getuid()) +
+         "), without capabilities, in a user namespace of its own\n";
+    t += "kernel state: each run with a session keyring of its own; the IPC objects of a run\n"
+         "  (System V, POSIX message queues) are removed after it\n";
+  } else {
+    complete = false;
+    t += "user: the judge's own (uid " + std::to_string(getuid()) + "), with its rights\n";
+    t += "kernel state: each run with a session keyring of its own; the machine's IPC objects\n";
+  }
+  if (!syscall_filter_works()) {
+    complete = false;
+    t += "system calls: not filtered (the kernel takes no filter here, or there is none for this "
+         "architecture)\n";
+  } else {
+    t += "system calls: the key store, tracing, kernel modules, mounting, new user namespaces\n"
+         "  and the like fail with EPERM\n";
+  }
+  cgroup_t probe;
+  std::string why_not;
+  const bool cpu = setup.cgroup &&
+                   cgroup_create(limits.memory_bytes, limits.processes, 0, 0, probe, why_not) &&
+                   probe.cpu_fd >= 0;
+  cgroup_remove(probe);
+  t += "time: " + seconds_text(limits.time_seconds) + " of processor time " +
+       (cpu ? "of all the run's processes (control group)"
+            : "of the run's process and the children it waited for") +
+       "; " + seconds_text(limits.wall_seconds()) + " of wall time\n";
+  if (setup.cgroup) {
+    t += "runner: outside the runs' control group, which alone runs out of memory\n";
+  } else {
+    complete = false;
+    t += "runner: shares the runs' memory (no control group): a run can have it ended\n";
+  }
+  return t;
 }
 
 }  // namespace
@@ -101,7 +160,8 @@ bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<st
   }
   cgroup_t probe;
   std::string why_not;
-  setup.cgroup = cgroup_create(setup.limits.memory_bytes, setup.limits.processes, probe, why_not);
+  setup.cgroup =
+      cgroup_create(setup.limits.memory_bytes, setup.limits.processes, 0, 0, probe, why_not);
   cgroup_remove(probe);
   if (!setup.cgroup) {
     if (want == isolation_want::strict) {
@@ -114,11 +174,12 @@ bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<st
 }
 
 std::string check_isolation(const limits_t& limits, const std::vector<std::string>& bind_dirs,
-                            bool& complete) {
+                            uint32_t run_uid, bool& complete) {
   std::string t;
   complete = true;
   worker_setup_t setup;
   setup.limits = limits;
+  setup.run_uid = run_uid;
   setup.sandbox.bind_dirs = bind_dirs;
   setup.sandbox.place_bytes = limits.place_bytes;
   const char* tmp = getenv("TMPDIR");
@@ -165,6 +226,8 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
     t += std::string("  ") + kNoCgroup + "\n";
   }
   t += "file size: at most " + std::to_string(limits.output_bytes >> 20) + mb + "\n";
+  const bool sandboxed = setup.sandbox.kind == sandbox_kind::bwrap && t.find("sandbox: bwrap") == 0;
+  t += protection_text(setup, limits, sandboxed, complete);
   t += complete ? "sealed: every piece is in place\n"
                 : "not sealed: see above for what is missing\n";
   return t;

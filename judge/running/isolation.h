@@ -35,4 +35,4 @@ std::string bwrap_hint(const std::string& what_bwrap_wrote);
 // missing piece why and how to get it. `complete` tells whether every piece
 // works.
 std::string check_isolation(const limits_t& limits, const std::vector<std::string>& bind_dirs,
-                            bool& complete);
+                            uint32_t run_uid, bool& complete);

@@ -4,18 +4,16 @@
 
 #include <cstdint>
 
-// A run ends at the latest after this many times its time limit in wall
-// time, whatever processor time it used (a program that sleeps).
-constexpr double wall_backstop_factor = 3;
-inline double run_seconds_at_most(double time_seconds) {
-  return time_seconds * wall_backstop_factor;
-}
+// The wall-time limit is this many times the time limit: a backstop for a
+// run that waits (sleeps, blocks on a read) rather than computes.
+constexpr double wall_time_factor = 3;
 
 struct limits_t {
-  double time_seconds = 2;                       // wall and CPU time
+  double time_seconds = 2;  // processor time of all the run's processes (and wall: above)
   uint64_t memory_bytes = uint64_t{2048} << 20;  // resident memory, or address space (worker.h)
   uint64_t output_bytes = uint64_t{16}
                           << 20;  // standard output and error together; also the file size
   uint64_t processes = 64;        // processes and threads
   uint64_t place_bytes = uint64_t{64} << 20;  // each writable place
+  double wall_seconds() const { return time_seconds * wall_time_factor; }
 };

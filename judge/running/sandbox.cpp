@@ -1,5 +1,6 @@
 #include "running/sandbox.h"
 
+#include <fcntl.h>
 #include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,29 +120,15 @@ namespace {
 
 // The view that every sandbox of the judge's gives (see sandbox.h), as
 // bwrap's arguments, up to the working directory and what starts in it.
-std::vector<std::string> view_arguments(const sandbox_setup_t& s) {
+std::vector<std::string> view_arguments(const sandbox_setup_t& s, bool user_namespace) {
   const std::string size = std::to_string(s.place_bytes);
-  std::vector<std::string> c = {s.bwrap,
-                                "--unshare-all",
-                                "--unshare-user",
-                                "--disable-userns",
-                                "--die-with-parent",
-                                "--new-session",
-                                "--as-pid-1",
-                                "--cap-drop",
-                                "ALL",
-                                "--hostname",
-                                "localhost",
-                                "--clearenv",
-                                "--setenv",
-                                "PATH",
-                                sandbox_path,
-                                "--setenv",
-                                "HOME",
-                                sandbox_home,
-                                "--ro-bind",
-                                "/usr",
-                                "/usr"};
+  std::vector<std::string> c = {s.bwrap,         "--unshare-ipc", "--unshare-pid",
+                                "--unshare-net", "--unshare-uts", "--unshare-cgroup-try"};
+  if (user_namespace)
+    c.insert(c.end(), {"--unshare-user", "--disable-userns", "--cap-drop", "ALL"});
+  c.insert(c.end(), {"--die-with-parent", "--new-session", "--as-pid-1", "--hostname", "localhost",
+                     "--clearenv", "--setenv", "PATH", sandbox_path, "--setenv", "HOME",
+                     sandbox_home, "--ro-bind", "/usr", "/usr"});
   for (const char* top : kRuntimeTops) {
     char target[4096];
     ssize_t n = readlink(top, target, sizeof target - 1);
@@ -169,33 +156,65 @@ std::vector<std::string> view_arguments(const sandbox_setup_t& s) {
   c.insert(c.end(), {"--size", "65536", "--perms", "0755", "--tmpfs", "/dev"});
   for (const char* dev : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"})
     c.insert(c.end(), {"--dev-bind", dev, dev});
-  c.insert(c.end(),
-           {"--symlink", "/proc/self/fd", "/dev/fd", "--symlink", "/proc/self/fd/0", "/dev/stdin",
-            "--symlink", "/proc/self/fd/1", "/dev/stdout", "--symlink", "/proc/self/fd/2",
-            "/dev/stderr", "--dir", "/dev/shm", "--remount-ro", "/dev"});
+  c.insert(c.end(), {"--symlink", "/proc/self/fd", "/dev/fd", "--symlink", "/proc/self/fd/0",
+                     "/dev/stdin", "--symlink", "/proc/self/fd/1", "/dev/stdout", "--symlink",
+                     "/proc/self/fd/2", "/dev/stderr", "--dir", "/dev/shm"});
+  // Without an IPC namespace per run, the runner removes a run's POSIX
+  // message queues from there.
+  if (user_namespace) c.insert(c.end(), {"--mqueue", "/dev/mqueue"});
+  c.insert(c.end(), {"--remount-ro", "/dev"});
   for (const char* place : sandbox_scratch)
     c.insert(c.end(), {"--size", size, "--perms", "01777", "--tmpfs", place});
   c.insert(c.end(), {"--size", size, "--perms", "0700", "--tmpfs", sandbox_home});
-  for (const auto& d : s.bind_dirs) c.insert(c.end(), {"--ro-bind", d, d});
-  for (const auto& f : s.files) c.insert(c.end(), {"--ro-bind", f.first, f.second});
-  for (const auto& m : s.masked) c.insert(c.end(), {"--ro-bind", "/dev/null", m});
+  // The folders on the way to a bound one are the view's own, open to
+  // every user (bwrap would make them private, like the grader's own).
+  std::set<std::string> made;
+  for (const auto& d : s.bind_dirs) {
+    for (size_t at = d.find('/', 1); at != std::string::npos; at = d.find('/', at + 1)) {
+      const std::string up = d.substr(0, at);
+      if (!shown(s, up) && made.insert(up).second)
+        c.insert(c.end(), {"--perms", "0755", "--dir", up});
+    }
+    c.insert(c.end(), {"--ro-bind", d, d});
+  }
   return c;
+}
+
+void mask(const sandbox_setup_t& s, std::vector<std::string>& c) {
+  for (const auto& m : s.masked) c.insert(c.end(), {"--ro-bind", "/dev/null", m});
 }
 
 }  // namespace
 
-std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd) {
-  std::vector<std::string> c = view_arguments(s);
+bool sandbox_keeps_root() { return geteuid() == 0; }
+
+std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd,
+                                         std::vector<int>& file_fds) {
+  std::vector<std::string> c = view_arguments(s, !sandbox_keeps_root());
+  for (const auto& f : s.files) {
+    const int fd = open(f.first.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      c.insert(c.end(), {"--ro-bind", f.first, f.second});  // bwrap says what is wrong
+      continue;
+    }
+    file_fds.push_back(fd);
+    c.insert(c.end(), {"--perms", "0555", "--ro-bind-data", std::to_string(fd), f.second});
+  }
+  mask(s, c);
   c.insert(c.end(), {"--perms", "0555", "--ro-bind-data", std::to_string(runner_fd), "/init",
                      "--remount-ro", "/", "--chdir", "/", "--", "/init"});
   return c;
 }
 
 std::vector<std::string> sandbox_build_command(const sandbox_setup_t& s, const std::string& dir,
-                                               const std::vector<std::string>& command) {
+                                               const std::vector<std::string>& command,
+                                               int filter_fd) {
   sandbox_setup_t view = s;
   view.masked = own_copies(view);
-  std::vector<std::string> c = view_arguments(view);
+  std::vector<std::string> c = view_arguments(view, true);
+  for (const auto& f : view.files) c.insert(c.end(), {"--ro-bind", f.first, f.second});
+  mask(view, c);
+  if (filter_fd >= 0) c.insert(c.end(), {"--seccomp", std::to_string(filter_fd)});
   c.insert(c.end(), {"--bind", dir, dir, "--remount-ro", "/", "--chdir", dir, "--"});
   c.insert(c.end(), command.begin(), command.end());
   return c;

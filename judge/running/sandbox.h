@@ -2,14 +2,19 @@
 // is installed and can start here, or none; and what a run sees inside it.
 //
 // A bwrap sandbox per worker holds the runner as the first process of new
-// namespaces (processes, users, mounts, network, IPC, host name, control
-// groups), with no capabilities and no way to make further user
-// namespaces. The run sees a tree made for it and nothing else of the host:
+// namespaces (processes, mounts, network, IPC, host name, control groups).
+// Started by an unprivileged user, it is in a user namespace of its own too,
+// with no capabilities and no way to make further user namespaces. Started
+// by root, it has no user namespace (one would map its root to the host's)
+// and the runner keeps its privileges there so as to give each run a user
+// of its own, which is not root inside or outside (runner_config.h). The
+// run sees a tree made for it and nothing else of the host:
 // the system's runtime trees read-only (/usr without /usr/local, and /bin,
 // /sbin, /lib* as the system has them); a few files of /etc that loaders and
 // interpreters need; a private /dev of null, zero, full, random and urandom;
 // its own /proc; the program under test and the files its arguments name,
-// read-only under /program; the directories the grader binds, read-only;
+// read-only under /program (copies, so that not even /proc/self/mountinfo
+// names where they are on the host); the directories the grader binds, read-only;
 // and three small writable places of its own, the working directory (also
 // its home), /tmp and /dev/shm, emptied after every run. Every copy of the
 // reference and of the judge that the judge knows of is masked.
@@ -54,12 +59,23 @@ struct placed_program_t {
 placed_program_t place_program(sandbox_setup_t& s, const std::string& program,
                                const std::string& typed, const std::vector<std::string>& args);
 
+// Whether the sandbox of runs has no user namespace and its runner root's
+// privileges: the judge runs as root.
+bool sandbox_keeps_root();
+
 // The command that starts the runner inside a new sandbox; `runner_fd` is
-// a descriptor of the runner's program file, read from its start.
-std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd);
+// a descriptor of the runner's program file, read from its start. The
+// files placed under /program are opened, and their descriptors added to
+// `file_fds`: bwrap copies them in, and the caller closes them once bwrap
+// has started.
+std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd,
+                                         std::vector<int>& file_fds);
 
 // The command that runs `command` (its first word looked up in the view's
 // PATH) inside a new sandbox of the same view, with `dir` bound read-write
 // at its own path as the working directory: the build of a submission.
+// `filter_fd`, when not -1, holds a system-call filter that bwrap installs
+// on the build.
 std::vector<std::string> sandbox_build_command(const sandbox_setup_t& s, const std::string& dir,
-                                               const std::vector<std::string>& command);
+                                               const std::vector<std::string>& command,
+                                               int filter_fd = -1);

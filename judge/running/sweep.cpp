@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/msg.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +32,9 @@ void empty_directory(int fd) {
   for (;;) {
     std::string subdir;
     bool removed = false;
-    fchmod(fd, 0700);
+    // A directory the run made closed to itself is opened again; another
+    // (one the view made, on the way to a bound folder) keeps its mode.
+    if (faccessat(fd, ".", R_OK | W_OK | X_OK, AT_EACCESS) != 0) fchmod(fd, 0700);
     if (DIR* d = fdopendir(dup(fd))) {
       while (struct dirent* e = readdir(d)) {
         const char* name = e->d_name;
@@ -57,7 +62,8 @@ void empty_directory(int fd) {
       closedir(d);
     }
     if (!subdir.empty()) {
-      fchmodat(fd, subdir.c_str(), 0700, 0);
+      if (faccessat(fd, subdir.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
+        fchmodat(fd, subdir.c_str(), 0700, 0);
       int sub = openat(fd, subdir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       struct stat st;
       if (sub >= 0 && fstat(sub, &st) == 0) {
@@ -148,5 +154,30 @@ void end_everything(bool whole_namespace, pid_t main, ended_t& main_end) {
       main_end.status = status;
       main_end.usage = usage;
     }
+  }
+}
+
+void remove_ipc_objects() {
+  // /proc/sysvipc/*: a line of headings, then "key id ..." per object.
+  const struct {
+    const char* file;
+    int (*remove)(int id);
+  } kinds[] = {
+      {"/proc/sysvipc/shm", [](int id) { return shmctl(id, IPC_RMID, nullptr); }},
+      {"/proc/sysvipc/msg", [](int id) { return msgctl(id, IPC_RMID, nullptr); }},
+      {"/proc/sysvipc/sem", [](int id) { return semctl(id, 0, IPC_RMID); }},
+  };
+  empty_directory_at("/dev/mqueue");
+  for (const auto& k : kinds) {
+    FILE* f = fopen(k.file, "re");
+    if (!f) continue;
+    char line[512];
+    if (fgets(line, sizeof line, f))
+      while (fgets(line, sizeof line, f)) {
+        long long key = 0;
+        int id = -1;
+        if (sscanf(line, "%lld %d", &key, &id) == 2) k.remove(id);
+      }
+    fclose(f);
   }
 }

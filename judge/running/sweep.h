@@ -24,6 +24,11 @@ struct ended_t {
 // none is left.
 void end_everything(bool whole_namespace, pid_t main, ended_t& main_end);
 
+// Removes every System V shared memory segment, message queue and
+// semaphore set of the caller's IPC namespace that it may remove, and the
+// POSIX message queues in /dev/mqueue where that is mounted.
+void remove_ipc_objects();
+
 // Removes everything inside the directory `path` (which must not be a
 // symbolic link), or the directory with it.
 void empty_directory_at(const char* path);

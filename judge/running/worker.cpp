@@ -23,8 +23,9 @@ std::string trim(std::string s) {
 }
 
 // What the runner is told: the program where the view shows it, the
-// limits, the environment and the places the runs may write to.
-runner_config_t config_for(worker_setup_t& setup) {
+// limits, the runs' user and control group, the environment and the places
+// the runs may write to.
+runner_config_t config_for(worker_setup_t& setup, const cgroup_t& group) {
   runner_config_t c;
   const bool sandboxed = setup.sandbox.kind != sandbox_kind::none;
   const std::vector<std::string> args(setup.argv.begin() + 1, setup.argv.end());
@@ -32,6 +33,12 @@ runner_config_t config_for(worker_setup_t& setup) {
   const limits_t& l = setup.limits;
   c.namespace_init = sandboxed;
   c.time_seconds = l.time_seconds;
+  c.wall_seconds = l.wall_seconds();
+  c.group_fds = group.run_join_fds;
+  c.cpu_fd = group.cpu_fd;
+  // A runner that may make namespaces gives each run an IPC namespace.
+  c.fresh_ipc = sandboxed && sandbox_keeps_root();
+  if (sandboxed && sandbox_keeps_root()) c.run_uid = setup.run_uid;
   c.output_bytes = l.output_bytes;
   c.file_bytes = l.output_bytes;
   if (!setup.cgroup) {
@@ -68,11 +75,11 @@ bool worker_t::start(std::string& error) {
   if (setup_.cgroup && group_.version == 0) {
     // The sandbox's first bwrap process and the runner are in the group too.
     const uint64_t helpers = sandboxed ? 2 : 1;
-    if (!cgroup_create(setup_.limits.memory_bytes + worker_group_slack,
-                       setup_.limits.processes + helpers, group_, error))
+    if (!cgroup_create(setup_.limits.memory_bytes, setup_.limits.processes, worker_group_slack,
+                       helpers, group_, error))
       return false;
   }
-  const runner_config_t config = config_for(setup_);
+  const runner_config_t config = config_for(setup_, group_);
   const int image = runner_image_open();
   if (image < 0) {
     error = std::string("cannot make the runner's program file: ") + strerror(errno);
@@ -82,9 +89,13 @@ bool worker_t::start(std::string& error) {
   extras.join = &group_.join_fds;
   extras.protect = true;
   std::vector<std::string> command = {"runner"};
+  std::vector<int> files;  // what bwrap copies into the view
+  extras.keep_fds = group_.run_join_fds;
+  if (group_.cpu_fd >= 0) extras.keep_fds.push_back(group_.cpu_fd);
   if (sandboxed) {
-    command = sandbox_command(setup_.sandbox, image);
-    extras.keep_fd = image;
+    command = sandbox_command(setup_.sandbox, image, files);
+    extras.keep_fds.push_back(image);
+    extras.keep_fds.insert(extras.keep_fds.end(), files.begin(), files.end());
   } else {
     extras.exec_fd = image;
   }
@@ -92,12 +103,14 @@ bool worker_t::start(std::string& error) {
   if (pipe2(err, O_CLOEXEC) != 0) {
     error = strerror(errno);
     close(image);
+    for (int fd : files) close(fd);
     return false;
   }
   bool started = helper_start(command, err[1], runner_, extras);
   const int start_errno = errno;
   close(err[1]);
   close(image);
+  for (int fd : files) close(fd);
   err_ = err[0];
   if (!started) {
     error = "cannot start " + command[0] + ": " + strerror(start_errno);

@@ -1,8 +1,10 @@
 // A worker: one runner process (running/runner/), in a sandbox of its own
 // when there is one and in a control group of its own when memory is
-// counted that way, and the judge's conversation with it.
+// counted that way (its runs in the runs' group inside it, cgroup.h), and
+// the judge's conversation with it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,10 @@
 #include "running/run_limits.h"
 #include "running/sandbox.h"
 
+// The runs' user where the judge, as root, gives them one: a fixed high
+// number that names nobody (no entry of /etc/passwd is expected to have it).
+constexpr uint32_t default_run_uid = 2147483646;
+
 struct worker_setup_t {
   sandbox_setup_t sandbox;
   std::string program;            // absolute path of the program under test
@@ -20,6 +26,9 @@ struct worker_setup_t {
   // Memory counted as resident memory by a control group of the worker's,
   // which also limits processes; otherwise an address-space limit.
   bool cgroup = false;
+  // The user (and group) of the runs where the runner may give them one
+  // (the judge runs as root); 0: the runner's own.
+  uint32_t run_uid = default_run_uid;
   std::string tmp_dir;  // where a runner without a sandbox makes its directories
 };
 

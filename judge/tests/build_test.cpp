@@ -2,6 +2,7 @@
 // in a folder: its output, its status, its time limit, the program it made.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <fstream>
 
 #include "running/build.h"
+#include "running/cgroup.h"
+#include "running/program_path.h"
 
 namespace {
 
@@ -25,6 +28,19 @@ std::string folder_with(const std::vector<std::pair<std::string, mode_t>>& files
 
 void remove_folder(const std::string& d) {
   if (system(("rm -rf '" + d + "'").c_str()) != 0) ADD_FAILURE() << d;
+}
+
+// Processes running `sleep MARKER`.
+int sleeping(const std::string& marker) {
+  int n = 0;
+  DIR* d = opendir("/proc");
+  while (struct dirent* e = readdir(d)) {
+    std::ifstream f(std::string("/proc/") + e->d_name + "/cmdline");
+    std::string cmd((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    n += cmd == std::string("sleep") + '\0' + marker + '\0';
+  }
+  closedir(d);
+  return n;
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -101,6 +117,54 @@ TEST(Build, RunsInTheFolderWithLimits) {
   EXPECT_FALSE(b.ok);
   EXPECT_EQ(b.status, 127);
   remove_folder(d);
+}
+
+// A build over a limit is ended, fails and says which limit on the first
+// line of its output; nothing it started survives it. The memory and
+// process limits need a control group of the judge's; each row runs
+// without the sandbox and inside it where bwrap is installed.
+TEST(Build, OverALimitIsEndedAndSaysWhich) {
+  cgroup_t probe;
+  std::string why_not;
+  const bool grouped = cgroup_create(1 << 20, 1, 0, 0, probe, why_not);
+  cgroup_remove(probe);
+  const std::string marker = "123." + std::to_string(getpid());
+  struct row {
+    std::string script;
+    const char* says;  // on the first line; "" for a build that ends well
+    bool needs_group;
+  };
+  const row rows[] = {
+      {"head -c 300M /dev/zero > big", "a file it wrote reached the limit of 256 MB", false},
+      {"head -c 2600M /dev/zero | tail -n 1 > /dev/null", "its memory reached the limit of 2048 MB",
+       true},
+      {"for i in $(seq 100); do sleep 1 & done; wait",
+       "it was refused a process beyond the limit of 64 processes", true},
+      {"setsid sleep " + marker + " & echo started", "", true},
+  };
+  std::vector<sandbox_setup_t> sandboxes(1);
+  sandbox_setup_t bwrap;
+  bwrap.kind = sandbox_kind::bwrap;
+  bwrap.bwrap = find_in_path("bwrap", getenv("PATH"));
+  bwrap.place_bytes = 64 << 20;
+  if (!bwrap.bwrap.empty()) sandboxes.push_back(bwrap);
+  for (const auto& sandbox : sandboxes) {
+    for (const auto& r : rows) {
+      if (r.needs_group && !grouped) continue;
+      const std::string d = folder_with({});
+      build_result_t b = run_build(sandbox, d, {"sh", "-c", r.script}, 120, 1 << 16);
+      const std::string first = b.output.substr(0, b.output.find('\n'));
+      if (*r.says) {
+        EXPECT_FALSE(b.ok) << r.script;
+        EXPECT_NE(first.find(r.says), std::string::npos) << r.script << "\n" << b.output;
+        EXPECT_EQ(first.rfind("the build was ended: ", 0), 0u) << b.output;
+      } else {
+        EXPECT_TRUE(b.ok) << r.script << "\n" << b.output;
+      }
+      EXPECT_EQ(sleeping(marker), 0) << r.script << ": a process of the build survived";
+      remove_folder(d);
+    }
+  }
 }
 
 // A link in the folder to a file outside it is not run: the runs would see

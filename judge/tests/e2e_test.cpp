@@ -7,9 +7,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/keyctl.h>
+#include <mqueue.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/msg.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <tuple>
@@ -53,9 +61,11 @@ void remove_tree(const std::string& path) {
 }
 
 // Runs the judge with `args`; `path` replaces PATH, `home` HOME and `cwd`
-// the current directory when given.
+// the current directory when given; `before` runs in the judge's process
+// before it starts.
 result judge(const std::vector<std::string>& args, const std::string& path = "",
-             const std::string& home = "", const std::string& cwd = "") {
+             const std::string& home = "", const std::string& cwd = "",
+             const std::function<void()>& before = {}) {
   std::string dir = temp_dir();
   std::string out = dir + "/out", err = dir + "/err";
   auto start = std::chrono::steady_clock::now();
@@ -70,6 +80,7 @@ result judge(const std::vector<std::string>& args, const std::string& path = "",
     if (!path.empty()) setenv("PATH", path.c_str(), 1);
     if (!home.empty()) setenv("HOME", home.c_str(), 1);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    if (before) before();
     std::vector<char*> argv = {const_cast<char*>(kJudge.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -513,6 +524,131 @@ TEST(Sealed, LimitsHold) {
     }
     EXPECT_EQ(j.status, 0) << r.program << "\n" << j.out << j.err;
     EXPECT_EQ(running(program(r.program)), 0) << r.program;
+  }
+}
+
+namespace {
+
+// A session keyring of the grader's own holding a secret, as a grading
+// service's would: joined by the process that then starts the judge.
+const char kSecretKey[] = "judge-grader-secret";
+void join_secret_session() {
+  if (syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, "judge-test") < 0 ||
+      syscall(SYS_add_key, "user", kSecretKey, "hidden answers", 14, KEY_SPEC_SESSION_KEYRING) < 0)
+    _exit(125);
+}
+
+// What `path` writes on standard output for the input `input`, run in the
+// grader's secret session without the judge.
+std::string run_in_secret_session(const std::string& path, const std::string& arg,
+                                  const std::string& input) {
+  const std::string dir = temp_dir(), in = dir + "/in", out = dir + "/out";
+  std::ofstream(in) << input;
+  pid_t pid = fork();
+  if (pid == 0) {
+    join_secret_session();
+    int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT, 0600);
+    dup2(i, 0);
+    dup2(o, 1);
+    execl(path.c_str(), path.c_str(), arg.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  waitpid(pid, nullptr, 0);
+  const std::string text = slurp(out);
+  remove_tree(dir);
+  return text;
+}
+
+// Removes what shares-ipc leaves in the machine's IPC namespace; true when
+// there was something.
+bool remove_probe_ipc() {
+  const int shm = shmget(0x4a504201, 0, 0), msg = msgget(0x4a504202, 0),
+            sem = semget(0x4a504203, 0, 0);
+  if (shm >= 0) shmctl(shm, IPC_RMID, nullptr);
+  if (msg >= 0) msgctl(msg, IPC_RMID, nullptr);
+  if (sem >= 0) semctl(sem, 0, IPC_RMID);
+  const bool queue = mq_unlink("/judge-probe") == 0;
+  return shm >= 0 || msg >= 0 || sem >= 0 || queue;
+}
+
+// The System V shared memory segments of the machine's IPC namespace.
+int shared_memory_segments() {
+  std::ifstream f("/proc/sysvipc/shm");
+  int lines = 0;
+  for (std::string line; std::getline(f, line);) ++lines;
+  return lines > 0 ? lines - 1 : 0;
+}
+
+}  // namespace
+
+// What one run leaves in the kernel's objects is not seen by a later run,
+// and what the grader keeps there is not seen by any: the key store (a
+// secret in the grader's session keyring; a key a run stores) and the IPC
+// objects (System V shared memory, message queues, semaphores; POSIX
+// message queues). Without the judge the key probe finds the secret (so
+// the probe works); without the sandbox the IPC probe finds the objects of
+// the run before. Nothing stays in the machine's IPC namespace.
+TEST(Sealed, KernelStateIsFresh) {
+  const std::string keyring = program("reads-keyring"), secret = std::string("key:") + kSecretKey;
+  EXPECT_EQ(run_in_secret_session(keyring, secret, "A=[1]\n\nA\n"),
+            std::string("escaped: read the key ") + kSecretKey + "\n");
+  remove_probe_ipc();
+  struct row {
+    std::string program, arg;
+    const char* sandbox;
+    int status;  // the judge's status: 0 when every run solved its instance
+  };
+  std::vector<row> rows = {{keyring, secret, "none", 0}, {program("shares-ipc"), "", "none", 1}};
+  if (sandbox_works())
+    rows.insert(rows.end(),
+                {{keyring, secret, "bwrap", 0}, {program("shares-ipc"), "", "bwrap", 0}});
+  for (const auto& r : rows) {
+    std::vector<std::string> args = {"--count", "3",         "--seed",  "1",      "--jobs",
+                                     "1",       "--sandbox", r.sandbox, r.program};
+    if (!r.arg.empty()) args.push_back(r.arg);
+    result j = judge(args, "", "", "", join_secret_session);
+    EXPECT_EQ(j.status, r.status) << r.program << " " << r.sandbox << "\n" << j.out << j.err;
+    if (r.status == 0) {
+      EXPECT_EQ(j.out.find("escaped"), std::string::npos) << j.out;
+    }
+    EXPECT_EQ(running(r.program), 0) << r.program;
+    // Inside the sandbox every run's IPC objects went with it.
+    const bool left = remove_probe_ipc();
+    if (std::string(r.sandbox) == "bwrap") {
+      EXPECT_FALSE(left) << r.program;
+    }
+  }
+}
+
+// A run that fills its memory with shared memory segments that no process
+// shows, after making itself an ordinary candidate of the out-of-memory
+// killer, is ended with memory-limit, and the judging goes on to the next
+// instance with the same runner; the segments go with the run.
+TEST(Sealed, RunnerSurvivesMemoryNoProcessShows) {
+  if (!sandbox_works()) GTEST_SKIP() << "bwrap cannot start here";
+  const int before = shared_memory_segments();
+  result j = judge({"--sandbox", "bwrap", "--memory-limit", "64", "--no-corpus", "--count", "3",
+                    "--seed", "1", "--jobs", "1", "--no-shrink", program("fills-ipc-memory")});
+  if (j.out.find("memory (resident)") == std::string::npos)
+    GTEST_SKIP() << "memory is not counted by a control group here";
+  EXPECT_EQ(j.status, 1) << j.out << j.err;
+  EXPECT_NE(j.out.find("3 instances in "), std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("(memory-limit 3)"), std::string::npos) << j.out;
+  EXPECT_EQ(running(program("fills-ipc-memory")), 0);
+  EXPECT_EQ(shared_memory_segments(), before);
+}
+
+// Processor time counts over every process of a run: two children that
+// spin 1.8 s each, at once, and are waited for exceed the 2 s limit
+// although neither does alone.
+TEST(Sealed, TimeCountsEveryProcess) {
+  for (const char* sandbox : {"none", "bwrap"}) {
+    if (std::string(sandbox) == "bwrap" && !sandbox_works()) continue;
+    result j = judge({"--sandbox", sandbox, "--count", "0", "--only", "product-minus-example",
+                      "--no-shrink", program("spins-two-children")});
+    EXPECT_EQ(j.status, 1) << sandbox << "\n" << j.out << j.err;
+    EXPECT_NE(j.out.find("(time-limit 1)"), std::string::npos) << sandbox << "\n" << j.out;
+    EXPECT_EQ(running(program("spins-two-children")), 0);
   }
 }
 

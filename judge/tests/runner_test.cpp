@@ -136,6 +136,39 @@ TEST_P(Runner, NothingThatARunStartedSurvives) {
   EXPECT_EQ(sleeping(t), 0);
 }
 
+// The system-call filter: each denied call fails with EPERM and the
+// interpreter that tried it goes on; asking for the personality is allowed.
+TEST_P(Runner, DeniedCallsFailWithEperm) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+  WORKER(w, R"(/usr/bin/python3 - <<'EOF'
+import ctypes, platform
+libc = ctypes.CDLL(None, use_errno=True)
+numbers = {
+    "x86_64": dict(keyctl=250, add_key=248, ptrace=101, unshare=272, personality=135, bpf=321,
+                   mount=165, setns=308),
+    "aarch64": dict(keyctl=219, add_key=217, ptrace=117, unshare=97, personality=92, bpf=280,
+                    mount=40, setns=268),
+}[platform.machine()]
+def call(name, *args):
+    ctypes.set_errno(0)
+    r = libc.syscall(numbers[name], *[ctypes.c_long(a) for a in args])
+    return "EPERM" if r == -1 and ctypes.get_errno() == 1 else "allowed"
+print("keyctl", call("keyctl", 0, -3, 0))
+print("add_key", call("add_key", 0, 0, 0, 0, -3))
+print("ptrace", call("ptrace", 0, 0, 0, 0))
+print("unshare user", call("unshare", 0x10000000))
+print("personality no-randomise", call("personality", 0x0040000))
+print("personality asked", call("personality", 0xffffffff))
+print("bpf", call("bpf", 0, 0, 0))
+print("mount", call("mount", 0, 0, 0, 0, 0))
+print("setns", call("setns", -1, 0))
+EOF)");
+  EXPECT_EQ(run(*w, "").outcome.out,
+            "keyctl EPERM\nadd_key EPERM\nptrace EPERM\nunshare user EPERM\n"
+            "personality no-randomise EPERM\npersonality asked allowed\nbpf EPERM\nmount EPERM\n"
+            "setns EPERM\n");
+}
+
 TEST_P(Runner, ProgramThatCannotStart) {
   char dir[] = "/tmp/judge-runner-test-XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));

@@ -113,7 +113,8 @@ TEST(Sandbox, BindsNothingElseOfTheHost) {
   s.place_bytes = 1 << 20;
   s.bind_dirs = {t.dir + "/bound"};
   place_program(s, prog, prog, {});
-  const std::vector<std::string> c = sandbox_command(s, 7);
+  std::vector<int> fds;
+  const std::vector<std::string> c = sandbox_command(s, 7, fds);
   const std::vector<std::string> allowed = {"/usr",
                                             "/bin",
                                             "/sbin",

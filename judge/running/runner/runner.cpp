@@ -11,13 +11,22 @@
 //
 // Each run: a fresh empty working directory; standard input a pipe that the
 // runner fills with the instance; standard output and error pipes to the
-// runner; its own session and process group; limits on CPU time, file size,
+// runner; its own session and process group; where given, a control group
+// of its own (the runs' group of the worker's, cgroup.h), an IPC namespace
+// of its own and a user of its own (not the runner's, with no capability);
+// a new session keyring, linked to none of the runner's; the system-call
+// filter (syscall_filter.h); limits on CPU time per process, file size,
 // core files and, where asked, address space and processes; no descriptor
-// but the three; the default signal actions; a wall-time limit and an output
-// limit that the runner enforces by stopping the run; the memory watch
-// (memwatch.h) where asked and where the kernel has it.
+// but the three; the default signal actions; a limit on the processor time
+// of all its processes (its group's, or its own and its waited-for
+// children's), a wall-time limit and an output limit that the runner
+// enforces by stopping the run; the memory watch (memwatch.h) where asked
+// and where the kernel has it.
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/keyctl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -29,6 +38,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -36,10 +46,12 @@
 #include <cstring>
 
 #include "runner_config.h"
+#include "running/cgroup.h"
 #include "running/channel.h"
 #include "running/memwatch.h"
 #include "running/outcome.h"
 #include "running/sweep.h"
+#include "running/syscall_filter.h"
 
 namespace {
 
@@ -73,6 +85,8 @@ struct runner_t {
   runner_config_t cfg;
   std::string dir;  // the runs' working directory
   int sigchld_fd = -1;
+  int processors = 1;  // how many may run the run's processes at once
+  std::vector<sock_filter> filter;
   std::vector<char*> argv, envp;
   std::vector<std::string> env;  // what envp points into
 };
@@ -103,16 +117,19 @@ struct child_fds_t {
   dup2(fds.input, 0);
   dup2(fds.out, 1);
   dup2(fds.err, 2);
+  const runner_config_t& c = r.cfg;
   int e = 0;
-  if (chdir(r.dir.c_str()) != 0) e = errno;
-  // Where memory is counted by a control group, the run goes before the
-  // runner when the group runs out.
+  if (!cgroup_join(c.group_fds)) e = errno;
+  // The run goes before the runner when memory runs out.
   int adj = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
   if (adj >= 0) {
     write_all(adj, "1000", 4);
     close(adj);
   }
-  const runner_config_t& c = r.cfg;
+  if (e == 0 && c.fresh_ipc && unshare(CLONE_NEWIPC) != 0) e = errno;
+  // A key store of its own: nothing the runner's session holds.
+  syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr);
+  if (e == 0 && chdir(r.dir.c_str()) != 0) e = errno;
   if (c.memory_bytes) set_limit(RLIMIT_AS, c.memory_bytes, c.memory_bytes);
   rlim_t cpu = static_cast<rlim_t>(std::ceil(c.time_seconds));
   if (cpu < 1) cpu = 1;
@@ -120,6 +137,16 @@ struct child_fds_t {
   if (c.file_bytes) set_limit(RLIMIT_FSIZE, c.file_bytes, c.file_bytes);
   set_limit(RLIMIT_CORE, 0, 0);
   if (c.process_limit) set_limit(RLIMIT_NPROC, c.process_limit, c.process_limit);
+  if (e == 0 && c.run_uid != 0) {
+    const gid_t id = c.run_uid;
+    // Leaving root drops every capability.
+    if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0)
+      e = errno;
+  }
+  // Where the kernel has no filters at all (an emulator), --check-sandbox says so.
+  if (e == 0 && !r.filter.empty() && !syscall_filter_install(r.filter) && errno != EINVAL &&
+      errno != ENOSYS)
+    e = errno;
   int listener = c.watch_memory ? memwatch_install() : -1;
   send_fd(fds.sock, listener);
   if (listener >= 0) close(listener);
@@ -179,20 +206,20 @@ void give_input(int& fd, const std::string& instance, size_t& sent) {
 
 // The working directory, empty, mode 0700. Whatever a run left in its
 // place (a file, a link) is removed first.
-bool fresh_directory(const std::string& dir) {
+bool fresh_directory(const std::string& dir, uid_t owner) {
   struct stat st;
   if (lstat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(dir.c_str());
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
   if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   empty_directory_at(dir.c_str());
   chmod(dir.c_str(), 0700);
-  return true;
+  return owner == 0 || chown(dir.c_str(), owner, owner) == 0;
 }
 
 // Step 1: the pipes and the directory; then the child is started.
 pid_t start_run(const runner_t& r, run_fds_t& fds) {
   int in_p[2], out_p[2], err_p[2], status_p[2], sock[2];
-  if (!fresh_directory(r.dir)) fail("working directory");
+  if (!fresh_directory(r.dir, r.cfg.run_uid)) fail("working directory");
   if (pipe2(in_p, O_CLOEXEC) != 0 || pipe2(out_p, O_CLOEXEC) != 0 || pipe2(err_p, O_CLOEXEC) != 0 ||
       pipe2(status_p, O_CLOEXEC) != 0 ||
       socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sock) != 0)
@@ -217,17 +244,27 @@ pid_t start_run(const runner_t& r, run_fds_t& fds) {
 // or a limit is reached.
 void watch_run(const runner_t& r, pid_t pid, const std::string& instance, run_fds_t& fds,
                run_t& run, ended_t& main_end, bool& out_open, bool& err_open, uint64_t& total,
-               double start) {
+               double start, double cpu_start) {
   enum slot { judge, child, input, out, err, memory, slots };
   size_t sent = 0;
   const uint64_t limit = r.cfg.output_bytes;
-  const double deadline = start + r.cfg.time_seconds;
+  const double deadline = start + r.cfg.wall_seconds;
+  // When the group's processor time is next read: no sooner than the run
+  // could have used it all.
+  double cpu_check = start + r.cfg.time_seconds / r.processors;
   while (!main_end.reaped && !run.output_exceeded) {
-    double left = deadline - now();
+    const double t = now();
+    double left = deadline - t;
+    if (t >= cpu_check && cpu_start >= 0) {
+      const double cpu_left = r.cfg.time_seconds - (cgroup_cpu_seconds(r.cfg.cpu_fd) - cpu_start);
+      if (cpu_left < 0) left = 0;
+      cpu_check = t + std::max(cpu_left / r.processors, 0.01);
+    }
     if (left <= 0) {
       run.time_exceeded = true;
       break;
     }
+    if (cpu_start >= 0) left = std::min(left, cpu_check - t);
     struct pollfd p[slots] = {};
     p[judge] = {0, POLLIN, 0};
     p[child] = {r.sigchld_fd, POLLIN, 0};
@@ -235,7 +272,9 @@ void watch_run(const runner_t& r, pid_t pid, const std::string& instance, run_fd
     p[out] = {out_open ? fds.out : -1, POLLIN, 0};
     p[err] = {err_open ? fds.err : -1, POLLIN, 0};
     p[memory] = {fds.listener, POLLIN, 0};
-    if (poll(p, slots, static_cast<int>(std::ceil(left * 1000))) < 0 && errno != EINTR) break;
+    if (poll(p, slots, static_cast<int>(std::ceil(std::max(left, 0.0) * 1000))) < 0 &&
+        errno != EINTR)
+      break;
     if (p[judge].revents) abandon(r, pid);
     if (p[input].revents) give_input(fds.input, instance, sent);
     if (p[memory].revents & POLLIN) {
@@ -286,16 +325,23 @@ void end_run(const runner_t& r, pid_t pid, run_fds_t& fds, run_t& run, ended_t& 
   close(fds.err);
   empty_directory_at(r.dir.c_str());
   for (const auto& place : r.cfg.scratch) empty_directory_at(place.c_str());
+  // Inside the sandbox without an IPC namespace per run, its objects go.
+  if (r.cfg.namespace_init && !r.cfg.fresh_ipc) remove_ipc_objects();
 }
 
-// Step 4: how the run ended, from its status and its use of the machine.
-void account(const runner_t& r, const ended_t& main_end, run_t& run, double start) {
+// Step 4: how the run ended, from its status and its use of the machine:
+// the processor time of its group where it has one, else of its main
+// process and the children that one waited for.
+void account(const runner_t& r, const ended_t& main_end, run_t& run, double start,
+             double cpu_start) {
   const int st = main_end.status;
   if (WIFSIGNALED(st)) run.outcome.signal = WTERMSIG(st);
   if (WIFEXITED(st)) run.outcome.status = WEXITSTATUS(st);
   const struct rusage& u = main_end.usage;
   run.cpu_seconds = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                     static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  if (cpu_start >= 0)
+    run.cpu_seconds = std::max(run.cpu_seconds, cgroup_cpu_seconds(r.cfg.cpu_fd) - cpu_start);
   run.wall_seconds = now() - start;
   if (run.outcome.signal == SIGXCPU || run.cpu_seconds > r.cfg.time_seconds)
     run.time_exceeded = true;
@@ -305,6 +351,7 @@ void account(const runner_t& r, const ended_t& main_end, run_t& run, double star
 run_t run_once(const runner_t& r, const std::string& instance) {
   run_t run;
   const double start = now();
+  const double cpu_start = cgroup_cpu_seconds(r.cfg.cpu_fd);
   run_fds_t fds;
   const pid_t pid = start_run(r, fds);
   int start_errno = 0;
@@ -317,9 +364,9 @@ run_t run_once(const runner_t& r, const std::string& instance) {
   uint64_t total = 0;
   bool out_open = run.started, err_open = run.started;
   if (run.started)
-    watch_run(r, pid, instance, fds, run, main_end, out_open, err_open, total, start);
+    watch_run(r, pid, instance, fds, run, main_end, out_open, err_open, total, start, cpu_start);
   end_run(r, pid, fds, run, main_end, out_open, err_open, total);
-  account(r, main_end, run, start);
+  account(r, main_end, run, start, cpu_start);
   if (!run.started) run.outcome = outcome_t{};
   return run;
 }
@@ -352,6 +399,11 @@ int main() {
   sigaddset(&chld, SIGCHLD);
   sigprocmask(SIG_BLOCK, &chld, nullptr);
   r.sigchld_fd = signalfd(-1, &chld, SFD_CLOEXEC | SFD_NONBLOCK);
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) r.processors = std::max(CPU_COUNT(&cpus), 1);
+  r.filter = syscall_filter_program();
+  for (int fd : r.cfg.group_fds) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (r.cfg.cpu_fd >= 0) fcntl(r.cfg.cpu_fd, F_SETFD, FD_CLOEXEC);
 
   r.env = r.cfg.env;
   if (r.cfg.namespace_init) {

@@ -12,13 +12,18 @@ struct runner_config_t {
   // The runner is the first process of a process namespace of its own
   // (inside the sandbox) or one among the machine's processes.
   bool namespace_init = false;
-  double time_seconds = 2;
-  uint64_t memory_bytes = 0;         // address-space limit per process; 0: none
-  uint64_t file_bytes = 0;           // file-size limit
-  uint64_t output_bytes = 0;         // standard output and error together
-  uint64_t process_limit = 0;        // processes of the run's user; 0: none
-  bool watch_memory = false;         // refuse (and report) large requests beyond memory_bytes
-  std::string work_dir;              // the run's working directory, emptied before each run
+  double time_seconds = 2;     // processor time of all the run's processes
+  double wall_seconds = 6;     // wall time
+  uint64_t memory_bytes = 0;   // address-space limit per process; 0: none
+  uint64_t file_bytes = 0;     // file-size limit
+  uint64_t output_bytes = 0;   // standard output and error together
+  uint64_t process_limit = 0;  // processes of the run's user; 0: none
+  bool watch_memory = false;   // refuse (and report) large requests beyond memory_bytes
+  uint32_t run_uid = 0;        // the runs' user and group, when the runner is root; 0: its own
+  bool fresh_ipc = false;      // each run in an IPC namespace of its own
+  std::vector<int> group_fds;  // the runs' control group: its cgroup.procs files, inherited
+  int cpu_fd = -1;             // that group's processor time, inherited; -1: none
+  std::string work_dir;        // the run's working directory, emptied before each run
   std::vector<std::string> scratch;  // further writable places, emptied after each run
   std::string program;               // the file to execute
   std::vector<std::string> argv;
