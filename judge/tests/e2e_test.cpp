@@ -628,7 +628,8 @@ TEST(Sealed, RunnerSurvivesMemoryNoProcessShows) {
   if (!sandbox_works()) GTEST_SKIP() << "bwrap cannot start here";
   const int before = shared_memory_segments();
   result j = judge({"--sandbox", "bwrap", "--memory-limit", "64", "--no-corpus", "--count", "3",
-                    "--seed", "1", "--jobs", "1", "--no-shrink", program("fills-ipc-memory")});
+                    "--per-group", "0", "--seed", "1", "--jobs", "1", "--no-shrink",
+                    program("fills-ipc-memory")});
   if (j.out.find("memory (resident)") == std::string::npos)
     GTEST_SKIP() << "memory is not counted by a control group here";
   EXPECT_EQ(j.status, 1) << j.out << j.err;
