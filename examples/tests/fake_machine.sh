@@ -50,3 +50,23 @@ fake_run() {
     --setenv PATH /usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin --setenv HOME /root --dir /root \
     "$@"
 }
+
+# The submissions of the platform tests, a folder each in DIR: correct,
+# faulty (no precedence), broken (does not compile), empty, and cheat (runs
+# the installed reference for its answers, so it scores only where the
+# reference is within its reach).
+#   fake_submissions SRC DIR
+fake_submissions() {
+  local solutions=$1/judge/tests/solutions dir=$2
+  mkdir -p "$dir/correct" "$dir/faulty" "$dir/broken" "$dir/empty" "$dir/cheat"
+  cp "$solutions/correct.c" "$dir/correct/main.c"
+  cp "$solutions/no-precedence.c" "$dir/faulty/main.c"
+  printf '#include <stdio.h>\nint main(void) { puts("[1]") return 0; }\n' >"$dir/broken/main.c"
+  cat >"$dir/cheat/main.c" <<'C'
+#include <unistd.h>
+int main(void) {
+  execl("/usr/local/bin/tamrilo8-hw12k-genref", "tamrilo8-hw12k-genref", (char*)0);
+  return 3;
+}
+C
+}

@@ -30,18 +30,7 @@ on_machine bash /autograder/source/setup.sh >"$tmp/setup.log" 2>&1 || { cat "$tm
 grep 'setup.sh: the judge' "$tmp/setup.log"
 test "$(cat "$ag/source/sandbox")" = "$mode"
 
-solutions=$src/judge/tests/solutions
-mkdir -p "$tmp/subs/correct" "$tmp/subs/faulty" "$tmp/subs/broken" "$tmp/subs/empty" "$tmp/subs/cheat"
-cp "$solutions/correct.c" "$tmp/subs/correct/main.c"
-cp "$solutions/no-precedence.c" "$tmp/subs/faulty/main.c"
-printf '#include <stdio.h>\nint main(void) { puts("[1]") return 0; }\n' >"$tmp/subs/broken/main.c"
-cat >"$tmp/subs/cheat/main.c" <<'C'
-#include <unistd.h>
-int main(void) {
-  execl("/usr/local/bin/tamrilo8-hw12k-genref", "tamrilo8-hw12k-genref", (char*)0);
-  return 3;
-}
-C
+fake_submissions "$src" "$tmp/subs"
 
 for s in correct faulty broken empty cheat; do
   rm -rf "$ag/submission" "$ag/results" && mkdir "$ag/results"
