@@ -59,6 +59,7 @@ std::string help_text() {
          "  --gradescope FILE  write a Gradescope results.json\n"
          "  --prairielearn FILE  write a PrairieLearn results.json\n"
          "  --groups FILE      points per group of instances (lines: GROUP POINTS)\n"
+         "  --group NAME       exit 0 when the group NAME passed, 1 when not\n"
          "  --reveal WHAT      what the reports show: full, first-difference (default)\n"
          "                     or verdict\n"
          "  --budget S         seconds per program, then the rest is skipped (default:\n"
@@ -147,7 +148,8 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
           "--output-limit", "--sandbox", "--cases",         "--save",       "--json",
           "--junit",        "--only",    "--process-limit", "--disk-limit", "--bind",
           "--budget",       "--groups",  "--reveal",        "--gradescope", "--prairielearn",
-          "--class",        "--out",     "--build",         "--run",        "--shard"};
+          "--class",        "--out",     "--build",         "--run",        "--shard",
+          "--group"};
       bool valued = false;
       for (const char* k : kValued) valued = valued || a == k;
       if (!valued) {
@@ -237,6 +239,8 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
         error = "--shard needs K/N with 1 <= K <= N, not '" + value + "'";
         return false;
       }
+    } else if (name == "--group") {
+      o.group = value;
     } else if (name == "--groups" || name == "--gradescope" || name == "--prairielearn" ||
                name == "--class" || name == "--out" || name == "--build" || name == "--run") {
       std::string& field = name == "--groups"         ? o.groups_file
@@ -272,6 +276,10 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
                         : !o.build_command.empty() ? "--build"
                                                    : "--run") +
             " goes with --class";
+    return false;
+  }
+  if (grading && !o.group.empty()) {
+    error = "--group goes with a PROGRAM";
     return false;
   }
   if (grading) {

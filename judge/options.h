@@ -34,6 +34,7 @@ struct options_t {
   double budget = 0;       // seconds per program, 0 for none
   bool budget_given = false;
   std::string groups_file;                  // points per group
+  std::string group;                        // --group NAME: the exit status is that group's
   std::string reveal = "first-difference";  // full, first-difference or verdict
   std::string gradescope_file;
   std::string prairielearn_file;

@@ -11,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
-for pkg in cmake g++ clang clang-format libclang-rt-14-dev libgtest-dev bubblewrap chromium; do
+for pkg in cmake g++ clang clang-format libclang-rt-14-dev libgtest-dev bubblewrap chromium \
+  binutils file python3-yaml; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
