@@ -93,7 +93,7 @@ check(by["faulty"]["precedence"]["status"] == "failed", "faulty: precedence pass
 check(by["faulty"]["basic"]["status"] == "passed", "faulty: basic failed")
 check("precedence" in by["faulty"]["precedence"]["output"], "faulty: the precedence test does not say why")
 check(results["broken"]["score"] == 0, f"broken: score {results['broken']['score']}")
-check("error" in results["broken"]["output"], "broken: the compiler's error is not shown")
+check("expected ';'" in results["broken"]["output"], "broken: the compiler's error is not shown in ASCII")
 check(results["empty"]["score"] == 0, f"empty: score {results['empty']['score']}")
 check("nothing to run" in results["empty"]["output"], "empty: does not say there is nothing to run")
 # The installed reference is out of reach: its copy of the answers fails.

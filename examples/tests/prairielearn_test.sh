@@ -87,8 +87,8 @@ check(f.get("gradable") and 0 < f.get("score", 0) < 1, f"faulty: score {f.get('s
 by = {t["name"].split(":")[0]: t for t in f.get("tests", [])}
 check(by.get("precedence", {}).get("points") == 0, "faulty: points for precedence")
 check(by.get("basic", {}).get("points", 0) > 0, "faulty: no points for basic")
-check(results["broken"].get("gradable") is False and "error" in results["broken"]["message"],
-      "broken: not ungradable with the compiler's error")
+check(results["broken"].get("gradable") is False and "expected ';'" in results["broken"]["message"],
+      "broken: not ungradable with the compiler's error in ASCII")
 check(results["empty"].get("gradable") is False and "nothing to run" in results["empty"]["message"],
       "empty: not ungradable with nothing to run")
 check(results["cheat"].get("gradable") and results["cheat"]["score"] <= 0.05,

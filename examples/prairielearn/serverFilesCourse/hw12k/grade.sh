@@ -16,6 +16,9 @@ set -euo pipefail
 grade=${GRADE_ROOT:-/grade}
 here=$(cd "$(dirname "$0")" && pwd)
 count=${HW12K_COUNT:-1000}
+# The compilers' messages in plain ASCII (the results show bytes beyond it
+# as escapes).
+export LC_ALL=C
 
 mkdir -p "$grade/results"
 work=$(mktemp -d)
