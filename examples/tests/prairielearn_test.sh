@@ -14,7 +14,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 . "$src/examples/tests/fake_machine.sh"
 fake_require
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$tmp"' EXIT
 
 fake_init "$tmp"
 (cd "$build" && cpack -G TGZ -B "$tmp/pkg" >/dev/null)
