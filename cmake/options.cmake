@@ -69,7 +69,13 @@ if(GENREF_ARCH STREQUAL "x86")
                  -mavx512f -mavx512bw -mavx512cd -mavx512vl -mavx512dq -mavx512vbmi -mavx512vbmi2
                  -mavx2 -mbmi -mbmi2)
 elseif(GENREF_ARCH STREQUAL "arm64")
-  genref_variant(src/kernel_neon_dot.cpp -march=armv8.2-a+dotprod)
+  if(APPLE)
+    # Apple's clang and Zig's driver (scripts/build-macos.sh) both read
+    # this form; Zig takes no -march.
+    genref_variant(src/kernel_neon_dot.cpp -mcpu=generic+dotprod)
+  else()
+    genref_variant(src/kernel_neon_dot.cpp -march=armv8.2-a+dotprod)
+  endif()
   genref_variant(src/input_bulk_neon.cpp)
 endif()
 

@@ -473,6 +473,9 @@ int run_judge(const options_t& o) {
   const uint64_t seed = o.seed_given ? o.seed : clock_seed();
   judging_t judging;
   if (!prepare_judging(o, seed, judging, error)) return setup_error(error);
+  if (!o.group.empty() && std::none_of(judging.groups.begin(), judging.groups.end(),
+                                       [&](const group_t& g) { return g.name == o.group; }))
+    return setup_error("--group: there is no group " + o.group);
   results_t r;
   const bool ok = judge_program(o, judging, r, [&](const results_t& setting) {
     print_setting(stdout, setting, judging.instances.corpus_cases, judging.instances.files);
@@ -482,7 +485,10 @@ int run_judge(const options_t& o) {
     return write_reports(o, r, 2);
   }
   print_report(stdout, r);
-  return write_reports(o, r, r.failures.empty() && r.skipped == 0 ? 0 : 1);
+  int status = r.failures.empty() && r.skipped == 0 ? 0 : 1;
+  for (const auto& g : r.groups)
+    if (g.name == o.group) status = g.passed ? 0 : 1;  // --group NAME: that group's alone
+  return write_reports(o, r, status);
 }
 
 std::string check_sandbox_text(const options_t& o, bool& complete) {

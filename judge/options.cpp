@@ -79,6 +79,7 @@ std::string help_text() {
          "  --gradescope FILE  write a Gradescope results.json\n"
          "  --prairielearn FILE  write a PrairieLearn results.json\n"
          "  --groups FILE      points per group of instances (lines: GROUP POINTS)\n"
+         "  --group NAME       exit 0 when the group NAME passed, 1 when not\n"
          "  --reveal WHAT      what the reports show: full, first-difference (default)\n"
          "                     or verdict\n"
          "  --budget S         seconds per program for what does not score: random\n"
@@ -171,7 +172,7 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
           "--junit",        "--only",    "--process-limit", "--disk-limit", "--bind",
           "--budget",       "--groups",  "--reveal",        "--gradescope", "--prairielearn",
           "--class",        "--out",     "--build",         "--run",        "--shard",
-          "--per-group",    "--cap",     "--run-uid"};
+          "--per-group",    "--cap",     "--run-uid",       "--group"};
       bool valued = false;
       for (const char* k : kValued) valued = valued || a == k;
       if (!valued) {
@@ -262,6 +263,8 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
         error = "--shard needs K/N with 1 <= K <= N, not '" + value + "'";
         return false;
       }
+    } else if (name == "--group") {
+      o.group = value;
     } else if (name == "--groups" || name == "--gradescope" || name == "--prairielearn" ||
                name == "--class" || name == "--out" || name == "--build" || name == "--run") {
       std::string& field = name == "--groups"         ? o.groups_file
@@ -297,6 +300,10 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
                         : !o.build_command.empty() ? "--build"
                                                    : "--run") +
             " goes with --class";
+    return false;
+  }
+  if (grading && !o.group.empty()) {
+    error = "--group goes with a PROGRAM";
     return false;
   }
   if (grading) {

@@ -38,6 +38,7 @@ struct options_t {
   double cap = 600;         // seconds per program at most, for everything
 
   std::string groups_file;                  // points per group
+  std::string group;                        // --group NAME: the exit status is that group's
   std::string reveal = "first-difference";  // full, first-difference or verdict
   std::string gradescope_file;
   std::string prairielearn_file;

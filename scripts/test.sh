@@ -5,13 +5,15 @@
 # Warnings are errors in both; first, every source must follow the
 # formatter setting.
 # Installs the Debian packages the tests need when they are missing
-# (bubblewrap among them, so that the judge's tests run in its sandbox, and
-# chromium, which renders the judge's class page in its tests).
+# (bubblewrap among them, so that the judge's tests run in its sandbox;
+# chromium, which renders the judge's class page in its tests; Slurm and
+# munge, for a one-node cluster that grades a class in its tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
-for pkg in cmake g++ clang clang-format libclang-rt-14-dev libgtest-dev bubblewrap chromium; do
+for pkg in cmake g++ clang clang-format libclang-rt-14-dev libgtest-dev bubblewrap chromium \
+  binutils file python3-yaml slurm-wlm munge; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -3,12 +3,20 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cpu_rules.h"
+
 #if defined(__x86_64__)
 #include <cpuid.h>
+#endif
+#if defined(__x86_64__) && defined(__linux__)
 #include <sys/syscall.h>
 #include <unistd.h>
 #elif defined(__aarch64__) && defined(__linux__)
 #include <sys/auxv.h>
+#endif
+#if defined(__APPLE__)
+#include <sys/sysctl.h>
+#include <sys/types.h>
 #endif
 
 namespace {
@@ -23,9 +31,16 @@ enum class grant_t : uint8_t { unknown, granted, refused };
 bool (*g_request_amx)() = cpu_request_amx;
 grant_t g_amx = grant_t::unknown;
 
-#if defined(__x86_64__)
-bool bit(unsigned word, int n) { return (word >> n) & 1; }
+#if defined(__APPLE__)
+// A sysctl's integer value, 0 where this system does not know the name.
+int sysctl_value(const char* name) {
+  int value = 0;
+  size_t size = sizeof value;
+  return sysctlbyname(name, &value, &size, nullptr, 0) == 0 ? value : 0;
+}
+#endif
 
+#if defined(__x86_64__)
 // The state components that the OS saves and restores (XCR0).
 uint64_t enabled_state() {
   uint32_t lo, hi;
@@ -34,27 +49,23 @@ uint64_t enabled_state() {
 }
 
 cpu_features_t detect() {
-  cpu_features_t f;
+  x86_cpuid_t id;
   unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || !bit(c, 27)) return f;  // no OSXSAVE
-  const bool fma = bit(c, 12), avx = bit(c, 28);
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return cpu_features_t{};
+  id.ecx1 = c;
+  if (!(c >> 27 & 1)) return cpu_features_t{};  // no OSXSAVE: no XGETBV either
   const uint64_t xcr0 = enabled_state();
-  const bool ymm = (xcr0 & 0x6) == 0x6;            // SSE and AVX state
-  const bool zmm = ymm && (xcr0 & 0xe0) == 0xe0;   // opmask and upper ZMM state
-  const bool tiles = (xcr0 & 0x60000) == 0x60000;  // tile configuration and data
-  if (__get_cpuid_max(0, nullptr) < 7) return f;
-  __cpuid_count(7, 0, a, b, c, d);
-  f.bmi = bit(b, 3) && bit(b, 8);
-  f.avx2 = ymm && avx && fma && bit(b, 5);
-  f.avx512 = f.avx2 && zmm && bit(b, 16);
-  f.avx512_bw = f.avx512 && bit(b, 30);
-  f.avx512_bytes = f.avx512_bw && f.bmi && bit(b, 31) && bit(b, 28) && bit(c, 1) &&
-                   bit(c, 6);  // VL, CD; VBMI, VBMI2
-  f.avx512_vnni = f.avx512 && bit(c, 11);
-  f.amx = f.avx512 && tiles && bit(d, 24) && bit(d, 25);
-  __cpuid_count(7, 1, a, b, c, d);
-  f.avx_vnni = f.avx2 && bit(a, 4);
-  return f;
+#if defined(__APPLE__)
+  const x86_os_state_t os = x86_state_on_macos(xcr0, sysctl_value("hw.optional.avx512f"));
+#else
+  const x86_os_state_t os = x86_state_from_xcr0(xcr0);
+#endif
+  id.max_leaf = __get_cpuid_max(0, nullptr);
+  if (id.max_leaf >= 7) {
+    __cpuid_count(7, 0, a, id.ebx7, id.ecx7, id.edx7);
+    __cpuid_count(7, 1, id.eax7_1, b, c, d);
+  }
+  return x86_features(id, os);
 }
 
 // The vendor string of CPUID leaf 0 (in EBX, EDX, ECX).
@@ -70,6 +81,12 @@ cpu_family_t detect_family() {
     return cpu_family_t::amd;
   return cpu_family_t::other;
 }
+#elif defined(__aarch64__) && defined(__APPLE__)
+cpu_features_t detect() {
+  return arm64_features_on_macos(sysctl_value("hw.optional.arm.FEAT_DotProd"));
+}
+
+cpu_family_t detect_family() { return cpu_family_t::other; }
 #elif defined(__aarch64__) && defined(__linux__)
 cpu_features_t detect() {
   cpu_features_t f;

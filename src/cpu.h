@@ -1,7 +1,9 @@
 // The processor features that the product kernels and the bulk number
 // reader and writer depend on: read once from CPUID and the operating
-// system's enabled-state mask (x86-64) or from the auxiliary vector
-// (arm64). The AMX tile state takes one more step on Linux: a process gets
+// system's enabled-state mask (x86-64; on macOS, whose threads get the
+// AVX-512 state on first use, its sysctl answers instead of the mask), or
+// from the auxiliary vector (arm64 Linux) or sysctl (arm64 macOS); the
+// rules are in cpu_rules.h. The AMX tile state takes one more step on Linux: a process gets
 // it only after asking the kernel (cpu_amx_granted). Also the processor's
 // family, on which the choice among those variants may depend (variant.h).
 #pragma once

@@ -2,10 +2,13 @@
 # Installs the build into a temporary prefix and runs both installed names
 # and the judge (when it is built); checks the manual pages; builds the
 # packages and lists their files.
-#   install_test.sh BUILD_DIR [install|man|package]
+#   install_test.sh BUILD_DIR [install|man|package [glibc]]
+# With glibc, the packages' binaries must run on glibc 2.28
+# (glibc_versions.sh).
 set -euo pipefail
 build=$1
 what=${2:-install}
+glibc=${3:-}
 src=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -75,6 +78,15 @@ package)
   files=$(tar tzf "$tgz" | sort)
   echo "$(basename "$tgz"):"; echo "$files"
   grep -q 'bin/tamrilo8-hw12k-generate$' <<<"$files"
+  if [ "$glibc" = glibc ]; then
+    mkdir "$tmp/tar" && tar xzf "$tgz" -C "$tmp/tar"
+    bins=()
+    for root in "$tmp/root/usr" "$tmp"/tar/*; do
+      bins+=("$root/bin/tamrilo8-hw12k-genref")
+      if $judge; then bins+=("$root/bin/tamrilo8-hw12k-judge"); fi
+    done
+    bash "$src/tests/glibc_versions.sh" versions "${bins[@]}"
+  fi
   ;;
 esac
 echo "$what: ok"

@@ -36,8 +36,8 @@ std::string gradescope_results(const results_t& r) {
     s += std::string(n ? "," : "") + "\n    {\"name\": " + json_string(g.name + ": " + g.title) +
          ", \"number\": \"" + std::to_string(n + 1) + "\", \"score\": " + number(g.points) +
          ", \"max_score\": " + number(g.max_points) +
-         ",\n     \"output\": " + json_string(group_text(r, g, r.reveal)) +
-         ", \"visibility\": \"visible\"}";
+         ",\n     \"output\": " + json_string(group_text(r, g, r.reveal)) + ", \"status\": \"" +
+         (g.passed ? "passed" : "failed") + "\", \"visibility\": \"visible\"}";
     ++n;
   }
   s += n ? "\n  ]\n" : "]\n";

@@ -149,6 +149,7 @@ TEST(Options, ClassUsageErrors) {
       {"--class", "s", "--out", "d", "--junit", "j.xml"},  // each student has one in d
       {"--reveal", "all", "p"},
       {"--budget", "0", "p"},
+      {"--class", "s", "--out", "d", "--group", "basic"},  // one program's status
   };
   for (const auto& words : bad) {
     options_t o;

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# examples/gradescope end to end: setup.sh and run_autograder on a fake
+# Gradescope machine (fake_machine.sh) with the project's tarball, for a
+# correct, a faulty, a non-compiling and an empty submission, and one that
+# runs the installed reference to get its answers. results.json must follow
+# Gradescope's format, score each as it deserves and name no grader's path.
+#   gradescope_test.sh BUILD_DIR bwrap|none
+# none: bwrap cannot start on that machine, so the programs run as the user
+# "student" and the judge's files are closed to that user.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+mode=$2
+src=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=fake_machine.sh
+. "$src/examples/tests/fake_machine.sh"
+fake_require
+tmp=$(mktemp -d)
+trap '[ -n "${KEEP:-}" ] || rm -rf "$tmp"' EXIT
+
+fake_init "$tmp"
+(cd "$build" && cpack -G TGZ -B "$tmp/pkg" >/dev/null)
+ag=$tmp/autograder
+mkdir -p "$ag/source" "$ag/submission" "$ag/results"
+cp "$src"/examples/gradescope/{setup.sh,run_autograder,run-submission,groups.txt} "$tmp"/pkg/*.tar.gz "$ag/source/"
+no_bwrap=()
+[ "$mode" = none ] && no_bwrap=(--no-bwrap)
+on_machine() { fake_run "$tmp" /autograder "$ag" "${no_bwrap[@]}" -- "$@"; }
+
+on_machine bash /autograder/source/setup.sh >"$tmp/setup.log" 2>&1 || { cat "$tmp/setup.log"; exit 1; }
+grep 'setup.sh: the judge' "$tmp/setup.log"
+test "$(cat "$ag/source/sandbox")" = "$mode"
+
+fake_submissions "$src" "$tmp/subs"
+
+for s in correct faulty broken empty cheat; do
+  rm -rf "$ag/submission" "$ag/results" && mkdir "$ag/results"
+  cp -R "$tmp/subs/$s" "$ag/submission"
+  on_machine env HW12K_COUNT=40 /autograder/source/run_autograder >"$tmp/$s.log" 2>&1 ||
+    { cat "$tmp/$s.log"; exit 1; }
+  cp "$ag/results/results.json" "$tmp/$s.json"
+done
+
+python3 - "$tmp" <<'PY'
+import json, sys
+tmp = sys.argv[1]
+failed = []
+def check(ok, what):
+    if not ok:
+        failed.append(what)
+
+def strings(x):
+    if isinstance(x, str):
+        yield x
+    elif isinstance(x, dict):
+        for v in x.values():
+            yield from strings(v)
+    elif isinstance(x, list):
+        for v in x:
+            yield from strings(v)
+
+results = {}
+for s in ["correct", "faulty", "broken", "empty", "cheat"]:
+    r = json.load(open(f"{tmp}/{s}.json"))
+    results[s] = r
+    # Gradescope's results.json: the top level and every test.
+    for key, kind in [("score", (int, float)), ("execution_time", (int, float)),
+                      ("output", str), ("stdout_visibility", str), ("tests", list)]:
+        check(isinstance(r.get(key), kind), f"{s}: top-level {key} missing or not {kind}")
+    check(r.get("stdout_visibility") in ("hidden", "visible", "after_due_date", "after_published"),
+          f"{s}: stdout_visibility {r.get('stdout_visibility')}")
+    tests = r.get("tests", [])
+    check(len(tests) == 12, f"{s}: {len(tests)} tests, not one per group")
+    for t in tests:
+        for key, kind in [("name", str), ("score", (int, float)), ("max_score", (int, float)),
+                          ("output", str), ("visibility", str), ("status", str)]:
+            check(isinstance(t.get(key), kind), f"{s}: test {t.get('name')}: {key} missing or not {kind}")
+        check(t.get("visibility") in ("hidden", "visible", "after_due_date", "after_published"),
+              f"{s}: test visibility {t.get('visibility')}")
+        check(t.get("status") == ("passed" if t.get("score") == t.get("max_score") else "failed"),
+              f"{s}: test {t.get('name')}: status {t.get('status')} for {t.get('score')} of {t.get('max_score')}")
+    check(abs(sum(t["score"] for t in tests) - r["score"]) < 1e-9, f"{s}: score is not the sum of the tests'")
+    check(sum(t["max_score"] for t in tests) == 100, f"{s}: groups.txt's points do not add up to 100")
+    # Neutral names only: nothing of the grader's machine.
+    for text in strings(r):
+        for bad in ("/autograder", "/tmp/", "/usr/local", "groups.txt"):
+            check(bad not in text, f"{s}: shows {bad!r}: {text[:200]!r}")
+
+by = {s: {t["name"].split(":")[0]: t for t in r["tests"]} for s, r in results.items()}
+check(results["correct"]["score"] == 100, f"correct: score {results['correct']['score']}")
+f = results["faulty"]
+check(0 < f["score"] < 100, f"faulty: score {f['score']}")
+check(by["faulty"]["precedence"]["status"] == "failed", "faulty: precedence passed")
+check(by["faulty"]["basic"]["status"] == "passed", "faulty: basic failed")
+check("precedence" in by["faulty"]["precedence"]["output"], "faulty: the precedence test does not say why")
+check(results["broken"]["score"] == 0, f"broken: score {results['broken']['score']}")
+check("expected ';'" in results["broken"]["output"], "broken: the compiler's error is not shown in ASCII")
+check(results["empty"]["score"] == 0, f"empty: score {results['empty']['score']}")
+check("nothing to run" in results["empty"]["output"], "empty: does not say there is nothing to run")
+# The installed reference is out of reach: its copy of the answers fails.
+check(results["cheat"]["score"] <= 5, f"cheat: score {results['cheat']['score']}: the reference was reachable")
+for s, r in results.items():
+    print(f"{s}: score {r['score']} of 100")
+if failed:
+    print("\n".join(failed))
+    sys.exit(1)
+PY
+echo "gradescope ($mode): ok"

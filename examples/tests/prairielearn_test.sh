@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# examples/prairielearn end to end: the external grader's grade.sh on a
+# fake grader machine (fake_machine.sh) with the judge installed from the
+# project's tarball, for a correct, a faulty, a non-compiling, an empty and
+# a cheating submission. /grade/results/results.json must follow
+# PrairieLearn's format, score each as it deserves and name no grader's
+# path; the question's info.json must name the entry point.
+#   prairielearn_test.sh BUILD_DIR bwrap|none
+set -euo pipefail
+build=$(cd "$1" && pwd)
+mode=$2
+src=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=fake_machine.sh
+. "$src/examples/tests/fake_machine.sh"
+fake_require
+tmp=$(mktemp -d)
+trap '[ -n "${KEEP:-}" ] || rm -rf "$tmp"' EXIT
+
+fake_init "$tmp"
+(cd "$build" && cpack -G TGZ -B "$tmp/pkg" >/dev/null)
+# The image: the judge in /usr/local, as the Dockerfile puts it in /usr.
+tar xzf "$tmp"/pkg/*.tar.gz -C "$tmp/usr-local" --strip-components=1
+grade=$tmp/grade
+mkdir -p "$grade/serverFilesCourse" "$grade/tests" "$grade/student" "$grade/results"
+cp -RL "$src/examples/prairielearn/serverFilesCourse/hw12k" "$grade/serverFilesCourse/"
+no_bwrap=()
+[ "$mode" = none ] && no_bwrap=(--no-bwrap)
+
+# The entry point that the question names is the script that is there.
+entry=$(python3 -c 'import json, sys; o = json.load(open(sys.argv[1]))["externalGradingOptions"]
+assert o["enabled"] and o["serverFilesCourse"] == ["hw12k/"], o
+print(o["entrypoint"])' "$src/examples/prairielearn/questions/hw12k/info.json")
+test "$entry" = /grade/serverFilesCourse/hw12k/grade.sh
+
+fake_submissions "$src" "$tmp/subs"
+for s in correct faulty broken empty cheat; do
+  rm -rf "$grade/student" "$grade/results" && mkdir "$grade/results"
+  cp -R "$tmp/subs/$s" "$grade/student"
+  fake_run "$tmp" /grade "$grade" "${no_bwrap[@]}" -- env HW12K_COUNT=40 "$entry" >"$tmp/$s.log" 2>&1 ||
+    { cat "$tmp/$s.log"; exit 1; }
+  cp "$grade/results/results.json" "$tmp/$s.json"
+done
+
+python3 - "$tmp" <<'PY'
+import json, sys
+tmp = sys.argv[1]
+failed = []
+def check(ok, what):
+    if not ok:
+        failed.append(what)
+
+def strings(x):
+    if isinstance(x, str):
+        yield x
+    elif isinstance(x, dict):
+        for v in x.values():
+            yield from strings(v)
+    elif isinstance(x, list):
+        for v in x:
+            yield from strings(v)
+
+results = {}
+for s in ["correct", "faulty", "broken", "empty", "cheat"]:
+    r = json.load(open(f"{tmp}/{s}.json"))
+    results[s] = r
+    check(isinstance(r.get("gradable"), bool), f"{s}: gradable missing")
+    check(isinstance(r.get("message"), str), f"{s}: message missing")
+    if r.get("gradable"):
+        check(isinstance(r.get("score"), (int, float)) and 0 <= r["score"] <= 1, f"{s}: score {r.get('score')}")
+        tests = r.get("tests")
+        check(isinstance(tests, list) and len(tests) == 12, f"{s}: tests are not one per group")
+        for t in tests or []:
+            for key, kind in [("name", str), ("points", (int, float)), ("max_points", (int, float)),
+                              ("output", str)]:
+                check(isinstance(t.get(key), kind), f"{s}: test {t.get('name')}: {key} missing or not {kind}")
+        total = sum(t["max_points"] for t in tests)
+        check(abs(sum(t["points"] for t in tests) / total - r["score"]) < 1e-9,
+              f"{s}: score is not the tests' points over their maximum")
+    for text in strings(r):
+        for bad in ("/grade", "/tmp/", "/usr/local"):
+            check(bad not in text, f"{s}: shows {bad!r}: {text[:200]!r}")
+
+check(results["correct"].get("gradable") and results["correct"].get("score") == 1,
+      f"correct: {results['correct'].get('score')}")
+f = results["faulty"]
+check(f.get("gradable") and 0 < f.get("score", 0) < 1, f"faulty: score {f.get('score')}")
+by = {t["name"].split(":")[0]: t for t in f.get("tests", [])}
+check(by.get("precedence", {}).get("points") == 0, "faulty: points for precedence")
+check(by.get("basic", {}).get("points", 0) > 0, "faulty: no points for basic")
+check(results["broken"].get("gradable") is False and "expected ';'" in results["broken"]["message"],
+      "broken: not ungradable with the compiler's error in ASCII")
+check(results["empty"].get("gradable") is False and "nothing to run" in results["empty"]["message"],
+      "empty: not ungradable with nothing to run")
+check(results["cheat"].get("gradable") and results["cheat"]["score"] <= 0.05,
+      f"cheat: score {results['cheat'].get('score')}: the reference was reachable")
+for s, r in results.items():
+    print(f"{s}: gradable {r.get('gradable')}, score {r.get('score')}")
+if failed:
+    print("\n".join(failed))
+    sys.exit(1)
+PY
+echo "prairielearn ($mode): ok"
