@@ -1,6 +1,5 @@
 #include "running/isolation.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +50,18 @@ std::string try_worker(worker_setup_t setup) {
   return "";
 }
 
+// The name of the user of `uid` in /etc/passwd, or "". Read as a file: a
+// statically linked judge cannot ask the C library's user database.
+std::string passwd_user(uint32_t uid) {
+  std::ifstream f("/etc/passwd");
+  for (std::string line; std::getline(f, line);) {
+    const size_t a = line.find(':'), b = line.find(':', a + 1), c = line.find(':', b + 1);
+    if (c != std::string::npos && line.substr(b + 1, c - b - 1) == std::to_string(uid))
+      return line.substr(0, a);
+  }
+  return "";
+}
+
 std::string seconds_text(double s) {
   char buf[32];
   snprintf(buf, sizeof buf, "%.2f s", s);
@@ -63,12 +74,12 @@ std::string protection_text(const worker_setup_t& setup, const limits_t& limits,
                             bool& complete) {
   std::string t;
   if (sandboxed && sandbox_keeps_root()) {
-    const struct passwd* owner = getpwuid(setup.run_uid);
+    const std::string owner = passwd_user(setup.run_uid);
     t += "user: each run as uid " + std::to_string(setup.run_uid) +
-         (owner ? std::string(", which is the user ") + owner->pw_name + "'s: not a user of its own"
-                : std::string(" (no entry of /etc/passwd)")) +
+         (!owner.empty() ? ", which is the user " + owner + "'s: not a user of its own"
+                         : std::string(" (no entry of /etc/passwd)")) +
          ", without capabilities\n";
-    if (owner) complete = false;
+    if (!owner.empty()) complete = false;
     t += "kernel state: each run with an IPC namespace and a session keyring of its own\n";
   } else if (sandboxed) {
     t += "user: the judge's own (uid " + std::to_string(getuid()) +
