@@ -403,6 +403,7 @@ class grader_t {
     const std::string prefix = dir.string() + "/";
     auto own = [&](std::string& w) {
       if (w.rfind(prefix, 0) == 0) w = w.substr(prefix.size());
+      if (w == dir.string()) w = ".";
     };
     for (auto& a : mine.args) own(a);
     if (mine.program.rfind(prefix, 0) == 0)

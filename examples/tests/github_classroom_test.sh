@@ -13,7 +13,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 example=$src/examples/github-classroom
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-export PATH=$build/judge:$PATH HW12K_COUNT=40
+export PATH=$build/judge:$PATH HW12K_PER_GROUP=3
 
 for student in correct no-precedence; do
   repo=$tmp/$student
@@ -40,8 +40,11 @@ tests = [s for s in steps if s.get("uses", "").startswith("classroom-resources/a
 statuses = {}
 for s in tests:
     w = s["with"]
-    check(w["test-name"] == s["id"], f"{s['id']}: test-name {w['test-name']}")
-    statuses[s["id"]] = run(w["command"])
+    # The step's id is the group's name with '_' for '-', as the reporter's
+    # variables need.
+    check(w["test-name"].replace("-", "_") == s["id"], f"{s['id']}: test-name {w['test-name']}")
+    check(w["command"].endswith("--group " + w["test-name"]), f"{s['id']}: judges another group")
+    statuses[w["test-name"]] = run(w["command"])
 check(sum(s["with"]["max-score"] for s in tests) == 100, "the points do not add up to 100")
 
 # The judge's own verdict on each group, from one run with the same settings.

@@ -35,7 +35,7 @@ fake_submissions "$src" "$tmp/subs"
 for s in correct faulty broken empty cheat; do
   rm -rf "$ag/submission" "$ag/results" && mkdir "$ag/results"
   cp -R "$tmp/subs/$s" "$ag/submission"
-  on_machine env HW12K_COUNT=40 /autograder/source/run_autograder >"$tmp/$s.log" 2>&1 ||
+  on_machine env HW12K_PER_GROUP=3 /autograder/source/run_autograder >"$tmp/$s.log" 2>&1 ||
     { cat "$tmp/$s.log"; exit 1; }
   cp "$ag/results/results.json" "$tmp/$s.json"
 done
@@ -69,7 +69,7 @@ for s in ["correct", "faulty", "broken", "empty", "cheat"]:
     check(r.get("stdout_visibility") in ("hidden", "visible", "after_due_date", "after_published"),
           f"{s}: stdout_visibility {r.get('stdout_visibility')}")
     tests = r.get("tests", [])
-    check(len(tests) == 12, f"{s}: {len(tests)} tests, not one per group")
+    check(len(tests) == 19, f"{s}: {len(tests)} tests, not one per group with points")
     for t in tests:
         for key, kind in [("name", str), ("score", (int, float)), ("max_score", (int, float)),
                           ("output", str), ("visibility", str), ("status", str)]:

@@ -36,7 +36,7 @@ fake_submissions "$src" "$tmp/subs"
 for s in correct faulty broken empty cheat; do
   rm -rf "$grade/student" "$grade/results" && mkdir "$grade/results"
   cp -R "$tmp/subs/$s" "$grade/student"
-  fake_run "$tmp" /grade "$grade" "${no_bwrap[@]}" -- env HW12K_COUNT=40 "$entry" >"$tmp/$s.log" 2>&1 ||
+  fake_run "$tmp" /grade "$grade" "${no_bwrap[@]}" -- env HW12K_PER_GROUP=3 "$entry" >"$tmp/$s.log" 2>&1 ||
     { cat "$tmp/$s.log"; exit 1; }
   cp "$grade/results/results.json" "$tmp/$s.json"
 done
@@ -68,7 +68,7 @@ for s in ["correct", "faulty", "broken", "empty", "cheat"]:
     if r.get("gradable"):
         check(isinstance(r.get("score"), (int, float)) and 0 <= r["score"] <= 1, f"{s}: score {r.get('score')}")
         tests = r.get("tests")
-        check(isinstance(tests, list) and len(tests) == 12, f"{s}: tests are not one per group")
+        check(isinstance(tests, list) and len(tests) == 20, f"{s}: tests are not one per group")
         for t in tests or []:
             for key, kind in [("name", str), ("points", (int, float)), ("max_points", (int, float)),
                               ("output", str)]:

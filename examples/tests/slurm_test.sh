@@ -104,7 +104,7 @@ done
 printf 'int main(void) { return 0 }\n' >"$class/broken.c"
 export PATH=$build/judge:$PATH
 
-read -r array merge < <(bash "$src/examples/slurm/submit.sh" 2 "$class" "$tmp/out" --count 40 --no-shrink --budget 120)
+read -r array merge < <(bash "$src/examples/slurm/submit.sh" 2 "$class" "$tmp/out" --per-group 3 --no-shrink --budget 120)
 echo "array job $array, merge job $merge"
 for i in $(seq 1800); do
   [ -z "$(squeue -h -j "$array,$merge" 2>/dev/null)" ] && break
@@ -120,7 +120,7 @@ test -f "$tmp/out/graded/gradebook.csv" || {
 ls -d "$tmp"/out/share-* | wc -l | grep -qx 2
 
 # The same class on one machine.
-tamrilo8-hw12k-judge --seed 2026 --count 40 --no-shrink --budget 120 --class "$class" --out "$tmp/single" >/dev/null
+tamrilo8-hw12k-judge --seed 2026 --per-group 3 --no-shrink --budget 120 --class "$class" --out "$tmp/single" >/dev/null
 python3 - "$tmp/out/graded/gradebook.csv" "$tmp/single/gradebook.csv" <<'PY'
 import csv, sys
 def rows(path):

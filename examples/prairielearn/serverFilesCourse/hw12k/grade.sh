@@ -10,12 +10,12 @@
 # Where the judge's sandbox cannot start (a container without namespaces,
 # PrairieLearn's default), the programs run as the user "student"
 # (run-submission) and the judge, the reference and the course's files are
-# closed to that user. HW12K_COUNT sets the number of random instances
-# (1000); groups.txt beside this file, the points per group.
+# closed to that user. HW12K_PER_GROUP sets the number of graded
+# instances per group (10); groups.txt beside this file, the points per group.
 set -euo pipefail
 grade=${GRADE_ROOT:-/grade}
 here=$(cd "$(dirname "$0")" && pwd)
-count=${HW12K_COUNT:-1000}
+per_group=${HW12K_PER_GROUP:-10}
 # The compilers' messages in plain ASCII (the results show bytes beyond it
 # as escapes).
 export LC_ALL=C
@@ -26,7 +26,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/class"
 cp -R "$grade/student" "$work/class/submission"
 
-options=(--seed 2026 --count "$count" --budget 120 --reveal first-difference)
+options=(--seed 2026 --per-group "$per_group" --budget 120 --reveal first-difference)
 [ -f "$here/groups.txt" ] && options+=(--groups "$here/groups.txt")
 check=$(tamrilo8-hw12k-judge --check-sandbox || true)
 if ! grep -q '^sandbox: bwrap .*: works$' <<<"$check"; then
