@@ -367,9 +367,12 @@ class grader_t {
         if (b.output.find("multiple definition of `main'") != std::string::npos ||
             b.output.find("multiple definition of 'main'") != std::string::npos)
           advice = "two sources define main: submit one program, or give --build CMD\n";
-        return not_graded(
+        student_record_t x = not_graded(
             student, status_build_error,
             advice + command + " failed (" + what + "):\n" + first_lines(b.output, build_lines), r);
+        if (!advice.empty())
+          x.diagnosis = "the build failed: " + advice.substr(0, advice.size() - 1);
+        return x;
       }
       if (plan.find_made_program) {
         plan.program = made_program(dir.string(), before);

@@ -143,6 +143,13 @@ class Class : public testing::Test {
     // Output and a name that would break the page and the spreadsheet.
     put(s + "/mallory.sh", "#!/bin/sh\necho '<!--<script>'\n", 0755);
     put(s + "/=HYPERLINK(\"http:\\\\evil.example\",\"grade\").sh", "#!/bin/sh\necho '[0]'\n", 0755);
+    // Two programs in one folder; a Makefile that makes nothing to run.
+    mkdir((s + "/olga").c_str(), 0755);
+    put(s + "/olga/a.c", slurp(kSolutions + "/correct.c"));
+    put(s + "/olga/b.c", slurp(kSolutions + "/correct.c"));
+    mkdir((s + "/pete").c_str(), 0755);
+    put(s + "/pete/main.c", slurp(kSolutions + "/correct.c"));
+    put(s + "/pete/Makefile", "all:\n\ttrue\n");
     // A folder whose only content is one folder, and a plain POSIX C program.
     mkdir((s + "/nina").c_str(), 0755);
     mkdir((s + "/nina/hw12").c_str(), 0755);
@@ -206,6 +213,8 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
       {"leo", "graded", "error-report", "status"},
       {"mallory", "graded", all_groups.c_str(), "fails on every input"},
       {"nina", "graded", "", ""},
+      {"olga", "build-error", all_groups.c_str(), "two sources define main"},
+      {"pete", "not-runnable", all_groups.c_str(), "the Makefile must make the program"},
   };
   for (const auto& e : table) {
     ASSERT_TRUE(rows.count(e.student)) << e.student;
@@ -320,12 +329,17 @@ TEST_F(Class, InterruptedResumedAndRefused) {
   auto rows = gradebook(out + "/gradebook.csv");
   EXPECT_EQ(rows.size(), 4u);
   for (const auto& row : rows) EXPECT_EQ(row.second.at("score"), "100") << row.first;
-  // Other points: every student again, and what changed is said.
-  put(root_ + "/points.txt", "precedence 10\n");
+  // Other points: every student again, and what changed is said; a group
+  // at 0 points is left out of the set.
+  put(root_ + "/points.txt", "precedence 10\nbig-numbers 0\n");
   r = judge(options() + " --groups " + root_ + "/points.txt --class " + s + " --out " + out);
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("graded again (was: precedence=5; now: precedence=10)"), std::string::npos)
+  EXPECT_NE(r.out.find("graded again (was: precedence=5 big-numbers=5; now: precedence=10 "
+                       "big-numbers=0)"),
+            std::string::npos)
       << r.out;
+  rows = gradebook(out + "/gradebook.csv");
+  EXPECT_EQ(rows["a"]["instances"], "54");  // 3 fewer of 57
   EXPECT_NE(r.out.find("(0 graded before)"), std::string::npos) << r.out;
   // Nothing to grade; two entries for one student.
   mkdir((root_ + "/nothing").c_str(), 0755);

@@ -757,3 +757,28 @@ TEST(Judge, FailsOnEveryInput) {
   EXPECT_NE(j.out.find("not run: the program fails on every input"), std::string::npos) << j.out;
   remove_tree(dir);
 }
+
+// A run at the time limit is run again, alone, before it counts: a program
+// that is slow only the first time it runs (a file outside the sandbox
+// tells) agrees on every instance. A program too slow for the cap is
+// incomplete: the instances it did not reach are not run and fail their
+// groups.
+TEST(Judge, TimeLimitsRunAgainAndTheCap) {
+  const std::string dir = temp_dir();
+  std::ofstream(dir + "/slow-once.sh")
+      << "#!/bin/sh\n! mkdir " << dir << "/slept 2>/dev/null || sleep 30\nexec "
+      << program("correct") << "\n";
+  chmod((dir + "/slow-once.sh").c_str(), 0755);
+  result j = judge({"--sandbox", "none", "--count", "0", "--no-corpus", "--per-group", "1",
+                    "--time-limit", "1", dir + "/slow-once.sh"});
+  EXPECT_EQ(j.status, 0) << j.out << j.err;
+  EXPECT_NE(j.out.find("1 run at the time limit run again, alone"), std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("score 100 of 100"), std::string::npos) << j.out;
+
+  j = judge({"--count", "0", "--no-corpus", "--per-group", "3", "--time-limit", "0.5", "--cap", "3",
+             "--jobs", "1", program("slow-above-twelve-numbers")});
+  EXPECT_EQ(j.status, 1) << j.out << j.err;
+  EXPECT_NE(j.out.find("incomplete: the cap ended the runs"), std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("not run: the cap of 3 s was reached"), std::string::npos) << j.out;
+  remove_tree(dir);
+}
