@@ -10,9 +10,12 @@
 
 #include "class.h"
 #include "judge.h"
+#include "leak_checked.h"
 #include "options.h"
 #include "oracles/internal.h"
 #include "oracles/reference.h"
+
+GENREF_LEAKS_CHECKED_ON_REQUEST
 
 int main(int argc, char** argv) {
   if (argc > 1 && strcmp(argv[1], internal_reference) == 0)

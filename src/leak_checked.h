@@ -13,3 +13,15 @@
 #if defined(GENREF_LEAK_CHECKED)
 #include <sanitizer/lsan_interface.h>
 #endif
+
+// In a program's main file: a leak-checked build checks leaks only where
+// its environment asks for it (LSAN_OPTIONS or ASAN_OPTIONS with
+// detect_leaks=1, as the test command sets). The checker stops the world
+// by tracing, which a judge's sealed run refuses: the run would end in the
+// checker's own error.
+#if defined(GENREF_LEAK_CHECKED)
+#define GENREF_LEAKS_CHECKED_ON_REQUEST \
+  extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+#else
+#define GENREF_LEAKS_CHECKED_ON_REQUEST
+#endif

@@ -60,13 +60,7 @@ int finish(int status) {
 
 }  // namespace
 
-#if defined(GENREF_LEAK_CHECKED)
-// A leak-checked build checks leaks only where its environment asks for
-// it (LSAN_OPTIONS or ASAN_OPTIONS with detect_leaks=1, as the test command
-// sets): the checker stops the world by tracing, which a judge's sealed
-// run refuses, and the run would end in the checker's own error.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
-#endif
+GENREF_LEAKS_CHECKED_ON_REQUEST
 
 int main(int argc, char** argv) {
   const char* program = argc > 0 && argv[0] ? argv[0] : "";
