@@ -238,14 +238,19 @@ std::string judge_instances(const options_t& o, const judging_t& judging, pool_t
           error, skip))
     return fail(error);
   // A run at the time limit counts only when a second run, alone, ends
-  // there too (the graded ones always, the others while the budget lasts).
+  // there too: the graded ones always; the others while the budget lasts
+  // and until a few were confirmed so (the program is slow).
+  uint64_t confirmed = 0;
   for (size_t i = 0; i < n && !r.fails_every_input; ++i) {
     if (!runs.done[i] || runs.all[i].verdict != verdict_t::time_limit) continue;
-    if (now() > cap_deadline || (!graded(i) && explore_deadline > 0 && now() > explore_deadline))
+    if (now() > cap_deadline ||
+        (!graded(i) && ((explore_deadline > 0 && now() > explore_deadline) ||
+                        confirmed >= time_limits_confirmed_enough)))
       continue;
     std::vector<judged_t> again;
     if (!pool.judge_batch({instances.text(i)}, again, error)) return fail(error);
     ++r.time_limit_reruns;
+    confirmed += !graded(i) && again[0].verdict == verdict_t::time_limit;
     if (again[0].verdict != verdict_t::time_limit) {
       --failed;
       --judged;

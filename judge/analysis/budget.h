@@ -26,6 +26,10 @@ constexpr size_t every_input_lines = 5;
 // size or larger are not run.
 constexpr uint64_t time_limits_before_skipping = 3;
 
+// Every run at the time limit is run again, alone, before it counts; on
+// instances that do not score, only until this many were confirmed so.
+constexpr uint64_t time_limits_confirmed_enough = 3;
+
 // The smallest such size, or SIZE_MAX; `runs` holds each run's input size
 // and whether it ended at the time limit.
 size_t slow_input_size(std::vector<std::pair<size_t, bool>> runs);
