@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 #include "judge.h"
 #include "reports/gradebook.h"
@@ -129,6 +130,11 @@ void lift_single_folder(const fs::path& dir) {
     fs::rename(f.path(), dir / f.path().filename(), e);
   fs::remove_all(inner, e);
 }
+
+// The judge could not judge a student (its runner or reference failed).
+struct judge_failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 struct entry_t {
   std::string student;
@@ -396,8 +402,12 @@ class grader_t {
     // The runs see the student's build folder read-only where it is, so
     // that a program finds the files beside it (a Python module it imports).
     so.bind_dirs.push_back(dir.string());
-    if (!judge_program(so, judging_, r))
+    if (!judge_program(so, judging_, r)) {
+      // The judge's own failure is no grade: the class stops, and the
+      // student is graded again when it is resumed.
+      if (r.judge_fault) throw judge_failure(r.error);
       return not_graded(student, status_not_runnable, r.error, r);
+    }
     // The teacher's record replays from anywhere: absolute paths in its
     // commands, but what the program wrote reads the same wherever DIR
     // is. The student's files name the program as the student knows it.
@@ -647,7 +657,12 @@ int run_class(const options_t& given) {
                  ? (points_text(rec.score) + " of " + points_text(rec.max_score)).c_str()
                  : rec.status.c_str());
     } else {
-      rec = grader.grade(x, h.text());
+      try {
+        rec = grader.grade(x, h.text());
+      } catch (const judge_failure& f) {
+        return setup_error("grading " + x.student + ": " + f.what() +
+                           " (run the same command again to go on)");
+      }
       printf("[%zu/%zu] %s: %s, %s of %s, %.1f s%s%s\n", ++done, share, x.student.c_str(),
              rec.status.c_str(), points_text(rec.score).c_str(), points_text(rec.max_score).c_str(),
              rec.seconds, rec.diagnosis.empty() ? "" : ": ", rec.diagnosis.c_str());

@@ -177,6 +177,7 @@ std::string judge_instances(const options_t& o, const judging_t& judging, pool_t
   };
   auto fail = [&](const std::string& error) {
     progress.finish();
+    r.judge_fault = pool.reference_failed;
     return pool.cannot_start ? "cannot run " + o.program + ": " + error : error;
   };
 

@@ -30,6 +30,7 @@ bool pool_t::judge_one(slot_t& slot, const std::string& input, judged_t& j, std:
     j.expected = slot.reference->expected(input);
   } catch (const std::exception& e) {
     error = e.what();
+    reference_failed = true;
     return false;
   }
   // A runner that ended is started again once; a second end in a row is the judge's failure.

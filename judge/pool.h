@@ -47,7 +47,8 @@ class pool_t {
 
   int jobs() const { return static_cast<int>(workers_.size()); }
   bool cannot_start = false;
-  uint64_t runs = 0;  // runs made so far
+  bool reference_failed = false;  // the judge's own reference could not answer
+  uint64_t runs = 0;              // runs made so far
 
  private:
   struct slot_t {

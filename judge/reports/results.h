@@ -72,8 +72,11 @@ struct results_t {
   uint64_t time_limit_reruns = 0;           // runs at the time limit made again
   std::vector<group_result_t> groups;       // in the order of the groups
   std::string reveal = "first-difference";  // what the reports show (options.h)
-  // Why the judging could not go on (the exit status is then 2), or "".
+  // Why the judging could not go on (the exit status is then 2), or "";
+  // whether the judge's own reference failed, which is no fault of the
+  // program's.
   std::string error;
+  bool judge_fault = false;
 
   uint64_t agreed() const { return counts[static_cast<size_t>(verdict_t::ok)]; }
   double score() const;
