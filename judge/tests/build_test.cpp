@@ -12,6 +12,7 @@
 #include "running/build.h"
 #include "running/cgroup.h"
 #include "running/program_path.h"
+#include "sleeping.h"
 
 namespace {
 
@@ -28,19 +29,6 @@ std::string folder_with(const std::vector<std::pair<std::string, mode_t>>& files
 
 void remove_folder(const std::string& d) {
   if (system(("rm -rf '" + d + "'").c_str()) != 0) ADD_FAILURE() << d;
-}
-
-// Processes running `sleep MARKER`.
-int sleeping(const std::string& marker) {
-  int n = 0;
-  DIR* d = opendir("/proc");
-  while (struct dirent* e = readdir(d)) {
-    std::ifstream f(std::string("/proc/") + e->d_name + "/cmdline");
-    std::string cmd((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    n += cmd == std::string("sleep") + '\0' + marker + '\0';
-  }
-  closedir(d);
-  return n;
 }
 
 std::string joined(const std::vector<std::string>& words) {

@@ -13,6 +13,7 @@
 #include "running/helper.h"
 #include "running/program_path.h"
 #include "running/worker.h"
+#include "sleeping.h"
 
 namespace {
 
@@ -50,19 +51,6 @@ class Runner : public testing::TestWithParam<sandbox_kind> {
     return r;
   }
 };
-
-// Processes running `sleep MARKER`.
-int sleeping(const std::string& marker) {
-  int n = 0;
-  DIR* d = opendir("/proc");
-  while (struct dirent* e = readdir(d)) {
-    std::ifstream f(std::string("/proc/") + e->d_name + "/cmdline");
-    std::string cmd((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    n += cmd == std::string("sleep") + '\0' + marker + '\0';
-  }
-  closedir(d);
-  return n;
-}
 
 #define WORKER(w, ...)         \
   auto w = shell(__VA_ARGS__); \
