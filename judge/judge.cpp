@@ -53,6 +53,7 @@ namespace {
 isolation_want wanted(const options_t& o) {
   if (o.sandbox == "strict") return isolation_want::strict;
   if (o.sandbox == "bwrap") return isolation_want::bwrap;
+  if (o.sandbox == "user") return isolation_want::user;
   if (o.sandbox == "none") return isolation_want::none;
   return isolation_want::best;
 }

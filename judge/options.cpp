@@ -65,8 +65,10 @@ std::string help_text() {
          "  --output-limit MB  standard output and error per run, and file size (default 16)\n"
          "  --process-limit N  processes and threads per run (default 64)\n"
          "  --disk-limit MB    size of each writable place of a run (default 64)\n"
-         "  --sandbox KIND     auto, strict, bwrap or none (default auto: the best this\n"
-         "                     machine offers; strict: refuse to judge without all of it)\n"
+         "  --sandbox KIND     auto, strict, bwrap, user or none (default auto: the best\n"
+         "                     this machine offers; strict: refuse to judge without all\n"
+         "                     of it; user: as root without namespaces, each run as a\n"
+         "                     user of its own)\n"
          "  --bind DIR         show DIR read-only to the runs (for interpreters elsewhere)\n"
          "  --run-uid N        as root, the user (and group) number of the runs\n"
          "                     (default 2147483646, which should name nobody)\n"
@@ -226,8 +228,9 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
     } else if (name == "--bind") {
       o.bind_dirs.push_back(value);
     } else if (name == "--sandbox") {
-      if (value != "bwrap" && value != "none" && value != "auto" && value != "strict") {
-        error = "--sandbox needs auto, strict, bwrap or none, not '" + value + "'";
+      if (value != "bwrap" && value != "none" && value != "auto" && value != "strict" &&
+          value != "user") {
+        error = "--sandbox needs auto, strict, bwrap, user or none, not '" + value + "'";
         return false;
       }
       o.sandbox = value;

@@ -21,7 +21,7 @@ struct options_t {
   uint64_t output_mb = 16;
   uint64_t process_limit = 64;
   uint64_t disk_mb = 64;         // each writable place of a run
-  std::string sandbox = "auto";  // auto, strict, bwrap or none
+  std::string sandbox = "auto";  // auto, strict, bwrap, user or none
   std::vector<std::string> bind_dirs;
   uint32_t run_uid = 0;  // the runs' user as root (--run-uid); 0: the default (running/worker.h)
   bool check_sandbox = false;

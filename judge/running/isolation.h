@@ -13,6 +13,7 @@ enum class isolation_want {
   best,    // the best available, saying what is missing
   strict,  // everything, or no grading
   bwrap,   // at least the bwrap sandbox
+  user,    // no namespaces: each run as a user of its own (the judge is root)
   none,    // no sandbox (limits still where the machine has them)
 };
 
