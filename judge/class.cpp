@@ -399,9 +399,9 @@ class grader_t {
     so.args = plan.args;
     so.budget = budget_;
     so.json_file = so.junit_file = so.save_dir = so.gradescope_file = so.prairielearn_file = "";
-    // The runs see the student's build folder read-only where it is, so
-    // that a program finds the files beside it (a Python module it imports).
-    so.bind_dirs.push_back(dir.string());
+    // The runs see the student's build folder read-only with the program,
+    // so that it finds the files beside it (a Python module it imports).
+    so.program_dir = dir.string();
     if (!judge_program(so, judging_, r)) {
       // The judge's own failure is no grade: the class stops, and the
       // student is graded again when it is resumed.
@@ -421,9 +421,7 @@ class grader_t {
     for (auto& a : mine.args) own(a);
     if (mine.program.rfind(prefix, 0) == 0)
       mine.program = "./" + mine.program.substr(prefix.size());
-    options_t shown = so;
-    shown.bind_dirs.pop_back();  // the build folder, which is where the student is
-    mine.replay_prefix = "tamrilo8-hw12k-judge" + replay_options(shown);
+    mine.replay_prefix = "tamrilo8-hw12k-judge" + replay_options(so);
     without_prefix(mine, home_of(dir).filename().string() + "/build/");
     student_record_t rec = record_of(r, student);
     r = mine;

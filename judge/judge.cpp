@@ -80,7 +80,12 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
   const char* tmp = getenv("TMPDIR");
   s.tmp_dir = tmp && *tmp ? tmp : "/tmp";
   s.sandbox.place_bytes = s.limits.place_bytes;
+  s.sandbox.program_dir = o.program_dir;
   if (o.run_uid) s.run_uid = o.run_uid;
+  // What the judge writes and reads of the grader's own.
+  for (const std::string* p : {&o.save_dir, &o.json_file, &o.junit_file, &o.gradescope_file,
+                               &o.prairielearn_file, &o.out_dir, &o.class_dir})
+    if (!p->empty()) s.private_paths.push_back(*p);
   return bind_directories(o.bind_dirs, s.sandbox, error) &&
          choose_isolation(wanted(o), s, missing, error);
 }
@@ -458,11 +463,10 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   for (const auto& m : missing) r.sandbox_note += (r.sandbox_note.empty() ? "" : "; ") + m;
   r.limits = setup.limits;
   r.memory_resident = setup.cgroup;
-  r.processes_limited =
-      setup.cgroup || (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0);
-  if (wanted(o) == isolation_want::best && setup.sandbox.kind == sandbox_kind::none &&
-      !setup.sandbox.bwrap.empty())
-    r.replay_prefix += " --sandbox none";  // bwrap is there but cannot start
+  r.processes_limited = processes_limited(setup);
+  if (wanted(o) == isolation_want::best && setup.sandbox.kind != sandbox_kind::bwrap &&
+      !setup.sandbox.bwrap.empty())  // bwrap is there but cannot start
+    r.replay_prefix += std::string(" --sandbox ") + sandbox_name(setup.sandbox.kind);
   if (started) started(r);
 
   error = judge_instances(o, judging, *pool, explore_deadline, cap_deadline, r, runs);

@@ -54,6 +54,9 @@ struct options_t {
   bool version = false;
   std::string program;
   std::vector<std::string> args;
+  // Set by the class, not the command line: the submission's build
+  // folder, shown whole and read-only with the program.
+  std::string program_dir;
 };
 
 // False with a one-line message for a usage error.

@@ -1,5 +1,7 @@
 #include "pool.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +14,9 @@
 pool_t::pool_t(const worker_setup_t& setup, int jobs) {
   for (int i = 0; i < jobs; ++i) {
     slot_t s;
-    s.worker = std::make_unique<worker_t>(setup);
+    worker_setup_t own = setup;
+    own.run_uid = worker_run_uid(setup, i);
+    s.worker = std::make_unique<worker_t>(own);
     s.reference = std::make_unique<reference_t>(setup.limits.memory_bytes);
     workers_.push_back(std::move(s));
   }
@@ -108,6 +112,7 @@ bool pool_t::judge_batch(const std::vector<std::string>& inputs, std::vector<jud
 
 std::unique_ptr<pool_t> start_pool(worker_setup_t& s, int jobs, bool fall_back,
                                    std::vector<std::string>& missing, std::string& error) {
+  if (s.sandbox.kind == sandbox_kind::user && !keep_from_runs(s, error)) return nullptr;
   auto pool = std::make_unique<pool_t>(s, jobs);
   if (pool->start(error)) return pool;
   if (s.sandbox.kind != sandbox_kind::bwrap || !fall_back) {
@@ -115,11 +120,14 @@ std::unique_ptr<pool_t> start_pool(worker_setup_t& s, int jobs, bool fall_back,
             (s.sandbox.kind == sandbox_kind::bwrap ? bwrap_hint(error) : error);
     return nullptr;
   }
-  fprintf(stderr,
-          "tamrilo8-hw12k-judge: warning: bwrap cannot start here, running without a sandbox: %s\n",
+  // Without bwrap: each run as a user of its own where the judge is root.
+  s.sandbox.kind = geteuid() == 0 ? sandbox_kind::user : sandbox_kind::none;
+  fprintf(stderr, "tamrilo8-hw12k-judge: warning: bwrap cannot start here, running %s: %s\n",
+          s.sandbox.kind == sandbox_kind::user ? "each run as a user of its own instead"
+                                               : "without a sandbox",
           bwrap_hint(error).c_str());
   missing.insert(missing.begin(), "bwrap cannot start here: " + error);
-  s.sandbox.kind = sandbox_kind::none;
+  if (s.sandbox.kind == sandbox_kind::user && !keep_from_runs(s, error)) return nullptr;
   pool = std::make_unique<pool_t>(s, jobs);
   if (pool->start(error)) return pool;
   error = "cannot start the runner: " + error;

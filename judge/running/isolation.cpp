@@ -1,10 +1,13 @@
 #include "running/isolation.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <set>
 
 #include "running/program_path.h"
 #include "running/syscall_filter.h"
@@ -32,6 +35,7 @@ bool in_container() {
 }
 
 const char kNotInstalled[] = "bwrap is not installed (Debian, Ubuntu: apt-get install bubblewrap)";
+const char kNotRoot[] = "the judge is not root, and only root can give each run a user of its own";
 const char kNoCgroup[] =
     "no control group for the judge: memory is limited as address space and processes are not "
     "limited (run as root, or in a group delegated to the user, e.g. systemd-run --user --scope -p "
@@ -70,10 +74,19 @@ std::string seconds_text(double s) {
 
 // What protects the runs' user, the kernel's state, the runner and the
 // time limit here.
-std::string protection_text(const worker_setup_t& setup, const limits_t& limits, bool sandboxed,
-                            bool& complete) {
+std::string protection_text(const worker_setup_t& setup, const limits_t& limits, bool& complete) {
   std::string t;
-  if (sandboxed && sandbox_keeps_root()) {
+  const bool sandboxed = setup.sandbox.kind == sandbox_kind::bwrap;
+  if (setup.sandbox.kind == sandbox_kind::user) {
+    const std::string owner = passwd_user(setup.run_uid);
+    t += "user: each run as uid " + std::to_string(setup.run_uid) +
+         " (one number below it per further worker)" +
+         (!owner.empty() ? ", which is the user " + owner + "'s: not a user of its own"
+                         : std::string(" (no entry of /etc/passwd)")) +
+         ", without capabilities\n";
+    t += "kernel state: each run with a session keyring of its own, and an IPC namespace where\n"
+         "  the kernel grants one; every process and IPC object of its user is removed after it\n";
+  } else if (sandboxed && sandbox_keeps_root()) {
     const std::string owner = passwd_user(setup.run_uid);
     t += "user: each run as uid " + std::to_string(setup.run_uid) +
          (!owner.empty() ? ", which is the user " + owner + "'s: not a user of its own"
@@ -118,7 +131,115 @@ std::string protection_text(const worker_setup_t& setup, const limits_t& limits,
   return t;
 }
 
+// Whether the runs' user `uid` (its group of the same number, no other
+// group) has one of the permissions `bits` (4 read, 2 write, 1 execute or
+// search) on a file of status `st`.
+bool open_to(const struct stat& st, uint32_t uid, unsigned bits) {
+  const unsigned mode = st.st_mode;
+  const unsigned granted = st.st_uid == uid ? mode >> 6 : st.st_gid == uid ? mode >> 3 : mode;
+  return (granted & bits & 7) != 0;
+}
+
+// Whether `uid` can reach the absolute `path` by name: "/" and every
+// folder on the way searchable.
+bool reachable(const std::string& path, uint32_t uid) {
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    struct stat st;
+    const std::string dir = end == std::string::npos ? "/" : path.substr(0, end);
+    if (end == std::string::npos) break;
+    if (stat(dir.c_str(), &st) != 0 || !open_to(st, uid, 1)) return false;
+  }
+  struct stat root;
+  return stat("/", &root) == 0 && open_to(root, uid, 1);
+}
+
+// How far a look below one folder goes: the entries seen.
+constexpr size_t private_look_entries = 200000;
+
+// What of `path` (reachable by `uid`) that user may read, change or run,
+// or list: the topmost of each such tree. Below a folder the user may pass
+// through without listing, every entry is looked at.
+void find_open(const std::string& path, uint32_t uid, std::vector<std::string>& found,
+               size_t& left) {
+  struct stat st;
+  if (left == 0 || lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+  --left;
+  if (!S_ISDIR(st.st_mode)) {
+    if (open_to(st, uid, 7)) found.push_back(path);
+    return;
+  }
+  if (open_to(st, uid, 4 | 2)) {
+    found.push_back(path);
+    return;
+  }
+  if (!open_to(st, uid, 1)) return;
+  DIR* d = opendir(path.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (struct dirent* e = readdir(d))
+    if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+  closedir(d);
+  for (const auto& n : names) find_open((path == "/" ? "" : path) + "/" + n, uid, found, left);
+}
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The grader's home: $HOME and the home that /etc/passwd gives its user.
+std::vector<std::string> grader_homes() {
+  std::vector<std::string> homes;
+  if (const char* h = getenv("HOME"); h && *h) homes.push_back(h);
+  std::ifstream f("/etc/passwd");
+  for (std::string line; std::getline(f, line);) {
+    std::vector<std::string> fields;
+    for (size_t at = 0, next; at <= line.size(); at = next + 1) {
+      next = line.find(':', at);
+      if (next == std::string::npos) next = line.size();
+      fields.push_back(line.substr(at, next - at));
+    }
+    if (fields.size() >= 6 && fields[2] == std::to_string(getuid())) homes.push_back(fields[5]);
+  }
+  return homes;
+}
+
 }  // namespace
+
+std::vector<std::string> open_to_runs(uint32_t uid, const std::vector<std::string>& paths) {
+  std::vector<std::string> found;
+  std::set<std::string> seen;
+  for (const auto& p : paths) {
+    const std::string r = real_path(p);
+    if (r.empty() || !seen.insert(r).second || !reachable(r, uid)) continue;
+    size_t left = private_look_entries;
+    find_open(r, uid, found, left);
+  }
+  return found;
+}
+
+bool keep_from_runs(const worker_setup_t& setup, std::string& error) {
+  std::vector<std::string> paths = reference_and_judge_copies(setup.sandbox.bind_dirs);
+  for (const auto& h : grader_homes()) paths.push_back(h);
+  paths.insert(paths.end(), setup.private_paths.begin(), setup.private_paths.end());
+  const std::vector<std::string> open = open_to_runs(setup.run_uid, paths);
+  if (!open.empty()) {
+    error = "--sandbox user: the runs' user (uid " + std::to_string(setup.run_uid) +
+            ") could reach what it must not (a copy of the reference or the judge, the grader's "
+            "home, the judge's output); change the modes and judge again:";
+    for (const auto& p : open) error += "\n  chmod o-rwx " + quoted(p);
+    return false;
+  }
+  // What the judge writes from now on is its own alone.
+  umask(077);
+  return true;
+}
+
+bool processes_limited(const worker_setup_t& setup) {
+  return setup.cgroup || setup.sandbox.kind == sandbox_kind::user ||
+         (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0);
+}
 
 bool bind_directories(const std::vector<std::string>& dirs, sandbox_setup_t& sandbox,
                       std::string& error) {
@@ -157,12 +278,19 @@ std::string bwrap_hint(const std::string& wrote) {
 bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<std::string>& missing,
                       std::string& error) {
   setup.sandbox.kind = sandbox_kind::none;
-  if (want != isolation_want::none) {
+  if (want == isolation_want::user) {
+    if (geteuid() != 0) {
+      error = std::string("--sandbox user: ") + kNotRoot;
+      return false;
+    }
+    setup.sandbox.kind = sandbox_kind::user;
+  } else if (want != isolation_want::none) {
     setup.sandbox.bwrap = find_in_path("bwrap", getenv("PATH"));
     if (!setup.sandbox.bwrap.empty()) {
       setup.sandbox.kind = sandbox_kind::bwrap;
     } else if (want == isolation_want::best) {
       missing.push_back(kNotInstalled);
+      if (geteuid() == 0) setup.sandbox.kind = sandbox_kind::user;
     } else {
       error = "--sandbox " + std::string(want == isolation_want::strict ? "strict" : "bwrap") +
               ": " + kNotInstalled;
@@ -215,11 +343,35 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
            "  every copy of the reference and the judge is masked\n";
     } else {
       complete = false;
-      t += "sandbox: none: bwrap cannot start here: " + bwrap_hint(failed) + "\n";
+      t += "sandbox: bwrap cannot start here: " + bwrap_hint(failed) + "\n";
+      setup.sandbox.kind = geteuid() == 0 ? sandbox_kind::user : sandbox_kind::none;
     }
   } else {
     complete = false;
-    t += std::string("sandbox: none: ") + kNotInstalled + "\n";
+    t += std::string("sandbox: ") + kNotInstalled + "\n";
+  }
+  if (setup.sandbox.kind == sandbox_kind::user) {
+    const std::string failed = try_worker(setup);
+    std::string closed;
+    if (!failed.empty()) {
+      t += "sandbox: none: runs as a user of their own cannot start here: " + failed + "\n";
+      setup.sandbox.kind = sandbox_kind::none;
+    } else {
+      t += "sandbox: user: each run as a user of its own, without namespaces\n"
+           "  a run sees the machine's files as any user does, and its processes; it has the\n"
+           "  network; its program and the files its arguments name are copies in a folder of\n"
+           "  the judge's; writable: its working directory (also its home and TMPDIR) and the\n"
+           "  machine's shared places (/tmp, /dev/shm, ...), where what it made is removed\n"
+           "  after it; each file at most " +
+           std::to_string(limits.output_bytes >> 20) + mb + "\n";
+      if (!keep_from_runs(setup, closed))
+        t += "  " + closed.substr(closed.find(": ") + 2) + "\n";
+      else
+        t +=
+            "  no copy of the reference or the judge, nothing of the grader's home is open to it\n";
+    }
+  } else if (setup.sandbox.kind == sandbox_kind::none) {
+    t += "sandbox: none\n";
   }
   if (setup.cgroup) {
     t += "memory: counted as resident memory by a control group, " +
@@ -231,14 +383,16 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
     t += "memory: limited as address space, " + std::to_string(limits.memory_bytes >> 20) + mb +
          " per process\n";
     t += std::string("processes: ") +
-         (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0
-              ? "at most " + std::to_string(limits.processes) + " per run (user namespace)\n"
+         (processes_limited(setup)
+              ? "at most " + std::to_string(limits.processes) + " per run (" +
+                    (setup.sandbox.kind == sandbox_kind::user ? "a user of its own"
+                                                              : "user namespace") +
+                    ")\n"
               : "not limited\n");
     t += std::string("  ") + kNoCgroup + "\n";
   }
   t += "file size: at most " + std::to_string(limits.output_bytes >> 20) + mb + "\n";
-  const bool sandboxed = setup.sandbox.kind == sandbox_kind::bwrap && t.find("sandbox: bwrap") == 0;
-  t += protection_text(setup, limits, sandboxed, complete);
+  t += protection_text(setup, limits, complete);
   t += complete ? "sealed: every piece is in place\n"
                 : "not sealed: see above for what is missing\n";
   return t;

@@ -23,6 +23,23 @@ enum class isolation_want {
 bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<std::string>& missing,
                       std::string& error);
 
+// For runs as a user of their own (sandbox kind user), which reach the
+// machine's files as any other user would: whether that user (with the
+// numbers of a pool's workers below it, worker.h) could read, change, run
+// or list a copy of the reference or the judge, anything under the
+// grader's home, or `setup.private_paths`. False with each such path and
+// the chmod that closes it; otherwise the judge's own new files are made
+// private from then on (umask 077).
+bool keep_from_runs(const worker_setup_t& setup, std::string& error);
+
+// The topmost of each tree of `paths` that `uid` could read, change, run
+// or list (owner, group or others' permissions, as they apply to it).
+std::vector<std::string> open_to_runs(uint32_t uid, const std::vector<std::string>& paths);
+
+// Whether the runs' processes are limited in number: by a control group,
+// in bwrap's user namespace, or as a user of their own (worker.cpp).
+bool processes_limited(const worker_setup_t& setup);
+
 // The directories the grader shows to the runs (--bind), resolved into
 // `sandbox`; false with the reason when one is not a directory.
 bool bind_directories(const std::vector<std::string>& dirs, sandbox_setup_t& sandbox,

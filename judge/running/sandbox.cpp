@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "running/helper.h"
@@ -50,25 +52,43 @@ bool is_masked(const sandbox_setup_t& s, const std::string& path) {
   return false;
 }
 
-// Every copy of the reference and the judge that the judge can know of
-// and the view would show: its own program file, those on PATH, and those
-// in the usual places of each tree the view shows.
+// The copies of the reference and the judge that the view would show.
 std::vector<std::string> own_copies(const sandbox_setup_t& s) {
-  std::set<std::string> found;
-  auto consider = [&](const std::string& p) {
-    const std::string r = real_path(p);
-    if (!r.empty() && is_file(r) && shown(s, r)) found.insert(r);
-  };
-  consider(self_path());
-  std::vector<std::string> trees = {"/usr", "/usr/local"};
-  trees.insert(trees.end(), s.bind_dirs.begin(), s.bind_dirs.end());
-  for (const char* name : kOwnNames) {
-    for (const auto& c : path_candidates(name, getenv("PATH"))) consider(c);
-    for (const auto& t : trees)
-      for (const char* sub : {"/bin/", "/sbin/", "/libexec/", "/games/", "/local/bin/", "/"})
-        consider(t + sub + name);
+  std::vector<std::string> shown_copies;
+  for (const auto& c : reference_and_judge_copies(s.bind_dirs))
+    if (shown(s, c)) shown_copies.push_back(c);
+  return shown_copies;
+}
+
+// A copy of the host file `host` at `to`, mode 0555; false when it cannot be made.
+bool copy_file(const std::string& host, const std::string& to) {
+  const int in = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0555);
+  bool ok = in >= 0 && out >= 0;
+  char buf[65536];
+  for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0 && write(out, buf, static_cast<size_t>(n)) == n;
   }
-  return {found.begin(), found.end()};
+  if (in >= 0) close(in);
+  if (out >= 0) ok = close(out) == 0 && ok;
+  return ok && chmod(to.c_str(), 0555) == 0;
+}
+
+// Where a host file is for a run as a user of its own: at its own path
+// in the system's tree (/usr, without /usr/local) and the grader's bound
+// folders, else a copy of it in a folder of `s.copy_dir` (one per file, so
+// that names stay), or its own path where no copy can be made.
+std::string copy_for_user(sandbox_setup_t& s, const std::string& host) {
+  if (shown(s, host)) return host;
+  for (const auto& f : s.files)
+    if (f.first == host) return f.second;
+  const std::string dir = s.copy_dir + "/" + std::to_string(s.files.size() + 1);
+  const std::string to = dir + "/" + host.substr(host.rfind('/') + 1);
+  if (mkdir(dir.c_str(), 0711) != 0 || chmod(dir.c_str(), 0711) != 0 || !copy_file(host, to))
+    return host;
+  s.files.emplace_back(host, to);
+  return to;
 }
 
 // Where a host file appears in the view: at its own path when the view
@@ -89,15 +109,79 @@ std::string place_file(sandbox_setup_t& s, const std::string& host) {
   return inside;
 }
 
+// How many files of the program's folder are placed with it.
+constexpr size_t program_dir_files = 10000;
+
+// The regular files of `s.program_dir` (no link followed), placed: under
+// /program/NAME in the sandbox, copied below copy_dir/NAME for kind user.
+void place_program_dir(sandbox_setup_t& s) {
+  namespace fs = std::filesystem;
+  const std::string host = real_path(s.program_dir);
+  if (host.empty() || host == "/") return;
+  const std::string name = host.substr(host.rfind('/') + 1);
+  const bool copied = s.kind == sandbox_kind::user;
+  const std::string top = (copied ? s.copy_dir : std::string(kProgramDir)) + "/" + name;
+  if (copied && (mkdir(top.c_str(), 0755) != 0 || chmod(top.c_str(), 0755) != 0)) return;
+  std::error_code e;
+  size_t n = 0;
+  for (fs::recursive_directory_iterator it(host, fs::directory_options::skip_permission_denied, e),
+       end;
+       !e && it != end && n < program_dir_files; it.increment(e), ++n) {
+    const fs::path& p = it->path();
+    const std::string inside = top + "/" + p.lexically_relative(host).string();
+    if (it->is_symlink(e)) continue;
+    if (it->is_directory(e)) {
+      if (copied && (mkdir(inside.c_str(), 0755) != 0 || chmod(inside.c_str(), 0755) != 0))
+        it.disable_recursion_pending();
+    } else if (it->is_regular_file(e) && (!copied || copy_file(p.string(), inside))) {
+      s.files.emplace_back(p.string(), inside);
+    }
+  }
+}
+
 }  // namespace
 
 const char* sandbox_name(sandbox_kind kind) {
-  return kind == sandbox_kind::bwrap ? "bwrap" : "none";
+  switch (kind) {
+    case sandbox_kind::bwrap: return "bwrap";
+    case sandbox_kind::user: return "user";
+    case sandbox_kind::none: break;
+  }
+  return "none";
+}
+
+std::vector<std::string> reference_and_judge_copies(const std::vector<std::string>& dirs) {
+  std::set<std::string> found;
+  auto consider = [&](const std::string& p) {
+    const std::string r = real_path(p);
+    if (!r.empty() && is_file(r)) found.insert(r);
+  };
+  consider(self_path());
+  std::vector<std::string> trees = {"/usr", "/usr/local"};
+  trees.insert(trees.end(), dirs.begin(), dirs.end());
+  for (const char* name : kOwnNames) {
+    for (const auto& c : path_candidates(name, getenv("PATH"))) consider(c);
+    for (const auto& t : trees)
+      for (const char* sub : {"/bin/", "/sbin/", "/libexec/", "/games/", "/local/bin/", "/"})
+        consider(t + sub + name);
+  }
+  return {found.begin(), found.end()};
 }
 
 placed_program_t place_program(sandbox_setup_t& s, const std::string& program,
                                const std::string& typed, const std::vector<std::string>& args) {
   placed_program_t p;
+  if (s.kind != sandbox_kind::none && !s.program_dir.empty() && s.files.empty())
+    place_program_dir(s);
+  if (s.kind == sandbox_kind::user) {
+    p.program = copy_for_user(s, program);
+    p.argv.push_back(typed.find('/') == std::string::npos ? typed : p.program);
+    for (const auto& a : args) {
+      const std::string r = a.empty() ? "" : real_path(a);
+      p.argv.push_back(r.empty() || !is_file(r) ? a : copy_for_user(s, r));
+    }
+    return p;
+  }
   const bool sandboxed = s.kind == sandbox_kind::bwrap;
   if (sandboxed) s.masked = own_copies(s);
   p.program = sandboxed ? place_file(s, program) : program;

@@ -25,7 +25,11 @@
 #include <utility>
 #include <vector>
 
-enum class sandbox_kind { none, bwrap };
+// none: runs as the judge's user, in the machine's view; bwrap: the sealed
+// view below; user: no namespaces, but each run as a user of its own (the
+// judge is root), its program and files copied to a folder that user may
+// read (see isolation.h for what the machine must keep from that user).
+enum class sandbox_kind { none, bwrap, user };
 
 const char* sandbox_name(sandbox_kind kind);
 
@@ -36,6 +40,12 @@ struct sandbox_setup_t {
   std::vector<std::pair<std::string, std::string>> files;  // host path, path inside
   std::vector<std::string> masked;                         // paths inside that are hidden
   uint64_t place_bytes = 0;                                // size of each writable place
+  std::string copy_dir;  // kind user: the private folder the program and its files are copied to
+  // A folder shown whole, read-only, with the program (a submission's
+  // build folder: a Python module beside the script): its files placed
+  // under /program/NAME, or copied below copy_dir for kind user, so that
+  // no path of the host shows; "" for none.
+  std::string program_dir;
 };
 
 // The run's working directory and home, and the writable places beside it,
@@ -54,10 +64,16 @@ struct placed_program_t {
 // Places the program (its absolute host path `program`, as the user named
 // it `typed`) and the files its arguments name in the view of `s`, and
 // masks every copy of the reference and the judge that the view would
-// show. Without a sandbox only relative file arguments change: they become
-// absolute, as the runs work in a directory of their own.
+// show. For kind user they are copied (mode 0555) below `copy_dir`, which
+// must exist. Without a sandbox only relative file arguments change: they
+// become absolute, as the runs work in a directory of their own.
 placed_program_t place_program(sandbox_setup_t& s, const std::string& program,
                                const std::string& typed, const std::vector<std::string>& args);
+
+// Every copy of the reference and the judge that the judge can know of:
+// its own program file, those on PATH, and those in the usual places of
+// /usr, /usr/local and `dirs`.
+std::vector<std::string> reference_and_judge_copies(const std::vector<std::string>& dirs);
 
 // Whether the sandbox of runs has no user namespace and its runner root's
 // privileges: the judge runs as root.

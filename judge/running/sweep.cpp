@@ -157,27 +157,108 @@ void end_everything(bool whole_namespace, pid_t main, ended_t& main_end) {
   }
 }
 
-void remove_ipc_objects() {
-  // /proc/sysvipc/*: a line of headings, then "key id ..." per object.
-  const struct {
-    const char* file;
-    int (*remove)(int id);
-  } kinds[] = {
-      {"/proc/sysvipc/shm", [](int id) { return shmctl(id, IPC_RMID, nullptr); }},
-      {"/proc/sysvipc/msg", [](int id) { return msgctl(id, IPC_RMID, nullptr); }},
-      {"/proc/sysvipc/sem", [](int id) { return semctl(id, 0, IPC_RMID); }},
-  };
-  empty_directory_at("/dev/mqueue");
-  for (const auto& k : kinds) {
-    FILE* f = fopen(k.file, "re");
-    if (!f) continue;
-    char line[512];
-    if (fgets(line, sizeof line, f))
-      while (fgets(line, sizeof line, f)) {
-        long long key = 0;
-        int id = -1;
-        if (sscanf(line, "%lld %d", &key, &id) == 2) k.remove(id);
-      }
-    fclose(f);
+namespace {
+
+// The System V objects of the caller's IPC namespace: each kind's list in
+// /proc/sysvipc (a line of headings, then "key id ..." per object), how
+// one is removed, and who made or owns it.
+struct ipc_kind_t {
+  const char* file;
+  int (*remove)(int id);
+  bool (*owned_by)(int id, uid_t owner);
+};
+
+template <typename T>
+bool owns(const T& perm, uid_t owner) {
+  return perm.uid == owner || perm.cuid == owner;
+}
+
+const ipc_kind_t kIpcKinds[] = {
+    {"/proc/sysvipc/shm", [](int id) { return shmctl(id, IPC_RMID, nullptr); },
+     [](int id, uid_t owner) {
+       struct shmid_ds d;
+       return shmctl(id, IPC_STAT, &d) == 0 && owns(d.shm_perm, owner);
+     }},
+    {"/proc/sysvipc/msg", [](int id) { return msgctl(id, IPC_RMID, nullptr); },
+     [](int id, uid_t owner) {
+       struct msqid_ds d;
+       return msgctl(id, IPC_STAT, &d) == 0 && owns(d.msg_perm, owner);
+     }},
+    {"/proc/sysvipc/sem", [](int id) { return semctl(id, 0, IPC_RMID); },
+     [](int id, uid_t owner) {
+       struct semid_ds d;
+       return semctl(id, 0, IPC_STAT, &d) == 0 && owns(d.sem_perm, owner);
+     }},
+};
+
+// The ids of one kind's objects.
+std::vector<int> ipc_ids(const ipc_kind_t& k) {
+  std::vector<int> ids;
+  FILE* f = fopen(k.file, "re");
+  if (!f) return ids;
+  char line[512];
+  if (fgets(line, sizeof line, f))
+    while (fgets(line, sizeof line, f)) {
+      long long key = 0;
+      int id = -1;
+      if (sscanf(line, "%lld %d", &key, &id) == 2) ids.push_back(id);
+    }
+  fclose(f);
+  return ids;
+}
+
+// Removes the entries at the top of `dir` that `owner` owns, with all below.
+void remove_entries_of(const char* dir, uid_t owner) {
+  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  std::vector<std::string> names;
+  if (DIR* d = fdopendir(dup(fd))) {
+    while (struct dirent* e = readdir(d)) {
+      struct stat st;
+      if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..") &&
+          fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == owner)
+        names.push_back(e->d_name);
+    }
+    closedir(d);
   }
+  for (const auto& name : names) {
+    if (unlinkat(fd, name.c_str(), 0) == 0) continue;
+    int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub >= 0) empty_directory(sub);
+    unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+  }
+  close(fd);
+}
+
+}  // namespace
+
+void end_processes_of(uid_t owner) {
+  // As that user, one signal to every process reaches its processes alone,
+  // all at once (none can fork meanwhile); the caller reaps its own.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setresgid(owner, owner, owner) != 0 || setresuid(owner, owner, owner) != 0) _exit(1);
+    kill(-1, SIGKILL);
+    _exit(0);
+  }
+  while (pid > 0 && waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void remove_ipc_objects_of(uid_t owner) {
+  for (const auto& k : kIpcKinds)
+    for (int id : ipc_ids(k))
+      if (k.owned_by(id, owner)) k.remove(id);
+  remove_entries_of("/dev/mqueue", owner);
+}
+
+void remove_files_of(uid_t owner) {
+  for (const char* place : {"/tmp", "/var/tmp", "/dev/shm", "/run/lock", "/var/lock"})
+    remove_entries_of(place, owner);
+}
+
+void remove_ipc_objects() {
+  empty_directory_at("/dev/mqueue");
+  for (const auto& k : kIpcKinds)
+    for (int id : ipc_ids(k)) k.remove(id);
 }

@@ -29,6 +29,15 @@ void end_everything(bool whole_namespace, pid_t main, ended_t& main_end);
 // POSIX message queues in /dev/mqueue where that is mounted.
 void remove_ipc_objects();
 
+// For runs as a user of their own (`owner`), outside any namespace: ends
+// every process of that user, removes its System V objects and POSIX
+// message queues, and what it made at the top of the machine's places that
+// everyone may write to (/tmp, /var/tmp, /dev/shm, /run/lock, /var/lock).
+// The caller is root and the user is the runs' alone.
+void end_processes_of(uid_t owner);
+void remove_ipc_objects_of(uid_t owner);
+void remove_files_of(uid_t owner);
+
 // Removes everything inside the directory `path` (which must not be a
 // symbolic link), or the directory with it.
 void empty_directory_at(const char* path);

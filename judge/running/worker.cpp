@@ -1,6 +1,7 @@
 #include "running/worker.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "running/program_path.h"
 #include "running/runner/runner_config.h"
 #include "running/runner_image.h"
+#include "running/sweep.h"
 
 namespace {
 
@@ -27,7 +29,8 @@ std::string trim(std::string s) {
 // the runs may write to.
 runner_config_t config_for(worker_setup_t& setup, const cgroup_t& group) {
   runner_config_t c;
-  const bool sandboxed = setup.sandbox.kind != sandbox_kind::none;
+  const bool sandboxed = setup.sandbox.kind == sandbox_kind::bwrap;
+  const bool own_user = setup.sandbox.kind == sandbox_kind::user;
   const std::vector<std::string> args(setup.argv.begin() + 1, setup.argv.end());
   placed_program_t placed = place_program(setup.sandbox, setup.program, setup.argv[0], args);
   const limits_t& l = setup.limits;
@@ -39,6 +42,11 @@ runner_config_t config_for(worker_setup_t& setup, const cgroup_t& group) {
   // A runner that may make namespaces gives each run an IPC namespace.
   c.fresh_ipc = sandboxed && sandbox_keeps_root();
   if (sandboxed && sandbox_keeps_root()) c.run_uid = setup.run_uid;
+  if (own_user) {
+    c.run_uid = setup.run_uid;
+    c.own_user = true;
+    c.fresh_ipc = true;  // where the kernel grants it
+  }
   c.output_bytes = l.output_bytes;
   c.file_bytes = l.output_bytes;
   if (!setup.cgroup) {
@@ -48,6 +56,8 @@ runner_config_t config_for(worker_setup_t& setup, const cgroup_t& group) {
     // (and the runner is one of them); outside, the count would be the
     // grader's, so there is no such limit there.
     if (sandboxed && getuid() != 0) c.process_limit = l.processes + 1;
+    // A user of its own has no processes but the run's.
+    if (own_user) c.process_limit = l.processes;
   }
   c.program = placed.program;
   c.argv = placed.argv;
@@ -55,6 +65,9 @@ runner_config_t config_for(worker_setup_t& setup, const cgroup_t& group) {
     c.work_dir = sandbox_home;
     c.scratch.assign(std::begin(sandbox_scratch), std::end(sandbox_scratch));
     c.env = {std::string("PATH=") + sandbox_path, std::string("HOME=") + sandbox_home};
+  } else if (own_user) {
+    c.work_dir = setup.sandbox.copy_dir;  // the runner's folder of the runs
+    c.env = {std::string("PATH=") + sandbox_path};
   } else {
     c.work_dir = setup.tmp_dir;
     const char* path = getenv("PATH");
@@ -65,13 +78,29 @@ runner_config_t config_for(worker_setup_t& setup, const cgroup_t& group) {
 
 }  // namespace
 
+uint32_t worker_run_uid(const worker_setup_t& setup, int index) {
+  return setup.sandbox.kind == sandbox_kind::user ? setup.run_uid - static_cast<uint32_t>(index)
+                                                  : setup.run_uid;
+}
+
 worker_t::~worker_t() {
   stop();
   cgroup_remove(group_);
+  if (!setup_.sandbox.copy_dir.empty()) remove_directory(setup_.sandbox.copy_dir);
 }
 
 bool worker_t::start(std::string& error) {
-  const bool sandboxed = setup_.sandbox.kind != sandbox_kind::none;
+  const bool sandboxed = setup_.sandbox.kind == sandbox_kind::bwrap;
+  if (setup_.sandbox.kind == sandbox_kind::user && setup_.sandbox.copy_dir.empty()) {
+    // The runs' user may pass through this folder (no listing) to the
+    // program's copies and its working folder, and reach nothing else.
+    std::string dir = setup_.tmp_dir + "/judge-worker-XXXXXX";
+    if (!mkdtemp(&dir[0]) || chmod(dir.c_str(), 0711) != 0) {
+      error = "cannot make the runs' folder in " + setup_.tmp_dir + ": " + strerror(errno);
+      return false;
+    }
+    setup_.sandbox.copy_dir = dir;
+  }
   if (setup_.cgroup && group_.version == 0) {
     // The sandbox's first bwrap process and the runner are in the group too.
     const uint64_t helpers = sandboxed ? 2 : 1;

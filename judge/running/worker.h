@@ -30,7 +30,15 @@ struct worker_setup_t {
   // (the judge runs as root); 0: the runner's own.
   uint32_t run_uid = default_run_uid;
   std::string tmp_dir;  // where a runner without a sandbox makes its directories
+  // Sandbox kind user: what of the grader's, beyond its home and the copies
+  // of the reference and the judge, the runs' user must not reach.
+  std::vector<std::string> private_paths;
 };
+
+// The runs' user of worker `index` of a pool. Runs as a user of their own
+// are swept by user (sandbox.h), so each worker has one: the set user and
+// the numbers just below it. In a sandbox the workers share one.
+uint32_t worker_run_uid(const worker_setup_t& setup, int index);
 
 class worker_t {
  public:

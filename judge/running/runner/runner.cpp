@@ -13,7 +13,9 @@
 // runner fills with the instance; standard output and error pipes to the
 // runner; its own session and process group; where given, a control group
 // of its own (the runs' group of the worker's, cgroup.h), an IPC namespace
-// of its own and a user of its own (not the runner's, with no capability);
+// of its own and a user of its own (not the runner's, with no capability;
+// outside a sandbox, every process, IPC object and shared file of that user
+// is removed after the run);
 // a new session keyring, linked to none of the runner's; the system-call
 // filter (syscall_filter.h); limits on CPU time per process, file size,
 // core files and, where asked, address space and processes; no descriptor
@@ -126,7 +128,8 @@ struct child_fds_t {
     write_all(adj, "1000", 4);
     close(adj);
   }
-  if (e == 0 && c.fresh_ipc && unshare(CLONE_NEWIPC) != 0) e = errno;
+  // A user of its own may go without (its objects are removed after it).
+  if (e == 0 && c.fresh_ipc && unshare(CLONE_NEWIPC) != 0 && !c.own_user) e = errno;
   // A key store of its own: nothing the runner's session holds.
   syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr);
   if (e == 0 && chdir(r.dir.c_str()) != 0) e = errno;
@@ -199,8 +202,13 @@ void give_input(int& fd, const std::string& instance, size_t& sent) {
 // The judge is gone: end the run and the runner.
 [[noreturn]] void abandon(const runner_t& r, pid_t main) {
   ended_t ignored;
+  if (r.cfg.own_user) end_processes_of(r.cfg.run_uid);
   end_everything(r.cfg.namespace_init, main, ignored);
   if (!r.cfg.namespace_init) remove_directory(r.dir);
+  if (r.cfg.own_user) {
+    remove_ipc_objects_of(r.cfg.run_uid);
+    remove_files_of(r.cfg.run_uid);
+  }
   _exit(0);
 }
 
@@ -310,6 +318,7 @@ void watch_run(const runner_t& r, pid_t pid, const std::string& instance, run_fd
 // empties every place it could write to.
 void end_run(const runner_t& r, pid_t pid, run_fds_t& fds, run_t& run, ended_t& main_end,
              bool out_open, bool err_open, uint64_t& total) {
+  if (r.cfg.own_user) end_processes_of(r.cfg.run_uid);
   end_everything(r.cfg.namespace_init, pid, main_end);
   for (int* fd : {&fds.input, &fds.listener})
     if (*fd >= 0) close(*fd);
@@ -327,6 +336,11 @@ void end_run(const runner_t& r, pid_t pid, run_fds_t& fds, run_t& run, ended_t& 
   for (const auto& place : r.cfg.scratch) empty_directory_at(place.c_str());
   // Inside the sandbox without an IPC namespace per run, its objects go.
   if (r.cfg.namespace_init && !r.cfg.fresh_ipc) remove_ipc_objects();
+  // A user of its own leaves nothing in the machine's shared places.
+  if (r.cfg.own_user) {
+    remove_ipc_objects_of(r.cfg.run_uid);
+    remove_files_of(r.cfg.run_uid);
+  }
 }
 
 // Step 4: how the run ended, from its status and its use of the machine:

@@ -42,6 +42,7 @@ std::string pack_config(const runner_config_t& c) {
   p.u64(c.watch_memory);
   p.u64(c.run_uid);
   p.u64(c.fresh_ipc);
+  p.u64(c.own_user);
   pack_numbers(p, c.group_fds);
   p.i64(c.cpu_fd);
   p.str(c.work_dir);
@@ -64,6 +65,7 @@ bool unpack_config(const std::string& bytes, runner_config_t& c) {
   c.watch_memory = u.u64() != 0;
   c.run_uid = static_cast<uint32_t>(u.u64());
   c.fresh_ipc = u.u64() != 0;
+  c.own_user = u.u64() != 0;
   c.group_fds = unpack_numbers(u);
   c.cpu_fd = static_cast<int>(u.i64());
   c.work_dir = u.str();

@@ -21,9 +21,13 @@ struct runner_config_t {
   bool watch_memory = false;   // refuse (and report) large requests beyond memory_bytes
   uint32_t run_uid = 0;        // the runs' user and group, when the runner is root; 0: its own
   bool fresh_ipc = false;      // each run in an IPC namespace of its own
-  std::vector<int> group_fds;  // the runs' control group: its cgroup.procs files, inherited
-  int cpu_fd = -1;             // that group's processor time, inherited; -1: none
-  std::string work_dir;        // the run's working directory, emptied before each run
+  // Runs as a user of their own outside any namespace (run_uid): an IPC
+  // namespace where the kernel grants one, and after each run every process,
+  // IPC object and file in the machine's shared places of that user removed.
+  bool own_user = false;
+  std::vector<int> group_fds;        // the runs' control group: its cgroup.procs files, inherited
+  int cpu_fd = -1;                   // that group's processor time, inherited; -1: none
+  std::string work_dir;              // the run's working directory, emptied before each run
   std::vector<std::string> scratch;  // further writable places, emptied after each run
   std::string program;               // the file to execute
   std::vector<std::string> argv;
