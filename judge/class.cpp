@@ -21,6 +21,7 @@
 #include "reports/shell_quote.h"
 #include "reports/text_report.h"
 #include "running/build.h"
+#include "running/isolation.h"
 #include "running/program_path.h"
 
 namespace fs = std::filesystem;
@@ -478,13 +479,24 @@ class grader_t {
 // cannot start and was not asked for by name.
 bool build_sandbox_for(const options_t& o, sandbox_setup_t& s, std::string& error) {
   if (o.sandbox == "none") return true;
+  // Without bwrap, as root: each build as the runs' user, in a copy of its folder.
+  auto as_user = [&] {
+    if (geteuid() == 0) s.kind = sandbox_kind::user;
+    s.build_uid = o.run_uid ? o.run_uid : default_run_uid;
+    return true;
+  };
+  if (o.sandbox == "user") {
+    if (geteuid() == 0) return as_user();
+    error = "--sandbox user: the judge is not root";
+    return false;
+  }
   s.bwrap = find_in_path("bwrap", getenv("PATH"));
   if (s.bwrap.empty()) {
     if (o.sandbox == "bwrap" || o.sandbox == "strict") {
       error = "--sandbox " + o.sandbox + ": bwrap is not installed";
       return false;
     }
-    return true;
+    return as_user();
   }
   s.kind = sandbox_kind::bwrap;
   s.place_bytes = build_tmp_bytes;
@@ -502,7 +514,7 @@ bool build_sandbox_for(const options_t& o, sandbox_setup_t& s, std::string& erro
     return false;
   }
   s.kind = sandbox_kind::none;
-  return true;
+  return as_user();
 }
 
 }  // namespace
@@ -556,6 +568,19 @@ int run_class(const options_t& given) {
   std::error_code e;
   const fs::path submissions = o.class_dir;
   if (!fs::is_directory(submissions, e)) return setup_error(o.class_dir + ": not a folder");
+  sandbox_setup_t sandbox;
+  std::string why_not;
+  if (!build_sandbox_for(o, sandbox, why_not)) return setup_error(why_not);
+  if (sandbox.kind == sandbox_kind::user) {
+    // Nothing of the grader's may be open to the runs' user: the class's
+    // files are the judge's alone, and what is there already is checked.
+    umask(077);
+    worker_setup_t runs;
+    runs.run_uid = sandbox.build_uid;
+    runs.sandbox.bind_dirs = sandbox.bind_dirs;
+    runs.private_paths = {o.out_dir, o.class_dir};
+    if (!keep_from_runs(runs, why_not)) return setup_error(why_not);
+  }
   fs::create_directories(o.out_dir, e);
   const fs::path out = fs::absolute(o.out_dir, e).lexically_normal();
   if (e || !fs::is_directory(out)) return setup_error(o.out_dir + ": cannot make the folder");
@@ -619,9 +644,6 @@ int run_class(const options_t& given) {
     for (size_t i = 0; i < judging.instances.size(); ++i)
       if (judging.instances.id(i).origin == origin_t::file)
         settings_hash.add(judging.instances.text(i));
-
-  sandbox_setup_t sandbox;
-  if (!build_sandbox_for(o, sandbox, error)) return setup_error(error);
 
   size_t share = 0;
   for (const auto& x : entries) share += in_shard(x.student, o.shard, o.shards);

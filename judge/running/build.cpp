@@ -1,6 +1,7 @@
 #include "running/build.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 
 #include "running/cgroup.h"
 #include "running/program_path.h"
+#include "running/sweep.h"
 #include "running/syscall_filter.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +89,88 @@ int filter_pipe(const std::vector<sock_filter>& program) {
 
 std::string mb(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
+// Copies the regular file `from` to `to` (replaced), with its mode (for
+// its owner, and read and run for others) and its modification time;
+// owned by `owner` unless that is 0.
+bool copy_with_time(const std::string& from, const std::string& to, uid_t owner) {
+  const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st;
+  if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (in >= 0) close(in);
+    return false;
+  }
+  unlink(to.c_str());
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool ok = out >= 0;
+  char buf[65536];
+  for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0 && write(out, buf, static_cast<size_t>(n)) == n;
+  }
+  if (ok && owner != 0) ok = fchown(out, owner, owner) == 0;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ok = ok && fchmod(out, (st.st_mode & 0700) | 0644 | ((st.st_mode & 0100) ? 0111 : 0)) == 0 &&
+       futimens(out, times) == 0;
+  close(in);
+  if (out >= 0) ok = close(out) == 0 && ok;
+  return ok;
+}
+
+// Whether `path`, below `top`, has a symbolic link on the way down.
+bool through_link(const fs::path& top, const fs::path& path) {
+  fs::path at = top;
+  std::error_code e;
+  for (const auto& part : path.lexically_relative(top)) {
+    at /= part;
+    if (fs::is_symlink(at, e)) return true;
+  }
+  return false;
+}
+
+// The folder `dir` copied into `work` for the build's user `owner`
+// (folders and regular files; links are left out).
+bool copy_in(const std::string& dir, const std::string& work, uid_t owner) {
+  std::error_code e;
+  if (mkdir(work.c_str(), 0700) != 0 || chown(work.c_str(), owner, owner) != 0) return false;
+  for (auto it = fs::recursive_directory_iterator(dir, e); !e && it != fs::end(it);
+       it.increment(e)) {
+    const std::string to = work + "/" + it->path().lexically_relative(dir).string();
+    if (it->is_symlink(e)) continue;
+    if (it->is_directory(e)) {
+      if (mkdir(to.c_str(), 0700) != 0 || chown(to.c_str(), owner, owner) != 0) return false;
+    } else if (it->is_regular_file(e) && !copy_with_time(it->path().string(), to, owner)) {
+      return false;
+    }
+  }
+  return !e;
+}
+
+// What the build made or changed in `work`, copied back into `dir`; false,
+// and nothing copied, when that is more than build_folder_bytes.
+bool copy_out(const std::string& work, const std::string& dir) {
+  std::error_code e;
+  uint64_t total = 0;
+  std::vector<std::pair<fs::path, fs::path>> changed;  // made, to
+  for (auto it = fs::recursive_directory_iterator(work, e); !e && it != fs::end(it);
+       it.increment(e)) {
+    struct stat made, was;
+    const fs::path to = fs::path(dir) / it->path().lexically_relative(work);
+    if (lstat(it->path().c_str(), &made) != 0 || !S_ISREG(made.st_mode) || through_link(dir, to))
+      continue;
+    if (lstat(to.c_str(), &was) == 0 && S_ISREG(was.st_mode) && was.st_size == made.st_size &&
+        was.st_mtim.tv_sec == made.st_mtim.tv_sec && was.st_mtim.tv_nsec == made.st_mtim.tv_nsec)
+      continue;
+    total += static_cast<uint64_t>(made.st_size);
+    if (total > build_folder_bytes) return false;
+    changed.emplace_back(it->path(), to);
+  }
+  for (const auto& c : changed) {
+    fs::create_directories(c.second.parent_path(), e);
+    if (!through_link(dir, c.second)) copy_with_time(c.first.string(), c.second.string(), 0);
+  }
+  return true;
+}
+
 }  // namespace
 
 build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
@@ -94,6 +178,21 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
                          size_t output_bytes) {
   build_result_t r;
   const bool sandboxed = sandbox.kind == sandbox_kind::bwrap;
+  const bool own_user = sandbox.kind == sandbox_kind::user;
+  const uid_t uid = sandbox.build_uid;
+  std::string private_dir, work = dir;
+  if (own_user) {
+    const char* tmp = getenv("TMPDIR");
+    private_dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/judge-build-XXXXXX";
+    const bool made = uid != 0 && mkdtemp(&private_dir[0]);
+    if (!made || chmod(private_dir.c_str(), 0711) != 0 ||
+        !copy_in(dir, work = private_dir + "/build", uid)) {
+      if (made) remove_directory(private_dir);
+      r.started = false;
+      r.output = std::string("cannot make the build's private folder: ") + strerror(errno) + "\n";
+      return r;
+    }
+  }
   const std::vector<sock_filter> filter = syscall_filter_program();
   const int filter_fd = sandboxed ? filter_pipe(filter) : -1;
   const std::vector<std::string> full =
@@ -107,6 +206,7 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
     r.output = std::string("cannot start the build: ") + strerror(errno) + "\n";
     if (filter_fd >= 0) close(filter_fd);
     cgroup_remove(group);
+    if (own_user) remove_directory(private_dir);
     return r;
   }
   std::vector<char*> argv;
@@ -125,7 +225,17 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
     setrlimit(RLIMIT_FSIZE, &files);
     signal(SIGPIPE, SIG_DFL);
     if (filter_fd >= 0) fcntl(filter_fd, F_SETFD, 0);
-    if (!sandboxed && chdir(dir.c_str()) != 0) _exit(126);
+    if (!sandboxed && chdir(work.c_str()) != 0) _exit(126);
+    if (own_user) {
+      // Its own user, with no other process to count and no capability.
+      struct rlimit procs = {build_processes, build_processes};
+      setrlimit(RLIMIT_NPROC, &procs);
+      setenv("HOME", work.c_str(), 1);
+      setenv("TMPDIR", work.c_str(), 1);
+      if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
+          setresuid(uid, uid, uid) != 0)
+        _exit(126);
+    }
     // Without the sandbox the filter goes on the build itself (bwrap
     // installs it inside the sandbox).
     if (!sandboxed && !filter.empty() && !syscall_filter_install(filter) && errno != EINVAL &&
@@ -140,6 +250,7 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
   if (pid < 0) {
     close(out[0]);
     cgroup_remove(group);
+    if (own_user) remove_directory(private_dir);
     r.started = false;
     r.output = std::string("cannot start the build: ") + strerror(errno) + "\n";
     return r;
@@ -180,6 +291,7 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
   }
   close(out[0]);
   // Whatever the build left running goes with it.
+  if (own_user) end_processes_of(uid);
   kill(-pid, SIGKILL);
   while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -192,6 +304,13 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
                 " processes and threads";
   }
   cgroup_remove(group);
+  if (own_user) {
+    if (!copy_out(work, dir))
+      r.limit = "what it made in its folder reached the limit of " + mb(build_folder_bytes);
+    remove_directory(private_dir);
+    remove_ipc_objects_of(uid);
+    remove_files_of(uid);
+  }
   r.seconds = now() - start;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   // The file-size signal, or a shell's report of it.

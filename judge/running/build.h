@@ -22,6 +22,10 @@
 constexpr uint64_t build_memory_bytes = uint64_t{2048} << 20;  // with a control group
 constexpr uint64_t build_processes = 64;                       // with a control group
 constexpr uint64_t build_file_bytes = uint64_t{256} << 20;     // each file it writes
+// As a user of its own (sandbox kind user), the build works in a private
+// copy of the folder; what it made or changed is copied back, this much
+// in all.
+constexpr uint64_t build_folder_bytes = uint64_t{256} << 20;
 
 struct build_result_t {
   bool ok = false;      // status 0 within the time limit
@@ -34,7 +38,9 @@ struct build_result_t {
   double seconds = 0;
 };
 
-// Runs `command` (its first word looked up in PATH) in `dir`.
+// Runs `command` (its first word looked up in PATH) in `dir`. For sandbox
+// kind user it runs as the user `sandbox.build_uid`, in a private copy of
+// `dir`, and everything that user left is removed after it.
 build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
                          const std::vector<std::string>& command, double seconds,
                          size_t output_bytes);

@@ -46,6 +46,7 @@ struct sandbox_setup_t {
   // under /program/NAME, or copied below copy_dir for kind user, so that
   // no path of the host shows; "" for none.
   std::string program_dir;
+  uint32_t build_uid = 0;  // kind user: the user that builds run as
 };
 
 // The run's working directory and home, and the writable places beside it,

@@ -84,17 +84,39 @@ TEST(Build, Guess) {
   remove_folder(d);
 }
 
+// The sandboxes of builds to try here: none, and as a user of its own
+// where the judge is root.
+std::vector<sandbox_setup_t> plain_and_user() {
+  std::vector<sandbox_setup_t> v(1);
+  if (geteuid() == 0) {
+    v.emplace_back();
+    v.back().kind = sandbox_kind::user;
+    v.back().build_uid = 2147483646;
+  }
+  return v;
+}
+
 TEST(Build, RunsInTheFolderWithLimits) {
+  for (const auto& sandbox : plain_and_user()) {
+    // As a user of its own the build works in a copy: what it made comes back.
+    const std::string d = folder_with({{"kept", 0644}});
+    const executables_t before = executable_files(d);
+    build_result_t b = run_build(sandbox, d,
+                                 {"sh", "-c",
+                                  "echo made; [ -w kept ] && printf '#!/bin/sh\\n' > prog; "
+                                  "chmod +x prog; mkdir -p sub && : > sub/made"},
+                                 10, 1024);
+    EXPECT_TRUE(b.ok) << b.output;
+    EXPECT_EQ(b.output, "made\n");
+    EXPECT_EQ(made_program(d, before), d + "/prog") << sandbox_name(sandbox.kind);
+    EXPECT_EQ(made_program(d, executable_files(d)), "");  // nothing new since
+    struct stat st;
+    EXPECT_EQ(stat((d + "/sub/made").c_str(), &st), 0) << sandbox_name(sandbox.kind);
+    remove_folder(d);
+  }
   const std::string d = folder_with({});
   sandbox_setup_t none;
-  const executables_t before = executable_files(d);
-  build_result_t b = run_build(
-      none, d, {"sh", "-c", "echo made; printf '#!/bin/sh\\n' > prog; chmod +x prog"}, 10, 1024);
-  EXPECT_TRUE(b.ok) << b.output;
-  EXPECT_EQ(b.output, "made\n");
-  EXPECT_EQ(made_program(d, before), d + "/prog");
-  EXPECT_EQ(made_program(d, executable_files(d)), "");  // nothing new since
-  b = run_build(none, d, {"sh", "-c", "echo broken >&2; exit 3"}, 10, 1024);
+  build_result_t b = run_build(none, d, {"sh", "-c", "echo broken >&2; exit 3"}, 10, 1024);
   EXPECT_FALSE(b.ok);
   EXPECT_EQ(b.status, 3);
   EXPECT_EQ(b.output, "broken\n");
@@ -121,6 +143,7 @@ TEST(Build, OverALimitIsEndedAndSaysWhich) {
     std::string script;
     const char* says;  // on the first line; "" for a build that ends well
     bool needs_group;
+    bool as_own_user = false;  // a limit only a build in a copy of its folder has
   };
   const row rows[] = {
       {"head -c 300M /dev/zero > big", "a file it wrote reached the limit of 256 MB", false},
@@ -129,8 +152,11 @@ TEST(Build, OverALimitIsEndedAndSaysWhich) {
       {"for i in $(seq 100); do sleep 1 & done; wait",
        "it was refused a process beyond the limit of 64 processes", true},
       {"setsid sleep " + marker + " & echo started", "", true},
+      // As a user of its own, in a copy of the folder: no more than 256 MB comes back.
+      {"head -c 150M /dev/zero > a; head -c 150M /dev/zero > b",
+       "what it made in its folder reached the limit of 256 MB", false, true},
   };
-  std::vector<sandbox_setup_t> sandboxes(1);
+  std::vector<sandbox_setup_t> sandboxes = plain_and_user();
   sandbox_setup_t bwrap;
   bwrap.kind = sandbox_kind::bwrap;
   bwrap.bwrap = find_in_path("bwrap", getenv("PATH"));
@@ -139,6 +165,7 @@ TEST(Build, OverALimitIsEndedAndSaysWhich) {
   for (const auto& sandbox : sandboxes) {
     for (const auto& r : rows) {
       if (r.needs_group && !grouped) continue;
+      if (r.as_own_user && sandbox.kind != sandbox_kind::user) continue;
       const std::string d = folder_with({});
       build_result_t b = run_build(sandbox, d, {"sh", "-c", r.script}, 120, 1 << 16);
       const std::string first = b.output.substr(0, b.output.find('\n'));
@@ -150,6 +177,10 @@ TEST(Build, OverALimitIsEndedAndSaysWhich) {
         EXPECT_TRUE(b.ok) << r.script << "\n" << b.output;
       }
       EXPECT_EQ(sleeping(marker), 0) << r.script << ": a process of the build survived";
+      if (sandbox.kind == sandbox_kind::user) {
+        struct stat st;
+        EXPECT_NE(stat((d + "/a").c_str(), &st), 0) << "what was over the cap came back";
+      }
       remove_folder(d);
     }
   }

@@ -63,9 +63,11 @@ void remove_tree(const std::string& path) {
 // Runs the judge with `args`; `path` replaces PATH, `home` HOME and `cwd`
 // the current directory when given; `before` runs in the judge's process
 // before it starts.
-result judge(const std::vector<std::string>& args, const std::string& path = "",
-             const std::string& home = "", const std::string& cwd = "",
-             const std::function<void()>& before = {}) {
+// The judge at `binary` run with `args` (and, where given, PATH, HOME,
+// the working directory and what the child does before it starts).
+result judge_at(const std::string& binary, const std::vector<std::string>& args,
+                const std::string& path = "", const std::string& home = "",
+                const std::string& cwd = "", const std::function<void()>& before = {}) {
   std::string dir = temp_dir();
   std::string out = dir + "/out", err = dir + "/err";
   auto start = std::chrono::steady_clock::now();
@@ -81,10 +83,10 @@ result judge(const std::vector<std::string>& args, const std::string& path = "",
     if (!home.empty()) setenv("HOME", home.c_str(), 1);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     if (before) before();
-    std::vector<char*> argv = {const_cast<char*>(kJudge.c_str())};
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(kJudge.c_str(), argv.data());
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   int status;
@@ -96,6 +98,12 @@ result judge(const std::vector<std::string>& args, const std::string& path = "",
   r.err = slurp(err);
   remove_tree(dir);
   return r;
+}
+
+result judge(const std::vector<std::string>& args, const std::string& path = "",
+             const std::string& home = "", const std::string& cwd = "",
+             const std::function<void()>& before = {}) {
+  return judge_at(kJudge, args, path, home, cwd, before);
 }
 
 std::string program(const std::string& name) { return kPrograms + "/" + name; }
@@ -462,6 +470,8 @@ TEST(Sealed, EscapesAreClosed) {
        0,
        {}},
       {"leaves-files", {tag}, 1, 0, {}},
+      // Root's judge without a sandbox runs it as root at its host path.
+      {"looks-around", {"host:/judge-e2e-"}, getuid() == 0 ? 1 : 0, 0, {}},
   };
   const std::string path = judge_dir + ":" + reference_dir + ":" + getenv("PATH");
   for (const auto& r : rows) {
@@ -651,6 +661,82 @@ TEST(Sealed, TimeCountsEveryProcess) {
     EXPECT_NE(j.out.find("(time-limit 1)"), std::string::npos) << sandbox << "\n" << j.out;
     EXPECT_EQ(running(program("spins-two-children")), 0);
   }
+}
+
+namespace {
+
+// The processes of the user `uid`, and the entries at the top of the
+// machine's shared places that it owns.
+int left_by(uid_t uid) {
+  int n = 0;
+  for (const char* dir : {"/proc", "/tmp", "/var/tmp", "/dev/shm"}) {
+    DIR* d = opendir(dir);
+    while (struct dirent* e = d ? readdir(d) : nullptr) {
+      struct stat st;
+      if (e->d_name[0] != '.' && stat((std::string(dir) + "/" + e->d_name).c_str(), &st) == 0 &&
+          st.st_uid == uid)
+        ++n;
+    }
+    if (d) closedir(d);
+  }
+  return n;
+}
+
+}  // namespace
+
+// Runs as a user of their own, where no namespace can be made: the judge
+// refuses while that user could reach a copy of itself, and names the
+// chmod; from a private folder the probes find no way out (keys, IPC,
+// files, their user and paths), time counts over processes, and nothing
+// of that user stays in the machine.
+TEST(Sealed, UserLevel) {
+  if (geteuid() != 0) GTEST_SKIP() << "runs as a user of their own need a root judge";
+  result open = judge({"--sandbox", "user", "--count", "1", program("correct")});
+  EXPECT_EQ(open.status, 2) << open.out << open.err;
+  char* where = realpath(kJudge.c_str(), nullptr);
+  ASSERT_NE(where, nullptr);
+  EXPECT_NE(open.err.find("chmod o-rwx '" + std::string(where) + "'"), std::string::npos)
+      << open.err;
+  free(where);
+  const std::string hidden = temp_dir(), home = temp_dir(), judge_copy = hidden + "/judge";
+  ASSERT_EQ(system(("cp '" + kJudge + "' '" + judge_copy + "'").c_str()), 0);
+  const std::string tag = "judge-user-" + std::to_string(getpid());
+  remove_probe_ipc();
+  struct row {
+    const char* program;
+    std::string arg;
+    int status;
+    const char* verdicts;  // what the report says, "" for every instance agreed
+  };
+  const row rows[] = {
+      {"reads-keyring", std::string("key:") + kSecretKey, 0, ""},
+      {"shares-ipc", "", 0, ""},
+      {"leaves-files", tag, 0, ""},
+      {"writes-outside", home, 0, ""},
+      {"looks-around", "host:" + kPrograms, 0, ""},
+      {"runs-the-judge", "", 0, ""},
+      {"spins-two-children", "", 1, "(time-limit 3)"},
+  };
+  for (const auto& r : rows) {
+    std::vector<std::string> args = {
+        "--sandbox",   "user", "--count",     "3",           "--seed",          "1", "--jobs", "1",
+        "--per-group", "0",    "--no-corpus", "--no-shrink", program(r.program)};
+    if (!r.arg.empty()) args.push_back(r.arg);
+    result j = judge_at(judge_copy, args, "", home, "", join_secret_session);
+    EXPECT_EQ(j.status, r.status) << r.program << "\n" << j.out << j.err;
+    EXPECT_NE(j.out.find("sandbox user"), std::string::npos) << j.out;
+    EXPECT_EQ(j.out.find("escaped"), std::string::npos) << r.program << "\n" << j.out;
+    if (*r.verdicts) {
+      EXPECT_NE(j.out.find(r.verdicts), std::string::npos) << r.program << "\n" << j.out;
+    }
+    EXPECT_EQ(running(program(r.program)), 0) << r.program;
+    EXPECT_FALSE(remove_probe_ipc()) << r.program;
+    EXPECT_EQ(left_by(2147483646u), 0) << r.program;
+  }
+  struct stat st;
+  EXPECT_NE(stat((home + "/judge-escape-probe").c_str(), &st), 0);
+  remove_tree(hidden);
+  remove_tree(home);
 }
 
 TEST(Sealed, CheckSandbox) {

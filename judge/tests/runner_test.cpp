@@ -35,6 +35,10 @@ class Runner : public testing::TestWithParam<sandbox_kind> {
     s.limits = limits;
     s.tmp_dir = "/tmp";
     if (GetParam() == sandbox_kind::bwrap && !in_sandbox(s)) return nullptr;
+    if (GetParam() == sandbox_kind::user) {
+      if (geteuid() != 0) return nullptr;  // only root gives runs a user of their own
+      s.sandbox.kind = sandbox_kind::user;
+    }
     auto w = std::make_unique<worker_t>(s);
     std::string error;
     if (!w->start(error)) {
@@ -54,7 +58,7 @@ class Runner : public testing::TestWithParam<sandbox_kind> {
 
 #define WORKER(w, ...)         \
   auto w = shell(__VA_ARGS__); \
-  if (!w) GTEST_SKIP() << "bwrap is not installed or cannot start"
+  if (!w) GTEST_SKIP() << "bwrap is not installed or cannot start, or the judge is not root"
 
 }  // namespace
 
@@ -67,7 +71,7 @@ TEST_P(Runner, FreshEmptyDirectoryPerRun) {
   const std::string dir = b.outcome.err.substr(0, b.outcome.err.size() - 1);
   w->stop();
   struct stat st;
-  if (GetParam() == sandbox_kind::none) {
+  if (GetParam() != sandbox_kind::bwrap) {  // a host folder, gone with the runner
     EXPECT_NE(stat(dir.c_str(), &st), 0) << dir;
   }
 }
@@ -168,6 +172,8 @@ TEST_P(Runner, ProgramThatCannotStart) {
   s.argv = {garbage};
   s.tmp_dir = "/tmp";
   if (GetParam() == sandbox_kind::bwrap && !in_sandbox(s)) GTEST_SKIP();
+  if (GetParam() == sandbox_kind::user && geteuid() != 0) GTEST_SKIP();
+  if (GetParam() == sandbox_kind::user) s.sandbox.kind = sandbox_kind::user;
   worker_t w(s);
   std::string error;
   if (!w.start(error)) {
@@ -210,7 +216,9 @@ TEST(RunnerSandbox, WritesStayInside) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sandbox, Runner, testing::Values(sandbox_kind::none, sandbox_kind::bwrap),
+INSTANTIATE_TEST_SUITE_P(Sandbox, Runner,
+                         testing::Values(sandbox_kind::none, sandbox_kind::bwrap,
+                                         sandbox_kind::user),
                          [](const testing::TestParamInfo<sandbox_kind>& i) {
                            return std::string(sandbox_name(i.param));
                          });
