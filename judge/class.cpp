@@ -479,10 +479,11 @@ class grader_t {
 // cannot start and was not asked for by name.
 bool build_sandbox_for(const options_t& o, sandbox_setup_t& s, std::string& error) {
   if (o.sandbox == "none") return true;
+  // As root, builds are the runs' user (bwrap, or a user of its own).
+  s.build_uid = o.run_uid ? o.run_uid : default_run_uid;
   // Without bwrap, as root: each build as the runs' user, in a copy of its folder.
   auto as_user = [&] {
     if (geteuid() == 0) s.kind = sandbox_kind::user;
-    s.build_uid = o.run_uid ? o.run_uid : default_run_uid;
     return true;
   };
   if (o.sandbox == "user") {

@@ -4,8 +4,10 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,6 +173,46 @@ bool copy_out(const std::string& work, const std::string& dir) {
   return true;
 }
 
+// Where the judge, as root in the sandbox, has the build's user taken.
+const char setpriv_program[] = "/usr/bin/setpriv";
+
+// A build's private copy of its folder, for a build as a user of its own:
+// `work` below `top`, a folder that only root may list; `top` a tmpfs of
+// build_folder_bytes where the judge may mount one.
+struct build_copy_t {
+  std::string top, work;
+  bool mounted = false;
+};
+
+void drop_copy(build_copy_t& c) {
+  if (c.top.empty()) return;
+  if (c.mounted) umount2(c.top.c_str(), MNT_DETACH);
+  remove_directory(c.top);
+  c = build_copy_t{};
+}
+
+bool make_copy(const std::string& dir, uid_t uid, build_copy_t& c) {
+  const char* tmp = getenv("TMPDIR");
+  std::string top = std::string(tmp && *tmp ? tmp : "/tmp") + "/judge-build-XXXXXX";
+  if (uid == 0 || !mkdtemp(&top[0])) return false;
+  c.top = top;
+  c.work = top + "/build";
+  const std::string size = "size=" + std::to_string(build_folder_bytes) + ",mode=0711";
+  c.mounted = mount("tmpfs", top.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) == 0;
+  if (chmod(top.c_str(), 0711) == 0 && copy_in(dir, c.work, uid)) return true;
+  const int e = errno;
+  drop_copy(c);
+  errno = e;
+  return false;
+}
+
+// Whether the copy's tmpfs is full: what the build wrote reached its size.
+bool copy_full(const build_copy_t& c) {
+  struct statvfs v;
+  return c.mounted && statvfs(c.top.c_str(), &v) == 0 &&
+         static_cast<uint64_t>(v.f_bavail) * v.f_bsize < (uint64_t{1} << 20);
+}
+
 }  // namespace
 
 build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
@@ -180,23 +222,29 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
   const bool sandboxed = sandbox.kind == sandbox_kind::bwrap;
   const bool own_user = sandbox.kind == sandbox_kind::user;
   const uid_t uid = sandbox.build_uid;
-  std::string private_dir, work = dir;
-  if (own_user) {
-    const char* tmp = getenv("TMPDIR");
-    private_dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/judge-build-XXXXXX";
-    const bool made = uid != 0 && mkdtemp(&private_dir[0]);
-    if (!made || chmod(private_dir.c_str(), 0711) != 0 ||
-        !copy_in(dir, work = private_dir + "/build", uid)) {
-      if (made) remove_directory(private_dir);
-      r.started = false;
-      r.output = std::string("cannot make the build's private folder: ") + strerror(errno) + "\n";
-      return r;
-    }
+  // The sandbox started by root drops to the build's user by setpriv.
+  const bool drops_root =
+      sandboxed && sandbox_keeps_root() && uid != 0 && access(setpriv_program, X_OK) == 0;
+  build_copy_t copy;
+  if ((own_user || drops_root) && !make_copy(dir, uid, copy)) {
+    r.started = false;
+    r.output = std::string("cannot make the build's private folder: ") + strerror(errno) + "\n";
+    return r;
+  }
+  const std::string work = copy.top.empty() ? dir : copy.work;
+  std::vector<std::string> words = command;
+  if (own_user)  // the folder's path in the command is the copy's
+    for (auto& w : words)
+      if (w.compare(0, dir.size(), dir) == 0) w = work + w.substr(dir.size());
+  if (drops_root) {
+    words.insert(words.begin(), {setpriv_program, "--reuid=" + std::to_string(uid),
+                                 "--regid=" + std::to_string(uid), "--clear-groups",
+                                 "--inh-caps=-all", "--bounding-set=-all", "--"});
   }
   const std::vector<sock_filter> filter = syscall_filter_program();
   const int filter_fd = sandboxed ? filter_pipe(filter) : -1;
   const std::vector<std::string> full =
-      sandboxed ? sandbox_build_command(sandbox, dir, command, filter_fd) : command;
+      sandboxed ? sandbox_build_command(sandbox, work, dir, words, filter_fd, drops_root) : words;
   cgroup_t group;
   std::string no_group;
   const bool grouped = cgroup_create(build_memory_bytes, build_processes, 0, 0, group, no_group);
@@ -206,7 +254,7 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
     r.output = std::string("cannot start the build: ") + strerror(errno) + "\n";
     if (filter_fd >= 0) close(filter_fd);
     cgroup_remove(group);
-    if (own_user) remove_directory(private_dir);
+    drop_copy(copy);
     return r;
   }
   std::vector<char*> argv;
@@ -227,9 +275,10 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
     if (filter_fd >= 0) fcntl(filter_fd, F_SETFD, 0);
     if (!sandboxed && chdir(work.c_str()) != 0) _exit(126);
     if (own_user) {
-      // Its own user, with no other process to count and no capability.
+      // Its own user, with no other process to count and no capability;
+      // without a control group, its processes are counted by user.
       struct rlimit procs = {build_processes, build_processes};
-      setrlimit(RLIMIT_NPROC, &procs);
+      if (!grouped) setrlimit(RLIMIT_NPROC, &procs);
       setenv("HOME", work.c_str(), 1);
       setenv("TMPDIR", work.c_str(), 1);
       if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
@@ -250,7 +299,7 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
   if (pid < 0) {
     close(out[0]);
     cgroup_remove(group);
-    if (own_user) remove_directory(private_dir);
+    drop_copy(copy);
     r.started = false;
     r.output = std::string("cannot start the build: ") + strerror(errno) + "\n";
     return r;
@@ -291,7 +340,7 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
   }
   close(out[0]);
   // Whatever the build left running goes with it.
-  if (own_user) end_processes_of(uid);
+  if (own_user || drops_root) end_processes_of(uid);
   kill(-pid, SIGKILL);
   while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -304,10 +353,14 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
                 " processes and threads";
   }
   cgroup_remove(group);
-  if (own_user) {
-    if (!copy_out(work, dir))
+  if (!copy.top.empty()) {
+    if (copy_full(copy))
+      r.limit = "its folder reached the limit of " + mb(build_folder_bytes);
+    else if (!copy_out(work, dir))
       r.limit = "what it made in its folder reached the limit of " + mb(build_folder_bytes);
-    remove_directory(private_dir);
+    drop_copy(copy);
+  }
+  if (own_user) {
     remove_ipc_objects_of(uid);
     remove_files_of(uid);
   }

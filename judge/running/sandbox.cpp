@@ -291,15 +291,16 @@ std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd
 }
 
 std::vector<std::string> sandbox_build_command(const sandbox_setup_t& s, const std::string& dir,
+                                               const std::string& inside,
                                                const std::vector<std::string>& command,
-                                               int filter_fd) {
+                                               int filter_fd, bool keeps_root) {
   sandbox_setup_t view = s;
   view.masked = own_copies(view);
-  std::vector<std::string> c = view_arguments(view, true);
+  std::vector<std::string> c = view_arguments(view, !keeps_root);
   for (const auto& f : view.files) c.insert(c.end(), {"--ro-bind", f.first, f.second});
   mask(view, c);
   if (filter_fd >= 0) c.insert(c.end(), {"--seccomp", std::to_string(filter_fd)});
-  c.insert(c.end(), {"--bind", dir, dir, "--remount-ro", "/", "--chdir", dir, "--"});
+  c.insert(c.end(), {"--bind", dir, inside, "--remount-ro", "/", "--chdir", inside, "--"});
   c.insert(c.end(), command.begin(), command.end());
   return c;
 }

@@ -89,10 +89,13 @@ std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd
                                          std::vector<int>& file_fds);
 
 // The command that runs `command` (its first word looked up in the view's
-// PATH) inside a new sandbox of the same view, with `dir` bound read-write
-// at its own path as the working directory: the build of a submission.
-// `filter_fd`, when not -1, holds a system-call filter that bwrap installs
-// on the build.
+// PATH) inside a new sandbox of the same view, with the host folder `dir`
+// bound read-write at `inside` as the working directory: the build of a
+// submission. `filter_fd`, when not -1, holds a system-call filter that
+// bwrap installs on the build. With `keeps_root` (the judge is root) the
+// sandbox has no user namespace and `command` must leave root itself;
+// otherwise it is in a user namespace of its own, without capabilities.
 std::vector<std::string> sandbox_build_command(const sandbox_setup_t& s, const std::string& dir,
+                                               const std::string& inside,
                                                const std::vector<std::string>& command,
-                                               int filter_fd = -1);
+                                               int filter_fd = -1, bool keeps_root = false);

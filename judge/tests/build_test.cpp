@@ -154,7 +154,7 @@ TEST(Build, OverALimitIsEndedAndSaysWhich) {
       {"setsid sleep " + marker + " & echo started", "", true},
       // As a user of its own, in a copy of the folder: no more than 256 MB comes back.
       {"head -c 150M /dev/zero > a; head -c 150M /dev/zero > b",
-       "what it made in its folder reached the limit of 256 MB", false, true},
+       "its folder reached the limit of 256 MB", false, true},
   };
   std::vector<sandbox_setup_t> sandboxes = plain_and_user();
   sandbox_setup_t bwrap;
