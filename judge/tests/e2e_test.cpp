@@ -324,10 +324,21 @@ TEST(Judge, SandboxThatCannotStart) {
       << "#!/bin/sh\necho 'bwrap: No permissions to create new namespace' >&2\nexit 1\n";
   chmod((dir + "/bwrap").c_str(), 0755);
   const std::string path = dir + ":" + getenv("PATH");
+  // As root the runs then get a user of their own, which must not be able
+  // to read the judge: refused while it can, judged from a private copy.
+  const bool root = geteuid() == 0;
+  const std::string judge_copy = dir + "/judge";
+  ASSERT_EQ(system(("cp '" + kJudge + "' '" + judge_copy + "'").c_str()), 0);
   result j = judge({"--count", "5", program("correct")}, path);
+  if (root) {
+    EXPECT_EQ(j.status, 2) << j.out << j.err;
+    EXPECT_NE(j.err.find("chmod o-rwx"), std::string::npos) << j.err;
+    j = judge_at(judge_copy, {"--count", "5", program("correct")}, path);
+  }
   EXPECT_EQ(j.status, 0) << j.out << j.err;
   EXPECT_NE(j.err.find("warning: bwrap cannot start here"), std::string::npos) << j.err;
-  EXPECT_NE(j.out.find("sandbox none (bwrap cannot start here: bwrap: No permissions"),
+  EXPECT_NE(j.out.find(std::string("sandbox ") + (root ? "user" : "none") +
+                       " (bwrap cannot start here: bwrap: No permissions"),
             std::string::npos)
       << j.out;
   j = judge({"--count", "5", "--sandbox", "bwrap", program("correct")}, path);
