@@ -14,9 +14,7 @@
 pool_t::pool_t(const worker_setup_t& setup, int jobs) {
   for (int i = 0; i < jobs; ++i) {
     slot_t s;
-    worker_setup_t own = setup;
-    own.run_uid = worker_run_uid(setup, i);
-    s.worker = std::make_unique<worker_t>(own);
+    s.worker = std::make_unique<worker_t>(setup);
     s.reference = std::make_unique<reference_t>(setup.limits.memory_bytes);
     workers_.push_back(std::move(s));
   }

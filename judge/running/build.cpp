@@ -23,6 +23,7 @@
 #include "running/program_path.h"
 #include "running/sweep.h"
 #include "running/syscall_filter.h"
+#include "running/uid_claim.h"
 
 namespace fs = std::filesystem;
 
@@ -221,14 +222,19 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
   build_result_t r;
   const bool sandboxed = sandbox.kind == sandbox_kind::bwrap;
   const bool own_user = sandbox.kind == sandbox_kind::user;
-  const uid_t uid = sandbox.build_uid;
-  // The sandbox started by root drops to the build's user by setpriv.
+  // As a user of its own, one that no other build or run holds (its
+  // processes and files are swept by user); in the sandbox started by
+  // root, the runs' user, which setpriv takes.
+  uid_claim_t claim;
+  if (own_user) claim = claim_run_uid(sandbox.build_uid);
+  const uid_t uid = own_user ? claim.uid : sandbox.build_uid;
   const bool drops_root =
       sandboxed && sandbox_keeps_root() && uid != 0 && access(setpriv_program, X_OK) == 0;
   build_copy_t copy;
   if ((own_user || drops_root) && !make_copy(dir, uid, copy)) {
     r.started = false;
     r.output = std::string("cannot make the build's private folder: ") + strerror(errno) + "\n";
+    release_run_uid(claim);
     return r;
   }
   const std::string work = copy.top.empty() ? dir : copy.work;
@@ -255,6 +261,7 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
     if (filter_fd >= 0) close(filter_fd);
     cgroup_remove(group);
     drop_copy(copy);
+    release_run_uid(claim);
     return r;
   }
   std::vector<char*> argv;
@@ -300,6 +307,7 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
     close(out[0]);
     cgroup_remove(group);
     drop_copy(copy);
+    release_run_uid(claim);
     r.started = false;
     r.output = std::string("cannot start the build: ") + strerror(errno) + "\n";
     return r;
@@ -340,7 +348,7 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
   }
   close(out[0]);
   // Whatever the build left running goes with it.
-  if (own_user || drops_root) end_processes_of(uid);
+  if (own_user) end_processes_of(uid);
   kill(-pid, SIGKILL);
   while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -364,6 +372,7 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
     remove_ipc_objects_of(uid);
     remove_files_of(uid);
   }
+  release_run_uid(claim);
   r.seconds = now() - start;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   // The file-size signal, or a shell's report of it.

@@ -78,19 +78,24 @@ runner_config_t config_for(worker_setup_t& setup, const cgroup_t& group) {
 
 }  // namespace
 
-uint32_t worker_run_uid(const worker_setup_t& setup, int index) {
-  return setup.sandbox.kind == sandbox_kind::user ? setup.run_uid - static_cast<uint32_t>(index)
-                                                  : setup.run_uid;
-}
-
 worker_t::~worker_t() {
   stop();
   cgroup_remove(group_);
   if (!setup_.sandbox.copy_dir.empty()) remove_directory(setup_.sandbox.copy_dir);
+  release_run_uid(uid_);
 }
 
 bool worker_t::start(std::string& error) {
   const bool sandboxed = setup_.sandbox.kind == sandbox_kind::bwrap;
+  if (setup_.sandbox.kind == sandbox_kind::user && uid_.uid == 0) {
+    uid_ = claim_run_uid(setup_.run_uid);
+    if (uid_.uid == 0) {
+      error = "no user number for the runs is free from " + std::to_string(setup_.run_uid) +
+              " down (each runner of the machine holds one)";
+      return false;
+    }
+    setup_.run_uid = uid_.uid;
+  }
   if (setup_.sandbox.kind == sandbox_kind::user && setup_.sandbox.copy_dir.empty()) {
     // The runs' user may pass through this folder (no listing) to the
     // program's copies and its working folder, and reach nothing else.

@@ -13,6 +13,7 @@
 #include "running/outcome.h"
 #include "running/run_limits.h"
 #include "running/sandbox.h"
+#include "running/uid_claim.h"
 
 // The runs' user where the judge, as root, gives them one: a fixed high
 // number that names nobody (no entry of /etc/passwd is expected to have it).
@@ -27,18 +28,15 @@ struct worker_setup_t {
   // which also limits processes; otherwise an address-space limit.
   bool cgroup = false;
   // The user (and group) of the runs where the runner may give them one
-  // (the judge runs as root); 0: the runner's own.
+  // (the judge runs as root); 0: the runner's own. Runs as a user of their
+  // own take the first number from it down that no other worker of the
+  // machine holds (uid_claim.h).
   uint32_t run_uid = default_run_uid;
   std::string tmp_dir;  // where a runner without a sandbox makes its directories
   // Sandbox kind user: what of the grader's, beyond its home and the copies
   // of the reference and the judge, the runs' user must not reach.
   std::vector<std::string> private_paths;
 };
-
-// The runs' user of worker `index` of a pool. Runs as a user of their own
-// are swept by user (sandbox.h), so each worker has one: the set user and
-// the numbers just below it. In a sandbox the workers share one.
-uint32_t worker_run_uid(const worker_setup_t& setup, int index);
 
 class worker_t {
  public:
@@ -60,5 +58,6 @@ class worker_t {
   worker_setup_t setup_;
   helper_t runner_;
   cgroup_t group_;
+  uid_claim_t uid_;
   int err_ = -1;  // the runner's (and bwrap's) standard error
 };
