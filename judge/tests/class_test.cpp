@@ -434,3 +434,55 @@ TEST_F(Class, PageInABrowser) {
 }
 
 }  // namespace
+
+// A class where no namespace can be made (--sandbox user): builds and runs
+// as a user of their own, the class's own files private, a Python module
+// beside its script found; refused while that user could list the
+// submissions, with the chmod that closes them.
+TEST(ClassUserLevel, GradedAndPrivate) {
+  if (geteuid() != 0) GTEST_SKIP() << "runs as a user of their own need a root judge";
+  char top[] = "/tmp/judge-class-user-XXXXXX";
+  ASSERT_TRUE(mkdtemp(top));
+  const std::string d = top, s = d + "/sub", out = d + "/out", judge_copy = d + "/judge";
+  ASSERT_EQ(system(("cp '" + kJudge + "' '" + judge_copy + "'").c_str()), 0);
+  mkdir(s.c_str(), 0700);
+  put(s + "/alice.c", slurp(kSolutions + "/correct.c"));
+  mkdir((s + "/bob").c_str(), 0755);
+  put(s + "/bob/x.c", slurp(kSolutions + "/correct.c"));
+  put(s + "/bob/Makefile", "all:\n\tid -u > who\n\tcc -O2 -o solution x.c\n");
+  const bool python = have("python3");
+  if (python) {
+    mkdir((s + "/gina").c_str(), 0755);
+    // The module solves the instance as it is imported.
+    put(s + "/gina/main.py", "import solve\n");
+    put(s + "/gina/solve.py", slurp(kSolutions + "/correct.py"));
+  }
+  const std::string command = judge_copy + " --sandbox user --per-group 1 --seed 3 --budget 8 " +
+                              "--class " + s + " --out " + out + " </dev/null";
+  run_t r;
+  r.status = system((command + " >" + d + "/o 2>" + d + "/e").c_str());
+  r.status = WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
+  r.err = slurp(d + "/e");
+  EXPECT_EQ(r.status, 0) << slurp(d + "/o") << r.err;
+  auto rows = gradebook(out + "/gradebook.csv");
+  EXPECT_EQ(rows["alice"]["score"], "100");
+  EXPECT_EQ(rows["bob"]["score"], "100");
+  if (python) {
+    EXPECT_EQ(rows["gina"]["score"], "100") << rows["gina"]["diagnosis"];
+  }
+  const std::string who = slurp(out + "/bob/build/who");
+  EXPECT_FALSE(who.empty());
+  EXPECT_NE(who, "0\n");  // built as the runs' user, not root
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);  // the class's files are the judge's alone
+  // Submissions open to every user: refused, with the chmod that closes them.
+  chmod(d.c_str(), 0755);
+  chmod(s.c_str(), 0755);
+  r.status = system((command + " >" + d + "/o 2>" + d + "/e").c_str());
+  r.status = WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
+  r.err = slurp(d + "/e");
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("chmod o-rwx '" + s + "'"), std::string::npos) << r.err;
+  EXPECT_EQ(system(("rm -rf '" + d + "'").c_str()), 0);
+}
