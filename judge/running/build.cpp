@@ -226,10 +226,10 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
   // processes and files are swept by user); in the sandbox started by
   // root, the runs' user, which setpriv takes.
   uid_claim_t claim;
-  if (own_user) claim = claim_run_uid(sandbox.build_uid);
-  const uid_t uid = own_user ? claim.uid : sandbox.build_uid;
-  const bool drops_root =
-      sandboxed && sandbox_keeps_root() && uid != 0 && access(setpriv_program, X_OK) == 0;
+  const bool root_sandbox = sandboxed && sandbox_keeps_root() && sandbox.build_uid != 0;
+  if (own_user || root_sandbox) claim = claim_run_uid(sandbox.build_uid);
+  const uid_t uid = claim.uid;
+  const bool drops_root = root_sandbox && uid != 0 && access(setpriv_program, X_OK) == 0;
   build_copy_t copy;
   if ((own_user || drops_root) && !make_copy(dir, uid, copy)) {
     r.started = false;

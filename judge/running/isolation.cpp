@@ -80,7 +80,7 @@ std::string protection_text(const worker_setup_t& setup, const limits_t& limits,
   if (setup.sandbox.kind == sandbox_kind::user) {
     const std::string owner = passwd_user(setup.run_uid);
     t += "user: each run as uid " + std::to_string(setup.run_uid) +
-         " (one number below it per further worker)" +
+         " (or the first number below it that no other runner holds)" +
          (!owner.empty() ? ", which is the user " + owner + "'s: not a user of its own"
                          : std::string(" (no entry of /etc/passwd)")) +
          ", without capabilities\n";
@@ -89,6 +89,7 @@ std::string protection_text(const worker_setup_t& setup, const limits_t& limits,
   } else if (sandboxed && sandbox_keeps_root()) {
     const std::string owner = passwd_user(setup.run_uid);
     t += "user: each run as uid " + std::to_string(setup.run_uid) +
+         " (or the first number below it that no other runner holds)" +
          (!owner.empty() ? ", which is the user " + owner + "'s: not a user of its own"
                          : std::string(" (no entry of /etc/passwd)")) +
          ", without capabilities\n";

@@ -1,8 +1,9 @@
-// The user numbers of runs as a user of their own (sandbox kind user):
-// every process and file of such a user is swept after each run, so no
-// two runners or builds of the machine, of this judge or another started
-// beside it, may hold the same number at once. Each claims one by a lock
-// on a file of a folder that only root may write to.
+// The user numbers of the runs and builds that a root judge gives a user:
+// at the user level every process and file of that user is swept after
+// each run, so no two runners or builds of the machine (of this judge or
+// another started beside it, in a sandbox or not) may hold the same
+// number at once. Each claims one by a lock on a file of a folder that
+// only root may write to.
 #pragma once
 
 #include <cstdint>

@@ -87,7 +87,11 @@ worker_t::~worker_t() {
 
 bool worker_t::start(std::string& error) {
   const bool sandboxed = setup_.sandbox.kind == sandbox_kind::bwrap;
-  if (setup_.sandbox.kind == sandbox_kind::user && uid_.uid == 0) {
+  // Each runner that gives its runs a user holds a number of its own: a
+  // sweep by user (the user level's) must reach no other judge's runs.
+  const bool own_uid = setup_.sandbox.kind == sandbox_kind::user ||
+                       (setup_.sandbox.kind == sandbox_kind::bwrap && sandbox_keeps_root());
+  if (own_uid && uid_.uid == 0) {
     uid_ = claim_run_uid(setup_.run_uid);
     if (uid_.uid == 0) {
       error = "no user number for the runs is free from " + std::to_string(setup_.run_uid) +

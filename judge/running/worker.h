@@ -28,8 +28,8 @@ struct worker_setup_t {
   // which also limits processes; otherwise an address-space limit.
   bool cgroup = false;
   // The user (and group) of the runs where the runner may give them one
-  // (the judge runs as root); 0: the runner's own. Runs as a user of their
-  // own take the first number from it down that no other worker of the
+  // (the judge runs as root); 0: the runner's own. The runner takes the
+  // first number from it down that no other runner or build of the
   // machine holds (uid_claim.h).
   uint32_t run_uid = default_run_uid;
   std::string tmp_dir;  // where a runner without a sandbox makes its directories

@@ -742,7 +742,7 @@ TEST(Sealed, UserLevel) {
     }
     EXPECT_EQ(running(program(r.program)), 0) << r.program;
     EXPECT_FALSE(remove_probe_ipc()) << r.program;
-    EXPECT_EQ(left_by(2147483646u), 0) << r.program;
+    EXPECT_EQ(left_by(2147470000u), 0) << r.program;
   }
   struct stat st;
   EXPECT_NE(stat((home + "/judge-escape-probe").c_str(), &st), 0);
