@@ -252,11 +252,7 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
   }
   if (j.verdict == verdict_t::crash) {
     const std::string crash = "crashes (" + signal_name(a.signal) + ")";
-    const bool sizes = model_agrees && !own.accepted &&
-                       (own.reason.find("a product of") != std::string::npos ||
-                        own.reason.find("a sum of") != std::string::npos ||
-                        own.reason.find("a difference of") != std::string::npos);
-    if (sizes)
+    if (model_agrees && !own.accepted && own.kind == reason_kind_t::sizes)
       return crash + " on a size mismatch: the reference rejects this input: " + own.reason;
     if (const construct_t* c = construct_tripped_on(instance, judge_one))
       return crash + " on " + c->text + ": the same instance without it passes";

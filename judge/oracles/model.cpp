@@ -42,6 +42,8 @@ class evaluator {
     if (!definitions() || !expression()) {
       res.gave_up = gave_up_;
       res.reason = reason_;
+      res.kind = kind_;
+      res.reason_line = reason_line_;
       return res;
     }
     res.accepted = true;
@@ -67,8 +69,12 @@ class evaluator {
     return c;
   }
 
-  bool fail(const std::string& why) {
-    if (reason_.empty()) reason_ = "line " + std::to_string(line_no_) + ": " + why;
+  bool fail(const std::string& why, reason_kind_t kind = reason_kind_t::form) {
+    if (reason_.empty()) {
+      reason_ = "line " + std::to_string(line_no_) + ": " + why;
+      kind_ = kind;
+      reason_line_ = line_no_;
+    }
     return false;
   }
 
@@ -164,7 +170,7 @@ class evaluator {
 
   bool give_up() {
     gave_up_ = true;
-    return fail("too large for the judge's evaluator");
+    return fail("too large for the judge's evaluator", reason_kind_t::too_large);
   }
 
   // name = blanks letter
@@ -177,7 +183,8 @@ class evaluator {
       }
     if (c >= 'A' && c <= 'Z')
       return fail(std::string("the expression names ") + static_cast<char>(c) +
-                  ", which no definition gave");
+                      ", which no definition gave",
+                  reason_kind_t::undefined_name);
     if (c == kEnd || c == '\n')
       return fail(char_text(c) + " where a name should follow" +
                   (c == '\n' ? " (after an operator)" : ""));
@@ -200,7 +207,8 @@ class evaluator {
 
   bool product(matrix_m& a, const matrix_m& b) {
     if (a.cols != b.rows)
-      return fail("a product of a " + size_text(a) + " and a " + size_text(b) + " matrix");
+      return fail("a product of a " + size_text(a) + " and a " + size_text(b) + " matrix",
+                  reason_kind_t::sizes);
     if (static_cast<uint64_t>(a.rows) * static_cast<uint64_t>(a.cols) *
             static_cast<uint64_t>(b.cols) >
         kMaxWork)
@@ -269,7 +277,7 @@ class evaluator {
       op = c;
       if (!name(term)) return false;
     }
-    if (!mismatch.empty()) return fail(mismatch);
+    if (!mismatch.empty()) return fail(mismatch, reason_kind_t::sizes);
     return true;
   }
 
@@ -284,7 +292,7 @@ class evaluator {
       if (c == '*') {
         if (!product(acc, f)) return false;
       } else if (!sum(acc, f, c)) {
-        return fail(sum_text(acc, f, c));
+        return fail(sum_text(acc, f, c), reason_kind_t::sizes);
       }
     }
     value_ = acc;
@@ -310,6 +318,8 @@ class evaluator {
   std::vector<std::pair<char, matrix_m>> table_;
   matrix_m value_;
   std::string reason_;
+  reason_kind_t kind_ = reason_kind_t::none;
+  int reason_line_ = 0;
   bool gave_up_ = false;
 };
 

@@ -24,11 +24,22 @@ struct reading_t {
   bool numbers_over_lines = true;           // newlines inside the brackets
 };
 
+// What kind of fault makes an input unacceptable.
+enum class reason_kind_t {
+  none,            // the input is acceptable
+  form,            // a character, a row or the end of the input where it may not be
+  undefined_name,  // the expression names a letter that no definition gave
+  sizes,           // a product, sum or difference of matrices whose sizes do not fit
+  too_large,       // too much work for the judge's evaluator
+};
+
 struct model_result_t {
   bool accepted = false;
-  std::string line;      // the result line with its newline, when accepted
-  std::string reason;    // why the input is not acceptable, when it is not
-  bool gave_up = false;  // too much work for the judge's evaluator: no answer
+  std::string line;                          // the result line with its newline, when accepted
+  std::string reason;                        // why the input is not acceptable, when it is not
+  reason_kind_t kind = reason_kind_t::none;  // the kind of that reason
+  int reason_line = 0;                       // the line of the input it names, from 1
+  bool gave_up = false;                      // too much work for the judge's evaluator: no answer
 };
 
 model_result_t model_evaluate(const std::string& text, const reading_t& reading);
