@@ -22,6 +22,8 @@
 #include "reports/text_report.h"
 #include "running/build.h"
 #include "running/program_path.h"
+#include "util/clock.h"
+#include "util/files.h"
 
 namespace fs = std::filesystem;
 
@@ -40,28 +42,12 @@ constexpr size_t record_output_bytes = 4096;
 // The file in DIR/STUDENT while the student is being graded.
 constexpr const char* grading_mark = "grading";
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-int setup_error(const std::string& message) {
-  fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", message.c_str());
-  return 2;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-bool write_file(const fs::path& path, const std::string& text, std::string& error) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-  f.close();
-  if (!f) error = path.string() + ": cannot be written";
-  return static_cast<bool>(f);
+// One of the class's files, written whole; a failure is said without the
+// system's words.
+bool write_class_file(const fs::path& path, const std::string& text, std::string& error) {
+  if (write_file(path.string(), text, error)) return true;
+  error = path.string() + ": cannot be written";
+  return false;
 }
 
 // FNV-1a, 64 bits.
@@ -78,17 +64,12 @@ struct hash_t {
   }
 };
 
-bool executable(const fs::path& p) {
-  std::error_code e;
-  return fs::is_regular_file(p, e) && access(p.c_str(), X_OK) == 0;
-}
-
 // Every file of an entry with its contents and run bit, in name order.
 void hash_entry(const fs::path& entry, hash_t& h) {
   std::error_code e;
   if (!fs::is_directory(entry, e)) {
-    h.add(read_file(entry));
-    h.add(executable(entry) ? "x" : "-");
+    h.add(read_file(entry.string()));
+    h.add(executable(entry.string()) ? "x" : "-");
     return;
   }
   std::vector<fs::path> files;
@@ -98,8 +79,8 @@ void hash_entry(const fs::path& entry, hash_t& h) {
   std::sort(files.begin(), files.end());
   for (const auto& f : files) {
     h.add(fs::relative(f, entry).string());
-    h.add(read_file(f));
-    h.add(executable(f) ? "x" : "-");
+    h.add(read_file(f.string()));
+    h.add(executable(f.string()) ? "x" : "-");
   }
 }
 
@@ -283,15 +264,16 @@ bool write_class(const fs::path& out, const class_info_t& info, const std::strin
   std::sort(
       records.begin(), records.end(),
       [](const student_record_t& a, const student_record_t& b) { return a.student < b.student; });
-  return write_file(out / "gradebook.csv", gradebook_csv(records), error) &&
-         write_file(out / "report.html", class_page(info, records), error) &&
-         write_file(out / "class.txt", class_text(info, key), error);
+  return write_class_file(out / "gradebook.csv", gradebook_csv(records), error) &&
+         write_class_file(out / "report.html", class_page(info, records), error) &&
+         write_class_file(out / "class.txt", class_text(info, key), error);
 }
 
 bool read_record(const fs::path& dir, student_record_t& r) {
   std::string error;
   std::error_code e;
-  return fs::exists(dir / "record.txt", e) && parse_record(read_file(dir / "record.txt"), r, error);
+  return fs::exists(dir / "record.txt", e) &&
+         parse_record(read_file((dir / "record.txt").string()), r, error);
 }
 
 class grader_t {
@@ -310,7 +292,7 @@ class grader_t {
     // Until its record is written, the folder is one being graded: a run
     // cut short (Ctrl-C, a signal) grades it again.
     std::string error;
-    write_file(home / grading_mark, "", error);
+    write_class_file(home / grading_mark, "", error);
     std::string single;
     if (entry.directory) {
       fs::copy(entry.path, dir, fs::copy_options::recursive | fs::copy_options::copy_symlinks, e);
@@ -436,10 +418,10 @@ class grader_t {
     std::error_code e;
     if (rec.failures.empty()) return fs::remove(home / "replay.sh", e), void();
     std::string error;
-    write_file(home / "replay.sh",
-               "#!/bin/sh\n# " + rec.student + ": " + rec.failures[0].verdict + " on " +
-                   rec.failures[0].label + "\nexec " + rec.failures[0].replay + "\n",
-               error);
+    write_class_file(home / "replay.sh",
+                     "#!/bin/sh\n# " + rec.student + ": " + rec.failures[0].verdict + " on " +
+                         rec.failures[0].label + "\nexec " + rec.failures[0].replay + "\n",
+                     error);
     chmod((home / "replay.sh").c_str(), 0755);
   }
 
@@ -462,10 +444,10 @@ class grader_t {
       feedback += score_text(r) + "\n";
     }
     std::string error;
-    if (!write_file(home / "feedback.txt", feedback, error) ||
-        !write_file(home / "results.json", gradescope_results(r), error) ||
-        !write_file(home / "junit.xml", junit_report(r), error) ||
-        !write_file(home / "record.txt", record_text(rec), error))
+    if (!write_class_file(home / "feedback.txt", feedback, error) ||
+        !write_class_file(home / "results.json", gradescope_results(r), error) ||
+        !write_class_file(home / "junit.xml", junit_report(r), error) ||
+        !write_class_file(home / "record.txt", record_text(rec), error))
       fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", error.c_str());
   }
 
@@ -598,7 +580,7 @@ int run_class(const options_t& given) {
   class_info_t info;
   std::string old_key;
   class_info_t before;
-  const bool graded_before = parse_class(read_file(out / "class.txt"), before, old_key);
+  const bool graded_before = parse_class(read_file((out / "class.txt").string()), before, old_key);
   info.seed = o.seed_given ? o.seed : graded_before ? before.seed : 0;
   if (!o.seed_given && !graded_before) {
     if (o.shards > 1)
@@ -691,7 +673,7 @@ int run_merge(const options_t& o) {
     const fs::path dir = fs::absolute(o.merge_dirs[i], e).lexically_normal();
     class_info_t c;
     std::string k;
-    if (!parse_class(read_file(dir / "class.txt"), c, k))
+    if (!parse_class(read_file((dir / "class.txt").string()), c, k))
       return setup_error(o.merge_dirs[i] + ": no class.txt of a graded class there");
     if (i == 0) {
       info = c;

@@ -28,24 +28,22 @@
 #include "reports/text_report.h"
 #include "running/isolation.h"
 #include "running/program_path.h"
-
-namespace {
+#include "util/clock.h"
+#include "util/files.h"
 
 int setup_error(const std::string& message) {
   fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", message.c_str());
   return 2;
 }
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
+// A seed from the clock keeps the low 32 bits of the nanoseconds: short
+// enough to be typed again from the report.
+constexpr uint64_t clock_seed_mask = 0xffffffffu;
 
 uint64_t clock_seed() {
   auto ns = std::chrono::system_clock::now().time_since_epoch();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(ns).count()) &
-         0xffffffffu;
+         clock_seed_mask;
 }
 
 namespace {
@@ -77,8 +75,7 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
   s.argv.push_back(o.program);
   s.argv.insert(s.argv.end(), o.args.begin(), o.args.end());
   s.limits = limits_of(o);
-  const char* tmp = getenv("TMPDIR");
-  s.tmp_dir = tmp && *tmp ? tmp : "/tmp";
+  s.tmp_dir = temp_dir();
   s.sandbox.place_bytes = s.limits.place_bytes;
   if (o.run_uid) s.run_uid = o.run_uid;
   return bind_directories(o.bind_dirs, s.sandbox, error) &&
@@ -374,11 +371,9 @@ void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool
 
 int write_reports(const options_t& o, const results_t& r, int status) {
   auto write = [&](const std::string& path, const std::string& text) {
-    FILE* f = fopen(path.c_str(), "wb");
-    bool ok = f && fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && fclose(f) != 0) ok = false;
-    if (!ok) {
-      fprintf(stderr, "tamrilo8-hw12k-judge: %s: %s\n", path.c_str(), strerror(errno));
+    std::string error;
+    if (!write_file(path, text, error)) {
+      fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", error.c_str());
       status = 2;
     }
   };

@@ -7,7 +7,9 @@
 
 #include "analysis/structure.h"
 #include "input_error.h"
+#include "instances/aimed.h"
 #include "oracles/model.h"
+#include "util/text.h"
 
 namespace {
 
@@ -77,8 +79,8 @@ std::string form_of_output(const outcome_t& e, const outcome_t& a) {
 // Every matrix cut to at most 10 rows and 10 columns; "" when none is larger.
 std::string cut_to_ten(const std::string& text) {
   std::string cut = cut_matrices(text, parse_structure(text), [](size_t& rows, size_t& cols) {
-    rows = std::min<size_t>(rows, 10);
-    cols = std::min<size_t>(cols, 10);
+    rows = std::min<size_t>(rows, usual_side);
+    cols = std::min<size_t>(cols, usual_side);
   });
   return cut == text ? "" : cut;
 }
@@ -113,12 +115,6 @@ struct construct_t {
   const char* text;
   std::string (*without)(const std::string&);
 };
-
-std::string replace_all(std::string s, const std::string& what, const std::string& with) {
-  for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size())
-    s.replace(at, what.size(), with);
-  return s;
-}
 
 // The definition lines with `change` applied to each, the rest as it is.
 std::string in_definitions(const std::string& t,

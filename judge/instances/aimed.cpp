@@ -352,7 +352,7 @@ std::string large(aimer_t& a, uint64_t) {
     r = a.between(1, 40);
     k = a.between(1, 40);
     c = a.between(1, 40);
-  } while (std::max({r, k, c}) <= 10);
+  } while (std::max({r, k, c}) <= usual_side);
   if (a.r_.chance(30)) {
     a.terms = {{'+', {a.add(r, c)}}, {a.r_.chance(50) ? '+' : '-', {a.add(r, c)}}};
   } else {
@@ -512,13 +512,13 @@ std::string time_instance(aimer_t& a, uint64_t index) {
   // or -1, so nothing wraps and only the length of the work counts.
   a.reset(aimed_core_letters);
   for (int k = 0; k < 3; ++k) {
-    const size_t m = a.add(10, 10);
-    std::vector<int> perm(10);
-    for (int i = 0; i < 10; ++i) perm[static_cast<size_t>(i)] = i;
-    for (size_t i = 10; i > 1; --i) std::swap(perm[i - 1], perm[a.r_.below(i)]);
-    for (int i = 0; i < 10; ++i)
-      for (int j = 0; j < 10; ++j)
-        a.mats[m].numbers[static_cast<size_t>(i * 10 + j)] =
+    const size_t m = a.add(usual_side, usual_side);
+    std::vector<int> perm(usual_side);
+    for (int i = 0; i < usual_side; ++i) perm[static_cast<size_t>(i)] = i;
+    for (size_t i = usual_side; i > 1; --i) std::swap(perm[i - 1], perm[a.r_.below(i)]);
+    for (int i = 0; i < usual_side; ++i)
+      for (int j = 0; j < usual_side; ++j)
+        a.mats[m].numbers[static_cast<size_t>(i * usual_side + j)] =
             perm[static_cast<size_t>(i)] == j ? (a.r_.chance(50) ? "1" : "-1") : "0";
   }
   term_a chain{'+', {}};

@@ -7,16 +7,9 @@
 #include <cstring>
 
 #include "reports/text_report.h"
+#include "util/files.h"
 
 namespace {
-
-bool write_file(const std::string& path, const std::string& bytes, std::string& error) {
-  FILE* f = fopen(path.c_str(), "wb");
-  bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && fclose(f) != 0) ok = false;
-  if (!ok) error = path + ": " + strerror(errno);
-  return ok;
-}
 
 // The exit status alone, or how the run ended otherwise.
 std::string status_file(const outcome_t& o, const run_t* run) {

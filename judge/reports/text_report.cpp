@@ -5,12 +5,9 @@
 #include <chrono>
 
 #include "reports/shell_quote.h"
+#include "util/clock.h"
 
 namespace {
-
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 std::string mb(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 

@@ -1,0 +1,7 @@
+#include "util/text.h"
+
+std::string replace_all(std::string s, const std::string& what, const std::string& with) {
+  for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size())
+    s.replace(at, what.size(), with);
+  return s;
+}
