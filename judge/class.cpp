@@ -35,8 +35,6 @@ constexpr size_t build_output_bytes = 64 << 10;
 constexpr uint64_t build_tmp_bytes = uint64_t{512} << 20;
 // Lines of the build's output in the feedback.
 constexpr size_t build_lines = 20;
-// The budget per submission when none is given.
-constexpr double class_budget = 60;
 // Bytes of each output kept in a record.
 constexpr size_t record_output_bytes = 4096;
 // The file in DIR/STUDENT while the student is being graded.
@@ -206,17 +204,8 @@ student_record_t record_of(const results_t& r, const std::string& student) {
 std::string settings_text(const options_t& o, double budget, const std::vector<group_t>& groups) {
   options_t shown = o;
   shown.no_corpus = false;  // a class never judges the corpus
-  std::string s = "--per-group " + std::to_string(o.per_group);
-  shown.per_group = 10;  // said above
-  s += replay_options(shown);
-  char b[64];
-  snprintf(b, sizeof b, " --budget %g --cap %g", budget, o.cap);
-  s += b;
-  if (o.only_given) s += " --only " + o.only;
-  if (o.reveal != "first-difference") s += " --reveal " + o.reveal;
-  if (!o.build_command.empty()) s += " --build " + shell_quote(o.build_command);
-  if (!o.run_command.empty()) s += " --run " + shell_quote(o.run_command);
-  if (o.no_shrink) s += " --no-shrink";
+  shown.budget = budget;
+  std::string s = settings_options(shown);
   std::string points;
   for (const auto& g : groups) points += " " + g.name + "=" + points_text(g.points);
   return s + "; points" + points;
@@ -461,11 +450,11 @@ class grader_t {
 // The sandbox for builds: as asked, and tried once; without bwrap where it
 // cannot start and was not asked for by name.
 bool build_sandbox_for(const options_t& o, sandbox_setup_t& s, std::string& error) {
-  if (o.sandbox == "none") return true;
+  if (o.sandbox == sandbox_level_t::none) return true;
   s.bwrap = find_in_path("bwrap", getenv("PATH"));
   if (s.bwrap.empty()) {
-    if (o.sandbox == "bwrap" || o.sandbox == "strict") {
-      error = "--sandbox " + o.sandbox + ": bwrap is not installed";
+    if (o.sandbox == sandbox_level_t::bwrap || o.sandbox == sandbox_level_t::strict) {
+      error = "--sandbox " + sandbox_word(o.sandbox) + ": bwrap is not installed";
       return false;
     }
     return true;
@@ -481,8 +470,9 @@ bool build_sandbox_for(const options_t& o, sandbox_setup_t& s, std::string& erro
   build_result_t b = run_build(s, dir, {"true"}, build_seconds, build_output_bytes);
   rmdir(dir);
   if (b.ok) return true;
-  if (o.sandbox == "bwrap" || o.sandbox == "strict") {
-    error = "--sandbox " + o.sandbox + ": bwrap cannot start here: " + first_lines(b.output, 1);
+  if (o.sandbox == sandbox_level_t::bwrap || o.sandbox == sandbox_level_t::strict) {
+    error = "--sandbox " + sandbox_word(o.sandbox) +
+            ": bwrap cannot start here: " + first_lines(b.output, 1);
     return false;
   }
   s.kind = sandbox_kind::none;
@@ -592,7 +582,7 @@ int run_class(const options_t& given) {
   judging_t judging;
   std::string error;
   if (!prepare_judging(o, info.seed, judging, error)) return setup_error(error);
-  o.budget = o.budget_given ? o.budget : class_budget;
+  o.budget = o.budget_given ? o.budget : class_budget_seconds;
   info.groups = judging.groups;
   info.settings = settings_text(o, o.budget, judging.groups);
   hash_t settings_hash;

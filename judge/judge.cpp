@@ -48,11 +48,15 @@ uint64_t clock_seed() {
 
 namespace {
 
-isolation_want wanted(const options_t& o) {
-  if (o.sandbox == "strict") return isolation_want::strict;
-  if (o.sandbox == "bwrap") return isolation_want::bwrap;
-  if (o.sandbox == "user") return isolation_want::user;
-  if (o.sandbox == "none") return isolation_want::none;
+// The isolation that --sandbox asks for.
+isolation_want isolation_asked(const options_t& o) {
+  switch (o.sandbox) {
+    case sandbox_level_t::automatic: return isolation_want::best;
+    case sandbox_level_t::strict: return isolation_want::strict;
+    case sandbox_level_t::bwrap: return isolation_want::bwrap;
+    case sandbox_level_t::user: return isolation_want::user;
+    case sandbox_level_t::none: return isolation_want::none;
+  }
   return isolation_want::best;
 }
 
@@ -79,7 +83,7 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
   s.sandbox.place_bytes = s.limits.place_bytes;
   if (o.run_uid) s.run_uid = o.run_uid;
   return bind_directories(o.bind_dirs, s.sandbox, error) &&
-         choose_isolation(wanted(o), s, missing, error);
+         choose_isolation(isolation_asked(o), s, missing, error);
 }
 
 // The first runs: the first graded instance of each group (inputs that
@@ -446,7 +450,7 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   jobs = static_cast<int>(
       std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(instances.size(), 1)));
   std::unique_ptr<pool_t> pool =
-      start_pool(setup, jobs, wanted(o) == isolation_want::best, missing, error);
+      start_pool(setup, jobs, isolation_asked(o) == isolation_want::best, missing, error);
   if (!pool) return finish(error);
   r.jobs = jobs;
   r.sandbox = sandbox_name(setup.sandbox.kind);
@@ -455,7 +459,7 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   r.memory_resident = setup.cgroup;
   r.processes_limited =
       setup.cgroup || (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0);
-  if (wanted(o) == isolation_want::best && setup.sandbox.kind == sandbox_kind::none &&
+  if (isolation_asked(o) == isolation_want::best && setup.sandbox.kind == sandbox_kind::none &&
       !setup.sandbox.bwrap.empty())
     r.replay_prefix += " --sandbox none";  // bwrap is there but cannot start
   if (started) started(r);

@@ -151,7 +151,7 @@ void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t file
   fflush(f);
 }
 
-std::string failure_text(const results_t& r, const failure_t& x, const std::string& reveal) {
+std::string failure_text(const results_t& r, const failure_t& x, reveal_t reveal) {
   const judged_t& j = x.shrunk ? x.shrunk_judged : x.judged;
   const std::string& input = x.shrunk ? x.shrink.text : x.input;
   std::string t;
@@ -159,8 +159,8 @@ std::string failure_text(const results_t& r, const failure_t& x, const std::stri
   if (x.judged.verdict == verdict_t::crash)
     verdict += " (" + signal_name(x.judged.run.outcome.signal) + ")";
   t += verdict + ": first on " + instance_label(x.id) + "\n";
-  if (reveal == "verdict") return t;
-  const bool full = reveal == "full";
+  if (reveal == reveal_t::verdict) return t;
+  const bool full = reveal == reveal_t::full;
   if (x.shrunk) {
     t += "  shrunk from " + std::to_string(x.input.size()) + " to " + std::to_string(input.size()) +
          " bytes in " + std::to_string(x.shrink.runs) + " runs (" + seconds_text(x.shrink.seconds) +
@@ -202,7 +202,7 @@ std::string score_text(const results_t& r) {
          (failed.empty() ? " (every group passed)" : " (failed: " + failed + ")");
 }
 
-std::string group_text(const results_t& r, const group_result_t& g, const std::string& reveal) {
+std::string group_text(const results_t& r, const group_result_t& g, reveal_t reveal) {
   std::string t = g.title + ": " + std::to_string(g.instances) +
                   (g.instances == 1 ? " instance" : " instances");
   if (g.passed) return t + ", passed\n";
@@ -217,7 +217,7 @@ std::string group_text(const results_t& r, const group_result_t& g, const std::s
   return t;
 }
 
-void print_report(FILE* f, const results_t& r, const std::string& reveal) {
+void print_report(FILE* f, const results_t& r, reveal_t reveal) {
   std::string counts;
   for (int v = 1; v < verdict_count; ++v) {
     uint64_t n = r.counts[static_cast<size_t>(v)];
