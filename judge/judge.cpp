@@ -19,11 +19,8 @@
 #include "instances/aimed.h"
 #include "instances/instances.h"
 #include "pool.h"
-#include "reports/json_report.h"
-#include "reports/junit_report.h"
-#include "reports/platform_results.h"
+#include "reports/report_files.h"
 #include "reports/results.h"
-#include "reports/save.h"
 #include "reports/shell_quote.h"
 #include "reports/text_report.h"
 #include "running/isolation.h"
@@ -374,23 +371,8 @@ void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool
 }  // namespace
 
 int write_reports(const options_t& o, const results_t& r, int status) {
-  auto write = [&](const std::string& path, const std::string& text) {
-    std::string error;
-    if (!write_file(path, text, error)) {
-      fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", error.c_str());
-      status = 2;
-    }
-  };
-  if (!o.json_file.empty()) write(o.json_file, json_report(r));
-  if (!o.junit_file.empty()) write(o.junit_file, junit_report(r));
-  if (!o.gradescope_file.empty()) write(o.gradescope_file, gradescope_results(r));
-  if (!o.prairielearn_file.empty()) write(o.prairielearn_file, prairielearn_results(r));
-  std::string error;
-  if (!o.save_dir.empty() && !save_failures(o.save_dir, r, error)) {
-    fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", error.c_str());
-    status = 2;
-  }
-  return status;
+  return write_report_files(
+      {o.json_file, o.junit_file, o.gradescope_file, o.prairielearn_file, o.save_dir}, r, status);
 }
 
 bool prepare_judging(const options_t& o, uint64_t seed, judging_t& j, std::string& error) {
