@@ -6,6 +6,7 @@
 
 #include "reports/shell_quote.h"
 #include "util/clock.h"
+#include "util/text.h"
 
 namespace {
 
@@ -186,11 +187,7 @@ std::string failure_text(const results_t& r, const failure_t& x, reveal_t reveal
   return t;
 }
 
-std::string points_text(double p) {
-  char b[32];
-  snprintf(b, sizeof b, "%.6g", p);
-  return b;
-}
+std::string points_text(double p) { return short_number(p); }
 
 std::string score_text(const results_t& r) {
   std::string passed, failed;
