@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <stdexcept>
 #include <vector>
 
 #include "input.h"
@@ -122,12 +121,18 @@ int reference_server_main(int argc, char** argv) {
 
 reference_t::~reference_t() { stop(); }
 
-void reference_t::start() {
+bool reference_t::start(std::string& error) {
   err_file_ = static_cast<int>(syscall(SYS_memfd_create, "reference-stderr", MFD_CLOEXEC));
-  if (err_file_ < 0) throw std::runtime_error("cannot create the reference's error file");
+  if (err_file_ < 0) {
+    error = "cannot create the reference's error file";
+    return false;
+  }
   if (!helper_start({self_path(), internal_reference, std::to_string(memory_limit_)}, err_file_,
-                    server_))
-    throw std::runtime_error("cannot start the reference server");
+                    server_)) {
+    error = "cannot start the reference server";
+    return false;
+  }
+  return true;
 }
 
 void reference_t::stop() {
@@ -136,9 +141,9 @@ void reference_t::stop() {
   err_file_ = -1;
 }
 
-outcome_t reference_t::expected(const std::string& instance) {
-  if (server_.pid <= 0) start();
-  outcome_t o;
+bool reference_t::expected(const std::string& instance, outcome_t& o, std::string& error) {
+  if (server_.pid <= 0 && !start(error)) return false;
+  o = outcome_t{};
   bool sent = send_message(server_.to, instance);
   std::string m;
   while (sent && recv_message(server_.from, m) && !m.empty()) {
@@ -149,7 +154,7 @@ outcome_t reference_t::expected(const std::string& instance) {
       u.pos = 1;
       o.status = static_cast<int>(u.i64());
       o.err = read_file(err_file_);
-      return o;
+      return true;
     }
   }
   // The server ended on this instance: exactly as the program would (out of
@@ -160,5 +165,5 @@ outcome_t reference_t::expected(const std::string& instance) {
   if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
   close(err_file_);
   err_file_ = -1;
-  return o;
+  return true;
 }

@@ -14,7 +14,9 @@ namespace {
 void expect_agrees(reference_t& ref, const std::string& text, const std::string& what) {
   model_result_t m = model_evaluate(text, reading_t{});
   ASSERT_FALSE(m.gave_up) << what;
-  outcome_t mo = model_outcome(m), r = ref.expected(text);
+  outcome_t mo = model_outcome(m), r;
+  std::string error;
+  ASSERT_TRUE(ref.expected(text, r, error)) << error;
   EXPECT_TRUE(same_outcome(mo, r))
       << what << "\n"
       << text << "\nmodel: " << mo.out << mo.err << "reference: " << r.out << r.err << r.status;
