@@ -466,9 +466,9 @@ bool check_options(int argc, char** argv, int i, options_t& o, std::string& erro
         {"--save", &o.save_dir},
         {"--gradescope", &o.gradescope_file},
         {"--prairielearn", &o.prairielearn_file}};
-    for (const auto& x : single)
-      if (!x.second->empty()) {
-        error = std::string(x.first) +
+    for (const auto& file_option : single)
+      if (!file_option.second->empty()) {
+        error = std::string(file_option.first) +
                 " goes with a PROGRAM; a class writes each student's files into --out";
         return false;
       }
