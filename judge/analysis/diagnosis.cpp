@@ -13,13 +13,13 @@
 
 namespace {
 
-struct named_reading {
+struct named_reading_t {
   reading_t reading;
   const char* text;
 };
 
-std::vector<named_reading> wrong_readings() {
-  std::vector<named_reading> v;
+std::vector<named_reading_t> wrong_readings() {
+  std::vector<named_reading_t> v;
   auto add = [&](const char* text, auto change) {
     reading_t r;
     change(r);
@@ -28,9 +28,9 @@ std::vector<named_reading> wrong_readings() {
   add("evaluates without operator precedence (strictly left to right)",
       [](reading_t& r) { r.precedence = false; });
   add("computes in 64 bits: sums and products do not wrap at 32 bits",
-      [](reading_t& r) { r.arith = arithmetic::wide64; });
+      [](reading_t& r) { r.arith = arithmetic_t::wide64; });
   add("reads and computes numbers in 64 bits: nothing wraps at 32 bits",
-      [](reading_t& r) { r.arith = arithmetic::wide_input; });
+      [](reading_t& r) { r.arith = arithmetic_t::wide_input; });
   add("uses the last definition of a repeated letter; the reference uses the first",
       [](reading_t& r) { r.first_definition = false; });
   add("rejects blanks or tabs in the expression, which the reference accepts",
@@ -98,7 +98,7 @@ size_t numbers_in(const structure_t& s) {
 std::string slow_size(const std::string& instance, const judge_one_t& judge_one) {
   const structure_t s = parse_structure(instance);
   if (!judge_one || s.defs.size() < 2) return "";
-  const definition_s& last = s.defs.back();
+  const definition_t& last = s.defs.back();
   const std::string smaller = apply_edits(instance, {{last.whole, ""}});
   judged_t j;
   if (!judge_one(smaller, j) || j.run.time_exceeded) return "";

@@ -11,12 +11,12 @@ constexpr int kEnd = -1;
 // Beyond this many multiply-adds or elements the evaluator gives up.
 constexpr uint64_t kMaxWork = uint64_t{1} << 26;
 
-struct matrix_m {
+struct model_matrix_t {
   int64_t rows = 0, cols = 0;
   std::vector<int64_t> v;  // row-major
 };
 
-std::string size_text(const matrix_m& m) {
+std::string size_text(const model_matrix_t& m) {
   return std::to_string(m.rows) + "x" + std::to_string(m.cols);
 }
 
@@ -33,9 +33,9 @@ std::string char_text(int c) {
   return std::string("'") + static_cast<char>(c) + "'";
 }
 
-class evaluator {
+class evaluator_t {
  public:
-  evaluator(const std::string& text, const reading_t& r) : t_(text), r_(r) {}
+  evaluator_t(const std::string& text, const reading_t& r) : t_(text), r_(r) {}
 
   model_result_t run() {
     model_result_t res;
@@ -109,7 +109,7 @@ class evaluator {
     const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
     if (over || mag > limit) mag = limit;
     value = neg ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
-    if (r_.arith != arithmetic::wide_input)
+    if (r_.arith != arithmetic_t::wide_input)
       value = static_cast<int32_t>(static_cast<uint32_t>(value));
     return true;
   }
@@ -123,7 +123,7 @@ class evaluator {
     const std::string who = std::string("the definition of ") + name + ": ";
     if ((c = skip_blanks()) != '=') return fail(who + char_text(c) + " where '=' should follow");
     if ((c = skip_blanks()) != '[') return fail(who + char_text(c) + " where '[' should follow");
-    matrix_m m;
+    model_matrix_t m;
     bool newline = false;
     auto row = [&] {
       int64_t v;
@@ -174,7 +174,7 @@ class evaluator {
   }
 
   // name = blanks letter
-  bool name(matrix_m& m) {
+  bool name(model_matrix_t& m) {
     int c = r_.blanks_in_expression ? skip_blanks() : get();
     for (auto& d : table_)
       if (d.first == c) {
@@ -205,7 +205,7 @@ class evaluator {
     return c;
   }
 
-  bool product(matrix_m& a, const matrix_m& b) {
+  bool product(model_matrix_t& a, const model_matrix_t& b) {
     if (a.cols != b.rows)
       return fail("a product of a " + size_text(a) + " and a " + size_text(b) + " matrix",
                   reason_kind_t::sizes);
@@ -213,7 +213,7 @@ class evaluator {
             static_cast<uint64_t>(b.cols) >
         kMaxWork)
       return give_up();
-    matrix_m p;
+    model_matrix_t p;
     p.rows = a.rows;
     p.cols = b.cols;
     p.v.assign(static_cast<size_t>(p.rows * p.cols), 0);
@@ -230,7 +230,7 @@ class evaluator {
   }
 
   // a + b or a - b into a; false when the sizes differ.
-  bool sum(matrix_m& a, const matrix_m& b, int op) {
+  bool sum(model_matrix_t& a, const model_matrix_t& b, int op) {
     if (a.rows != b.rows || a.cols != b.cols) return false;
     for (size_t i = 0; i < a.v.size(); ++i) {
       uint64_t x = static_cast<uint64_t>(a.v[i]), y = static_cast<uint64_t>(b.v[i]);
@@ -240,11 +240,11 @@ class evaluator {
   }
 
   int64_t fit(uint64_t v) const {
-    return r_.arith == arithmetic::wrap32 ? static_cast<int32_t>(static_cast<uint32_t>(v))
-                                          : static_cast<int64_t>(v);
+    return r_.arith == arithmetic_t::wrap32 ? static_cast<int32_t>(static_cast<uint32_t>(v))
+                                            : static_cast<int64_t>(v);
   }
 
-  std::string sum_text(const matrix_m& a, const matrix_m& b, int op) {
+  std::string sum_text(const model_matrix_t& a, const model_matrix_t& b, int op) {
     return std::string(op == '-' ? "a difference" : "a sum") + " of a " + size_text(a) + " and a " +
            size_text(b) + " matrix";
   }
@@ -253,7 +253,7 @@ class evaluator {
   // Products are formed as their factors are read; a sum whose sizes do
   // not fit is only reported at the end, as the reference reads on first.
   bool expression() {
-    matrix_m term;
+    model_matrix_t term;
     if (!name(term)) return false;
     if (!r_.precedence) return left_to_right(term);
     bool first = true;
@@ -262,7 +262,7 @@ class evaluator {
     for (;;) {
       int c = follower();
       if (c == '*') {
-        matrix_m f;
+        model_matrix_t f;
         if (!name(f) || !product(term, f)) return false;
         continue;
       }
@@ -282,12 +282,12 @@ class evaluator {
   }
 
   // Every operator applied as it comes, from left to right.
-  bool left_to_right(matrix_m& acc) {
+  bool left_to_right(model_matrix_t& acc) {
     for (;;) {
       int c = follower();
       if (c == kEnd) break;
       if (c != '+' && c != '-' && c != '*') return fail(char_text(c) + " after a name");
-      matrix_m f;
+      model_matrix_t f;
       if (!name(f)) return false;
       if (c == '*') {
         if (!product(acc, f)) return false;
@@ -299,7 +299,7 @@ class evaluator {
     return true;
   }
 
-  static std::string line(const matrix_m& m) {
+  static std::string line(const model_matrix_t& m) {
     std::string s = "[";
     for (int64_t i = 0; i < m.rows; ++i) {
       for (int64_t j = 0; j < m.cols; ++j) {
@@ -315,8 +315,8 @@ class evaluator {
   const reading_t& r_;
   size_t pos_ = 0;
   int line_no_ = 1;
-  std::vector<std::pair<char, matrix_m>> table_;
-  matrix_m value_;
+  std::vector<std::pair<char, model_matrix_t>> table_;
+  model_matrix_t value_;
   std::string reason_;
   reason_kind_t kind_ = reason_kind_t::none;
   int reason_line_ = 0;
@@ -326,7 +326,7 @@ class evaluator {
 }  // namespace
 
 model_result_t model_evaluate(const std::string& text, const reading_t& reading) {
-  return evaluator(text, reading).run();
+  return evaluator_t(text, reading).run();
 }
 
 outcome_t model_outcome(const model_result_t& result) {

@@ -8,7 +8,7 @@
 
 #include "running/outcome.h"
 
-enum class arithmetic {
+enum class arithmetic_t {
   wrap32,      // elements are 32-bit and every sum and product wraps
   wide64,      // numbers read as 32-bit values, sums and products in 64 bits
   wide_input,  // numbers read and computed in 64 bits
@@ -16,7 +16,7 @@ enum class arithmetic {
 
 struct reading_t {
   bool precedence = true;  // * binds tighter than + and -
-  arithmetic arith = arithmetic::wrap32;
+  arithmetic_t arith = arithmetic_t::wrap32;
   bool first_definition = true;             // a repeated letter names its first definition
   bool blanks_in_expression = true;         // spaces and tabs before names and operators
   bool expression_over_lines = true;        // newlines before operators and after the last name

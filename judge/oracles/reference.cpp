@@ -37,12 +37,12 @@ const char kEnd = 'E';
 
 // The instance as the server's standard input: `left` more bytes of the
 // request on descriptor 0.
-struct request_input {
+struct request_input_t {
   uint64_t left = 0;
 };
 
 long read_request(void* ctx, unsigned char* buf, size_t cap) {
-  auto* r = static_cast<request_input*>(ctx);
+  auto* r = static_cast<request_input_t*>(ctx);
   if (r->left == 0) return 0;
   size_t n = cap < r->left ? cap : static_cast<size_t>(r->left);
   ssize_t got;
@@ -94,7 +94,7 @@ int reference_server_main(int argc, char** argv) {
   std::vector<unsigned char> in_buf(in_buffer_bytes(kInputBuffer));
   std::vector<char> out_buf(kOutputBuffer);
   for (;;) {
-    request_input request;
+    request_input_t request;
     if (!recv_message_length(0, request.left)) return 0;
     // Standard error (a file of the judge's) starts empty for every instance.
     if (ftruncate(2, 0) != 0 || lseek(2, 0, SEEK_SET) != 0) return 3;
