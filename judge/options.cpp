@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "reports/shell_quote.h"
+#include "running/run_limits.h"
 #include "running/worker.h"
 
 #ifndef GENREF_VERSION
@@ -118,7 +119,7 @@ struct option_row_t {
   // text is not given, "" for a switch that is on.
   words_t (*written)(const options_t& o);
   // The help lines after the name, '\n' between them; %D stands for the
-  // default.
+  // default, %W for the factor of the wall-time limit.
   const char* help;
   std::string (*default_word)();  // the default shown for %D, when not the field's own
   bool may_be_empty;              // "" is a value of its own
@@ -157,15 +158,15 @@ struct option_row_t {
   },                                                                             \
       [](const options_t& o) { return words_t{seconds_word(o.field)}; }
 
-constexpr value_kind_t kSwitch = value_kind_t::none;
-constexpr value_kind_t kValue = value_kind_t::value;
+constexpr value_kind_t takes_none = value_kind_t::none;
+constexpr value_kind_t takes_value = value_kind_t::value;
 
 // Every option, in the order of the help text.
 const option_row_t option_table[] = {
-    {"--count", nullptr, kValue, "N",
+    {"--count", nullptr, takes_value, "N",
      COUNT_FIELD(count, 0, uint64_t{1} << 40, "a number of instances"),
      "random instances (default %D)", nullptr, false, false, 0, 0, false},
-    {"--seed", nullptr, kValue, "S",
+    {"--seed", nullptr, takes_value, "S",
      [](options_t& o, const std::string& n, const std::string& v, std::string& e) {
        o.seed_given = count_option(n, v, 0, UINT64_MAX, "a non-negative integer", o.seed, e);
        return o.seed_given;
@@ -173,7 +174,7 @@ const option_row_t option_table[] = {
      [](const options_t& o) { return when(o.seed_given, number_word(o.seed)); },
      "seed of the random instances (default: from the clock;\nalways printed)", nullptr, false,
      false, 0, 0, false},
-    {"--only", nullptr, kValue, "N|NAME",
+    {"--only", nullptr, takes_value, "N|NAME",
      [](options_t& o, const std::string&, const std::string& v, std::string&) {
        o.only = v;
        o.only_given = true;
@@ -182,33 +183,33 @@ const option_row_t option_table[] = {
      [](const options_t& o) { return when(o.only_given, o.only); },
      "judge only random instance N, the case NAME or the\ngraded instance GROUP-N", nullptr, true,
      false, 0, 13, false},
-    {"--per-group", nullptr, kValue, "N",
+    {"--per-group", nullptr, takes_value, "N",
      COUNT_FIELD(per_group, 0, 10000, "a number from 0 to 10000"),
      "graded instances per group (default %D)", nullptr, false, false, 10, 1, true},
-    {"--cases", nullptr, kValue, "DIR", TEXT_FIELD(cases_dir), "also judge every DIR/NAME.in",
+    {"--cases", nullptr, takes_value, "DIR", TEXT_FIELD(cases_dir), "also judge every DIR/NAME.in",
      nullptr, false, true, 8, 9, false},
-    {"--jobs", nullptr, kValue, "N", COUNT_FIELD(jobs, 1, 256, "a number from 1 to 256"),
+    {"--jobs", nullptr, takes_value, "N", COUNT_FIELD(jobs, 1, 256, "a number from 1 to 256"),
      "runs in parallel (default: the number of cores)", nullptr, false, false, 0, 0, false},
-    {"--time-limit", nullptr, kValue, "S", SECONDS_FIELD(time_limit, 3600),
-     "processor time per run in seconds (default %D); a run\nends after 3 times as long in wall "
+    {"--time-limit", nullptr, takes_value, "S", SECONDS_FIELD(time_limit, 3600),
+     "processor time per run in seconds (default %D); a run\nends after %W times as long in wall "
      "time all the same",
      nullptr, false, false, 1, 2, false},
-    {"--memory-limit", nullptr, kValue, "MB",
+    {"--memory-limit", nullptr, takes_value, "MB",
      COUNT_FIELD(memory_mb, 1, uint64_t{1} << 30, "a number of megabytes"),
      "memory per run (default %D): resident memory where the\njudge can make control groups, "
      "else address space",
      nullptr, false, false, 2, 3, false},
-    {"--output-limit", nullptr, kValue, "MB",
+    {"--output-limit", nullptr, takes_value, "MB",
      COUNT_FIELD(output_mb, 1, uint64_t{1} << 30, "a number of megabytes"),
      "standard output and error per run, and file size (default %D)", nullptr, false, false, 3, 4,
      false},
-    {"--process-limit", nullptr, kValue, "N",
+    {"--process-limit", nullptr, takes_value, "N",
      COUNT_FIELD(process_limit, 1, uint64_t{1} << 20, "a number from 1 to 1048576"),
      "processes and threads per run (default %D)", nullptr, false, false, 4, 5, false},
-    {"--disk-limit", nullptr, kValue, "MB",
+    {"--disk-limit", nullptr, takes_value, "MB",
      COUNT_FIELD(disk_mb, 1, uint64_t{1} << 20, "a number from 1 to 1048576"),
      "size of each writable place of a run (default %D)", nullptr, false, false, 5, 6, false},
-    {"--sandbox", nullptr, kValue, "KIND",
+    {"--sandbox", nullptr, takes_value, "KIND",
      [](options_t& o, const std::string& n, const std::string& v, std::string& e) {
        return choice_option(n, v, sandbox_words, o.sandbox, e);
      },
@@ -217,7 +218,7 @@ const option_row_t option_table[] = {
      "refuse to judge without all\nof it; user: as root without namespaces, each run as a\nuser "
      "of its own)",
      nullptr, false, false, 7, 8, false},
-    {"--bind", nullptr, kValue, "DIR",
+    {"--bind", nullptr, takes_value, "DIR",
      [](options_t& o, const std::string&, const std::string& v, std::string&) {
        o.bind_dirs.push_back(v);
        return true;
@@ -225,38 +226,38 @@ const option_row_t option_table[] = {
      [](const options_t& o) { return o.bind_dirs; },
      "show DIR read-only to the runs (for interpreters elsewhere)", nullptr, false, true, 6, 7,
      false},
-    {"--run-uid", nullptr, kValue, "N",
+    {"--run-uid", nullptr, takes_value, "N",
      COUNT_FIELD(run_uid, 1, 4294967294u, "a user number from 1 to 4294967294"),
      "as root, the user (and group) number of the runs\n(default %D, which should name nobody)",
      [] { return number_word(default_run_uid); }, false, false, 0, 0, false},
-    {"--check-sandbox", nullptr, kSwitch, nullptr, SWITCH_FIELD(check_sandbox),
+    {"--check-sandbox", nullptr, takes_none, nullptr, SWITCH_FIELD(check_sandbox),
      "print what isolation the runs get here, and what is missing", nullptr, false, false, 0, 0,
      false},
-    {"--stop-on-first", nullptr, kSwitch, nullptr, SWITCH_FIELD(stop_on_first),
+    {"--stop-on-first", nullptr, takes_none, nullptr, SWITCH_FIELD(stop_on_first),
      "stop at the first instance that does not agree", nullptr, false, false, 0, 0, false},
-    {"--no-shrink", nullptr, kSwitch, nullptr, SWITCH_FIELD(no_shrink),
+    {"--no-shrink", nullptr, takes_none, nullptr, SWITCH_FIELD(no_shrink),
      "report failing instances as they are", nullptr, false, false, 0, 17, false},
-    {"--save", nullptr, kValue, "DIR", TEXT_FIELD(save_dir),
+    {"--save", nullptr, takes_value, "DIR", TEXT_FIELD(save_dir),
      "write each failing instance and its outputs to DIR", nullptr, false, true, 0, 0, false},
-    {"--json", nullptr, kValue, "FILE", TEXT_FIELD(json_file), "write a machine-readable report",
+    {"--json", nullptr, takes_value, "FILE", TEXT_FIELD(json_file),
+     "write a machine-readable report", nullptr, false, true, 0, 0, false},
+    {"--junit", nullptr, takes_value, "FILE", TEXT_FIELD(junit_file), "write a JUnit XML report",
      nullptr, false, true, 0, 0, false},
-    {"--junit", nullptr, kValue, "FILE", TEXT_FIELD(junit_file), "write a JUnit XML report",
-     nullptr, false, true, 0, 0, false},
-    {"--gradescope", nullptr, kValue, "FILE", TEXT_FIELD(gradescope_file),
+    {"--gradescope", nullptr, takes_value, "FILE", TEXT_FIELD(gradescope_file),
      "write a Gradescope results.json", nullptr, false, true, 0, 0, false},
-    {"--prairielearn", nullptr, kValue, "FILE", TEXT_FIELD(prairielearn_file),
+    {"--prairielearn", nullptr, takes_value, "FILE", TEXT_FIELD(prairielearn_file),
      "write a PrairieLearn results.json", nullptr, false, true, 0, 0, false},
-    {"--groups", nullptr, kValue, "FILE", TEXT_FIELD(groups_file),
+    {"--groups", nullptr, takes_value, "FILE", TEXT_FIELD(groups_file),
      "points per group of instances (lines: GROUP POINTS)", nullptr, false, true, 0, 0, false},
-    {"--group", nullptr, kValue, "NAME", TEXT_FIELD(group),
+    {"--group", nullptr, takes_value, "NAME", TEXT_FIELD(group),
      "exit 0 when the group NAME passed, 1 when not", nullptr, false, true, 0, 0, false},
-    {"--reveal", nullptr, kValue, "WHAT",
+    {"--reveal", nullptr, takes_value, "WHAT",
      [](options_t& o, const std::string& n, const std::string& v, std::string& e) {
        return choice_option(n, v, reveal_words, o.reveal, e);
      },
      [](const options_t& o) { return words_t{reveal_word(o.reveal)}; },
      "what the reports show: full, %D (default)\nor verdict", nullptr, false, false, 0, 14, false},
-    {"--budget", nullptr, kValue, "S",
+    {"--budget", nullptr, takes_value, "S",
      [](options_t& o, const std::string& n, const std::string& v, std::string& e) {
        o.budget_given = parse_seconds(n, v, 86400, o.budget, e);
        return o.budget_given;
@@ -265,21 +266,21 @@ const option_row_t option_table[] = {
      "seconds per program for what does not score: random\nand corpus instances, shrinking, "
      "diagnosis (default:\nnone; %D for a class)",
      [] { return seconds_word(class_budget_seconds); }, false, false, 0, 11, true},
-    {"--cap", nullptr, kValue, "S", SECONDS_FIELD(cap, 864000),
+    {"--cap", nullptr, takes_value, "S", SECONDS_FIELD(cap, 864000),
      "seconds per program at most; a program that needs more\nis incomplete (default %D)", nullptr,
      false, false, 0, 12, true},
-    {"--no-corpus", nullptr, kSwitch, nullptr, SWITCH_FIELD(no_corpus),
+    {"--no-corpus", nullptr, takes_none, nullptr, SWITCH_FIELD(no_corpus),
      "leave out the built-in corpus", nullptr, false, false, 9, 10, false},
-    {"--class", nullptr, kValue, "SUBMISSIONS", TEXT_FIELD(class_dir),
+    {"--class", nullptr, takes_value, "SUBMISSIONS", TEXT_FIELD(class_dir),
      "grade every entry of SUBMISSIONS (needs --out)", nullptr, false, true, 0, 0, false},
-    {"--out", nullptr, kValue, "DIR", TEXT_FIELD(out_dir),
+    {"--out", nullptr, takes_value, "DIR", TEXT_FIELD(out_dir),
      "where the gradebook, the page and each student's files go", nullptr, false, true, 0, 0,
      false},
-    {"--build", nullptr, kValue, "CMD", TEXT_FIELD(build_command),
+    {"--build", nullptr, takes_value, "CMD", TEXT_FIELD(build_command),
      "build command of each submission ({dir} is its folder)", nullptr, false, true, 0, 15, false},
-    {"--run", nullptr, kValue, "CMD", TEXT_FIELD(run_command),
+    {"--run", nullptr, takes_value, "CMD", TEXT_FIELD(run_command),
      "command that runs a submission ({dir}, {file})", nullptr, false, true, 0, 16, false},
-    {"--shard", nullptr, kValue, "K/N",
+    {"--shard", nullptr, takes_value, "K/N",
      [](options_t& o, const std::string&, const std::string& v, std::string& e) {
        if (parse_shard(v, o.shard, o.shards)) return true;
        e = "--shard needs K/N with 1 <= K <= N, not '" + v + "'";
@@ -296,10 +297,10 @@ const option_row_t option_table[] = {
      },
      [](const options_t& o) { return o.merge_dirs; }, "join the results of shares into --out DIR",
      nullptr, false, true, 0, 0, false},
-    {"--help", "-h", kSwitch, nullptr, SWITCH_FIELD(help), "this text", nullptr, false, false, 0, 0,
-     false},
-    {"--version", nullptr, kSwitch, nullptr, SWITCH_FIELD(version), "the version", nullptr, false,
-     false, 0, 0, false},
+    {"--help", "-h", takes_none, nullptr, SWITCH_FIELD(help), "this text", nullptr, false, false, 0,
+     0, false},
+    {"--version", nullptr, takes_none, nullptr, SWITCH_FIELD(version), "the version", nullptr,
+     false, false, 0, 0, false},
 };
 
 #undef TEXT_FIELD
@@ -330,6 +331,8 @@ std::string help_rows(const option_row_t& row) {
               t = "  " + label +
                   std::string(label.size() + 2 > column ? 2 : column - label.size(), ' ');
   for (size_t at; (at = help.find("%D")) != std::string::npos;) help.replace(at, 2, dflt);
+  for (size_t at; (at = help.find("%W")) != std::string::npos;)
+    help.replace(at, 2, seconds_word(wall_time_factor));
   for (char c : help) t += c == '\n' ? "\n" + std::string(column + 2, ' ') : std::string(1, c);
   return t + "\n";
 }

@@ -71,7 +71,7 @@ struct gen_term_t {
   std::vector<int> factors;  // indices into the matrices
 };
 
-const std::vector<int64_t> kEdgeValues = {
+const std::vector<int64_t> edge_values = {
     INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX - 1, -1,      0,          1, 65536,
     -65536,    46341,     -46341,        65535,         1 << 30, -(1 << 30), 2, -2};
 
@@ -81,7 +81,7 @@ std::string number_text(rng_t& r, int style) {
     case 0: s = std::to_string(r.between(-9, 9)); break;
     case 1: s = std::to_string(r.between(-50, 49)); break;
     case 2: s = std::to_string(r.between(INT32_MIN, INT32_MAX)); break;
-    case 3: s = std::to_string(r.pick(kEdgeValues)); break;
+    case 3: s = std::to_string(r.pick(edge_values)); break;
     case 4:  // beyond 32 bits, now and then beyond 64 bits
       if (r.chance(70)) {
         s = std::to_string(r.between(int64_t{1} << 31, int64_t{1} << 40) * (r.chance(50) ? 1 : -1));
@@ -222,8 +222,8 @@ class builder_t {
   // Blanks: spaces and tabs, where only they are allowed.
   std::string blanks() {
     if (!varied_ || r_.chance(60)) return "";
-    static const std::vector<std::string> kBlanks = {" ", "\t", "  ", " \t ", "\t\t"};
-    return r_.pick(kBlanks);
+    static const std::vector<std::string> blank_runs = {" ", "\t", "  ", " \t ", "\t\t"};
+    return r_.pick(blank_runs);
   }
 
   // White space inside the brackets, where "%d" passes over every kind;
@@ -232,16 +232,16 @@ class builder_t {
     if (!varied_) return needed ? " " : "";
     if (!needed && r_.chance(60)) return "";
     if (r_.chance(70)) return " ";
-    static const std::vector<std::string> kSpace = {"\t", "  ", "\n", " \n",  "\n  ",
+    static const std::vector<std::string> spaces = {"\t", "  ", "\n", " \n",  "\n  ",
                                                     "\r", "\v", "\f", "\n\n", " \r\n\t"};
-    return r_.pick(kSpace);
+    return r_.pick(spaces);
   }
 
   // White space before an operator or after the last name.
   std::string before_operator() {
     if (!varied_ || r_.chance(50)) return "";
-    static const std::vector<std::string> kSpace = {" ", "\t", "\n", " \n", "\n\t ", "\n\n"};
-    return r_.pick(kSpace);
+    static const std::vector<std::string> spaces = {" ", "\t", "\n", " \n", "\n\t ", "\n\n"};
+    return r_.pick(spaces);
   }
 
   std::string definition(const gen_matrix_t& m, bool faulty) {
@@ -260,8 +260,8 @@ class builder_t {
     if (f != def_fault_t::no_bracket) s += '[';
     if (f == def_fault_t::leading_semicolon) s += ';';
     if (m.rows == 0 || m.cols == 0) {
-      static const std::vector<std::string> kEmpty = {"", " ", ";", ";;", " ; ", "\n"};
-      s += varied_ ? r_.pick(kEmpty) : "";
+      static const std::vector<std::string> empty_spellings = {"", " ", ";", ";;", " ; ", "\n"};
+      s += varied_ ? r_.pick(empty_spellings) : "";
     } else {
       const int rows = m.rows, cols = m.cols;
       const int comma_at = static_cast<int>(r_.below(static_cast<uint64_t>(rows * cols)));

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr int kEnd = -1;
+constexpr int end_of_input = -1;
 // Beyond this many multiply-adds or elements the evaluator gives up.
-constexpr uint64_t kMaxWork = uint64_t{1} << 26;
+constexpr uint64_t max_work = uint64_t{1} << 26;
 
 struct model_matrix_t {
   int64_t rows = 0, cols = 0;
@@ -21,7 +21,7 @@ std::string size_text(const model_matrix_t& m) {
 }
 
 std::string char_text(int c) {
-  if (c == kEnd) return "the end of the input";
+  if (c == end_of_input) return "the end of the input";
   if (c == '\n') return "a newline";
   if (c == '\r') return "a carriage return";
   if (c == '\t') return "a tab";
@@ -53,7 +53,7 @@ class evaluator_t {
 
  private:
   int get() {
-    if (pos_ >= t_.size()) return kEnd;
+    if (pos_ >= t_.size()) return end_of_input;
     int c = static_cast<unsigned char>(t_[pos_++]);
     if (c == '\n') ++line_no_;
     return c;
@@ -93,7 +93,7 @@ class evaluator_t {
       c = get();
     }
     if (c < '0' || c > '9') {
-      if (c != kEnd) unget();
+      if (c != end_of_input) unget();
       return false;
     }
     uint64_t mag = 0;
@@ -105,7 +105,7 @@ class evaluator_t {
       else
         mag = mag * 10 + d;
     }
-    if (c != kEnd) unget();
+    if (c != end_of_input) unget();
     const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
     if (over || mag > limit) mag = limit;
     value = neg ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
@@ -117,8 +117,9 @@ class evaluator_t {
   // definition = letter blanks '=' blanks '[' row { ';' row } ']' blanks '\n'
   bool definition(int c) {
     if (c < 'A' || c > 'Z')
-      return fail(c == kEnd ? "the input ends before the empty line"
-                            : char_text(c) + " where a definition or the empty line should begin");
+      return fail(c == end_of_input
+                      ? "the input ends before the empty line"
+                      : char_text(c) + " where a definition or the empty line should begin");
     const char name = static_cast<char>(c);
     const std::string who = std::string("the definition of ") + name + ": ";
     if ((c = skip_blanks()) != '=') return fail(who + char_text(c) + " where '=' should follow");
@@ -144,12 +145,12 @@ class evaluator_t {
       c = skip_blanks();
     }
     if (!r_.numbers_over_lines && newline) return fail(who + "a newline inside the brackets");
-    if (c == kEnd) return fail(who + "the input ends inside the brackets");
+    if (c == end_of_input) return fail(who + "the input ends inside the brackets");
     if (c != ']') return fail(who + char_text(c) + " where ';' or ']' should follow");
     if ((c = skip_blanks()) != '\n') return fail(who + char_text(c) + " after ']'");
     m.cols = static_cast<int64_t>(cols);
     m.rows = cols ? static_cast<int64_t>(m.v.size() / cols) : 0;
-    if (m.rows * m.cols > static_cast<int64_t>(kMaxWork)) return give_up();
+    if (m.rows * m.cols > static_cast<int64_t>(max_work)) return give_up();
     bool seen = false;
     for (auto& d : table_) seen = seen || d.first == name;
     if (!seen || !r_.first_definition) {
@@ -185,7 +186,7 @@ class evaluator_t {
       return fail(std::string("the expression names ") + static_cast<char>(c) +
                       ", which no definition gave",
                   reason_kind_t::undefined_name);
-    if (c == kEnd || c == '\n')
+    if (c == end_of_input || c == '\n')
       return fail(char_text(c) + " where a name should follow" +
                   (c == '\n' ? " (after an operator)" : ""));
     return fail(char_text(c) + " where a name should stand");
@@ -201,7 +202,7 @@ class evaluator_t {
       break;
     }
     // Read as one line: the line's end ends the expression.
-    if (c == '\n' && !r_.expression_over_lines) return kEnd;
+    if (c == '\n' && !r_.expression_over_lines) return end_of_input;
     return c;
   }
 
@@ -211,7 +212,7 @@ class evaluator_t {
                   reason_kind_t::sizes);
     if (static_cast<uint64_t>(a.rows) * static_cast<uint64_t>(a.cols) *
             static_cast<uint64_t>(b.cols) >
-        kMaxWork)
+        max_work)
       return give_up();
     model_matrix_t p;
     p.rows = a.rows;
@@ -266,14 +267,14 @@ class evaluator_t {
         if (!name(f) || !product(term, f)) return false;
         continue;
       }
-      if (c != '+' && c != '-' && c != kEnd) return fail(char_text(c) + " after a name");
+      if (c != '+' && c != '-' && c != end_of_input) return fail(char_text(c) + " after a name");
       if (first) {
         value_ = term;
         first = false;
       } else if (mismatch.empty() && !sum(value_, term, op)) {
         mismatch = sum_text(value_, term, op);
       }
-      if (c == kEnd) break;
+      if (c == end_of_input) break;
       op = c;
       if (!name(term)) return false;
     }
@@ -285,7 +286,7 @@ class evaluator_t {
   bool left_to_right(model_matrix_t& acc) {
     for (;;) {
       int c = follower();
-      if (c == kEnd) break;
+      if (c == end_of_input) break;
       if (c != '+' && c != '-' && c != '*') return fail(char_text(c) + " after a name");
       model_matrix_t f;
       if (!name(f)) return false;

@@ -32,8 +32,8 @@
 namespace {
 
 // Reply messages: 'O' and a piece of standard output, then 'E' and the status.
-const char kOutput = 'O';
-const char kEnd = 'E';
+const char output_message = 'O';
+const char end_message = 'E';
 
 // The instance as the server's standard input: `left` more bytes of the
 // request on descriptor 0.
@@ -57,7 +57,7 @@ long read_request(void* ctx, unsigned char* buf, size_t cap) {
 }
 
 bool write_reply(void*, const char* data, size_t len) {
-  std::string m(1, kOutput);
+  std::string m(1, output_message);
   m.append(data, len);
   return send_message(1, m);
 }
@@ -89,19 +89,19 @@ int reference_server_main(int argc, char** argv) {
 #endif
   signal(SIGPIPE, SIG_IGN);
   prctl(PR_SET_DUMPABLE, 0);  // out of reach of the programs under test, as the judge is
-  constexpr size_t kInputBuffer = 1 << 16;
-  constexpr size_t kOutputBuffer = 1 << 16;
-  std::vector<unsigned char> in_buf(in_buffer_bytes(kInputBuffer));
-  std::vector<char> out_buf(kOutputBuffer);
+  constexpr size_t request_buffer_bytes = 1 << 16;
+  constexpr size_t reply_buffer_bytes = 1 << 16;
+  std::vector<unsigned char> in_buf(in_buffer_bytes(request_buffer_bytes));
+  std::vector<char> out_buf(reply_buffer_bytes);
   for (;;) {
     request_input_t request;
     if (!recv_message_length(0, request.left)) return 0;
     // Standard error (a file of the judge's) starts empty for every instance.
     if (ftruncate(2, 0) != 0 || lseek(2, 0, SEEK_SET) != 0) return 3;
     input_t in;
-    in_open(in, read_request, &request, in_buf.data(), kInputBuffer);
+    in_open(in, read_request, &request, in_buf.data(), request_buffer_bytes);
     output_t out;
-    out_open(out, write_reply, nullptr, out_buf.data(), kOutputBuffer);
+    out_open(out, write_reply, nullptr, out_buf.data(), reply_buffer_bytes);
     int status = solve(in, out);
     out_finish(out);
     matFreeAll();  // solve keeps the table after unacceptable input
@@ -113,7 +113,7 @@ int reference_server_main(int argc, char** argv) {
       request.left -= n;
     }
     packer_t end;
-    end.bytes = std::string(1, kEnd);
+    end.bytes = std::string(1, end_message);
     end.i64(status);
     if (!send_message(1, end.bytes)) return 0;
   }
@@ -147,9 +147,9 @@ bool reference_t::expected(const std::string& instance, outcome_t& o, std::strin
   bool sent = send_message(server_.to, instance);
   std::string m;
   while (sent && recv_message(server_.from, m) && !m.empty()) {
-    if (m[0] == kOutput) {
+    if (m[0] == output_message) {
       o.out.append(m, 1, std::string::npos);
-    } else if (m[0] == kEnd) {
+    } else if (m[0] == end_message) {
       unpacker_t u(m);
       u.pos = 1;
       o.status = static_cast<int>(u.i64());

@@ -25,8 +25,8 @@ std::string quoted(const std::string& s) {
 }
 
 // Long or multi-line streams: where they first differ, with some context.
-constexpr size_t kShortStream = 72;
-constexpr size_t kContext = 24;
+constexpr size_t short_stream = 72;
+constexpr size_t context_bytes = 24;
 
 std::string stream_lines(const char* name, const std::string& e, const std::string& a) {
   std::string pad = std::string(14, ' ');
@@ -35,14 +35,14 @@ std::string stream_lines(const char* name, const std::string& e, const std::stri
   if (e == a)
     return head + "as expected (" + (e.empty() ? "empty" : std::to_string(e.size()) + " bytes") +
            ")\n";
-  if (e.size() <= kShortStream && a.size() <= kShortStream)
+  if (e.size() <= short_stream && a.size() <= short_stream)
     return head + "expected " + quoted(e) + "\n" + pad + "actual   " + quoted(a) + "\n";
   size_t at = 0;
   while (at < e.size() && at < a.size() && e[at] == a[at]) ++at;
-  size_t from = at > kContext ? at - kContext : 0;
+  size_t from = at > context_bytes ? at - context_bytes : 0;
   auto part = [&](const std::string& s) {
-    std::string p = quoted(s.substr(from, 2 * kContext));
-    return (from ? "..." : "") + p + (from + 2 * kContext < s.size() ? "..." : "");
+    std::string p = quoted(s.substr(from, 2 * context_bytes));
+    return (from ? "..." : "") + p + (from + 2 * context_bytes < s.size() ? "..." : "");
   };
   return head + "differs from byte " + std::to_string(at) + " (expected " +
          std::to_string(e.size()) + " bytes, actual " + std::to_string(a.size()) + ")\n" + pad +
@@ -67,7 +67,7 @@ std::string first_difference(const char* name, const std::string& e, const std::
     size_t end = s.find('\n', line_start);
     std::string l =
         s.substr(line_start, end == std::string::npos ? std::string::npos : end + 1 - line_start);
-    if (l.size() > 2 * kShortStream) l = l.substr(0, 2 * kShortStream) + "...";
+    if (l.size() > 2 * short_stream) l = l.substr(0, 2 * short_stream) + "...";
     return quoted(l);
   };
   return head + "first difference on line " + std::to_string(line) + "\n" + std::string(14, ' ') +
@@ -250,13 +250,13 @@ void print_report(FILE* f, const results_t& r, reveal_t reveal) {
     fputs(failure_text(r, x, reveal).c_str(), f);
   }
   // The named instances that failed, beyond those shown above.
-  constexpr size_t kListed = 10;
+  constexpr size_t listed_at_most = 10;
   std::string more;
   size_t named = 0;
   for (const auto& x : r.failures)
-    if (!x.reported && x.id.origin != origin_t::random && ++named <= kListed)
+    if (!x.reported && x.id.origin != origin_t::random && ++named <= listed_at_most)
       more += "  " + instance_label(x.id) + ": " + verdict_name(x.judged.verdict) + "\n";
-  if (named > kListed) more += "  and " + std::to_string(named - kListed) + " more\n";
+  if (named > listed_at_most) more += "  and " + std::to_string(named - listed_at_most) + " more\n";
   if (!more.empty()) fprintf(f, "\nalso failing:\n%s", more.c_str());
   fflush(f);
 }
