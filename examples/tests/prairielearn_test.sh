@@ -42,13 +42,12 @@ for s in correct faulty broken empty cheat; do
 done
 
 PYTHONPATH="$src/examples/tests" PYTHONDONTWRITEBYTECODE=1 python3 - "$tmp" <<'PY'
-import json, sys
-from results_check import check, strings, finish
+import sys
+from results_check import check, strings, finish, submissions
 tmp = sys.argv[1]
 
 results = {}
-for s in ["correct", "faulty", "broken", "empty", "cheat"]:
-    r = json.load(open(f"{tmp}/{s}.json"))
+for s, r in submissions(tmp):
     results[s] = r
     check(isinstance(r.get("gradable"), bool), f"{s}: gradable missing")
     check(isinstance(r.get("message"), str), f"{s}: message missing")
