@@ -36,10 +36,11 @@ bool save_failures(const std::string& dir, const results_t& r, std::string& erro
     error = dir + ": " + strerror(errno);
     return false;
   }
-  for (const auto& x : r.failures) {
-    std::string base = dir + "/" + instance_file_base(x.id);
-    if (!save_one(base, x.input, x.judged, error)) return false;
-    if (x.shrunk && !save_one(base + ".shrunk", x.shrink.text, x.shrunk_judged, error))
+  for (const auto& failure : r.failures) {
+    std::string base = dir + "/" + instance_file_base(failure.id);
+    if (!save_one(base, failure.input, failure.judged, error)) return false;
+    if (failure.shrunk &&
+        !save_one(base + ".shrunk", failure.shrink.text, failure.shrunk_judged, error))
       return false;
   }
   return true;

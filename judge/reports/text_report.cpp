@@ -152,20 +152,21 @@ void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t file
   fflush(f);
 }
 
-std::string failure_text(const results_t& r, const failure_t& x, reveal_t reveal) {
-  const judged_t& j = x.shrunk ? x.shrunk_judged : x.judged;
-  const std::string& input = x.shrunk ? x.shrink.text : x.input;
+std::string failure_text(const results_t& r, const failure_t& failure, reveal_t reveal) {
+  const judged_t& j = failure.shrunk ? failure.shrunk_judged : failure.judged;
+  const std::string& input = failure.shrunk ? failure.shrink.text : failure.input;
   std::string t;
-  std::string verdict = verdict_name(x.judged.verdict);
-  if (x.judged.verdict == verdict_t::crash)
-    verdict += " (" + signal_name(x.judged.run.outcome.signal) + ")";
-  t += verdict + ": first on " + instance_label(x.id) + "\n";
+  std::string verdict = verdict_name(failure.judged.verdict);
+  if (failure.judged.verdict == verdict_t::crash)
+    verdict += " (" + signal_name(failure.judged.run.outcome.signal) + ")";
+  t += verdict + ": first on " + instance_label(failure.id) + "\n";
   if (reveal == reveal_t::verdict) return t;
   const bool full = reveal == reveal_t::full;
-  if (x.shrunk) {
-    t += "  shrunk from " + std::to_string(x.input.size()) + " to " + std::to_string(input.size()) +
-         " bytes in " + std::to_string(x.shrink.runs) + " runs (" + seconds_text(x.shrink.seconds) +
-         (x.shrink.bounded ? ", stopped at the bound" : "") + "):\n";
+  if (failure.shrunk) {
+    t += "  shrunk from " + std::to_string(failure.input.size()) + " to " +
+         std::to_string(input.size()) + " bytes in " + std::to_string(failure.shrink.runs) +
+         " runs (" + seconds_text(failure.shrink.seconds) +
+         (failure.shrink.bounded ? ", stopped at the bound" : "") + "):\n";
   } else {
     t += "  instance (" + std::to_string(input.size()) + " bytes):\n";
   }
@@ -182,8 +183,8 @@ std::string failure_text(const results_t& r, const failure_t& x, reveal_t reveal
       "  exit:       " +
       (e_end == a_end ? "as expected (" + e_end + ")" : "expected " + e_end + ", actual " + a_end) +
       "\n";
-  if (!x.diagnosis.empty()) t += "  diagnosis:  " + x.diagnosis + "\n";
-  t += "  replay:     " + replay_command(r, x.id) + "\n";
+  if (!failure.diagnosis.empty()) t += "  diagnosis:  " + failure.diagnosis + "\n";
+  t += "  replay:     " + replay_command(r, failure.id) + "\n";
   return t;
 }
 
@@ -208,8 +209,8 @@ std::string group_text(const results_t& r, const group_result_t& g, reveal_t rev
   t += "\n";
   if (r.fails_every_input) return t + "  the program fails on every input\n";
   if (g.instances == 0) return t + "  no run had the right content to judge this on\n";
-  for (const auto& x : r.failures)
-    if (instance_label(x.id) == g.first_label) return t + failure_text(r, x, reveal);
+  for (const auto& failure : r.failures)
+    if (instance_label(failure.id) == g.first_label) return t + failure_text(r, failure, reveal);
   if (!g.first_label.empty()) t += "first on " + g.first_label + (g.failed ? "\n" : " (not run)\n");
   return t;
 }
@@ -241,21 +242,22 @@ void print_report(FILE* f, const results_t& r, reveal_t reveal) {
         f, "\nfails on every input: the first %llu runs all failed alike, whatever the input:\n%s",
         static_cast<unsigned long long>(r.instances), instance_block(r.every_input_text).c_str());
   if (!r.groups.empty()) fprintf(f, "%s\n", score_text(r).c_str());
-  for (const auto& x : r.failures) {
-    if (!x.reported || r.fails_every_input) continue;
-    if (x.id.origin != origin_t::random)
-      fprintf(f, "\nfails %s\n", instance_label(x.id).c_str());
+  for (const auto& failure : r.failures) {
+    if (!failure.reported || r.fails_every_input) continue;
+    if (failure.id.origin != origin_t::random)
+      fprintf(f, "\nfails %s\n", instance_label(failure.id).c_str());
     else
       fprintf(f, "\n");
-    fputs(failure_text(r, x, reveal).c_str(), f);
+    fputs(failure_text(r, failure, reveal).c_str(), f);
   }
   // The named instances that failed, beyond those shown above.
   constexpr size_t listed_at_most = 10;
   std::string more;
   size_t named = 0;
-  for (const auto& x : r.failures)
-    if (!x.reported && x.id.origin != origin_t::random && ++named <= listed_at_most)
-      more += "  " + instance_label(x.id) + ": " + verdict_name(x.judged.verdict) + "\n";
+  for (const auto& failure : r.failures)
+    if (!failure.reported && failure.id.origin != origin_t::random && ++named <= listed_at_most)
+      more +=
+          "  " + instance_label(failure.id) + ": " + verdict_name(failure.judged.verdict) + "\n";
   if (named > listed_at_most) more += "  and " + std::to_string(named - listed_at_most) + " more\n";
   if (!more.empty()) fprintf(f, "\nalso failing:\n%s", more.c_str());
   fflush(f);
