@@ -25,6 +25,7 @@
 #include "running/program_path.h"
 #include "util/clock.h"
 #include "util/files.h"
+#include "util/messages.h"
 
 namespace fs = std::filesystem;
 
@@ -415,7 +416,7 @@ class grader_t {
         !write_class_file(home / "results.json", gradescope_results(r), error) ||
         !write_class_file(home / "junit.xml", junit_report(r), error) ||
         !write_class_file(home / "record.txt", record_text(rec), error))
-      fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", error.c_str());
+      print_error(error);
   }
 
   const options_t& o_;

@@ -27,9 +27,10 @@
 #include "running/program_path.h"
 #include "util/clock.h"
 #include "util/files.h"
+#include "util/messages.h"
 
 int setup_error(const std::string& message) {
-  fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", message.c_str());
+  print_error(message);
   return 2;
 }
 

@@ -1,18 +1,17 @@
 #include "reports/report_files.h"
 
-#include <cstdio>
-
 #include "reports/json_report.h"
 #include "reports/junit_report.h"
 #include "reports/platform_results.h"
 #include "reports/save.h"
 #include "util/files.h"
+#include "util/messages.h"
 
 int write_report_files(const report_files_t& files, const results_t& r, int status) {
   auto write = [&](const std::string& path, const std::string& text) {
     std::string error;
     if (!write_file(path, text, error)) {
-      fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", error.c_str());
+      print_error(error);
       status = 2;
     }
   };
@@ -22,7 +21,7 @@ int write_report_files(const report_files_t& files, const results_t& r, int stat
   if (!files.prairielearn_file.empty()) write(files.prairielearn_file, prairielearn_results(r));
   std::string error;
   if (!files.save_dir.empty() && !save_failures(files.save_dir, r, error)) {
-    fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", error.c_str());
+    print_error(error);
     status = 2;
   }
   return status;
