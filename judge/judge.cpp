@@ -257,7 +257,7 @@ class instance_runs_t {
       const run_clock_t clock{now(), cap_deadline_, explore_deadline_, r_.fails_every_input,
                               slow_bytes_};
       const not_run_t why = why_not_run(clock, graded(rest[k]), input.size());
-      skipped_.count(why);
+      skipped_.note(why);
       return why != not_run_t::run;
     };
     return pool_.judge_all(

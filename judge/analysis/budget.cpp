@@ -31,7 +31,7 @@ bool confirm_time_limit(const run_clock_t& c, bool graded, uint64_t confirmed) {
                      confirmed >= time_limits_confirmed_enough);
 }
 
-void skipped_t::count(not_run_t why) {
+void skipped_t::note(not_run_t why) {
   switch (why) {
     case not_run_t::run: break;
     case not_run_t::fails_every_input: ++fails_every_input; break;
@@ -43,16 +43,20 @@ void skipped_t::count(not_run_t why) {
 
 std::string skipped_text(const skipped_t& s, double cap, double budget, size_t slow_bytes,
                          uint64_t timed_out) {
-  auto count = [](uint64_t k) { return std::to_string(k) + (k == 1 ? " instance" : " instances"); };
+  auto instances = [](uint64_t k) {
+    return std::to_string(k) + (k == 1 ? " instance" : " instances");
+  };
   std::string text;
-  auto add = [&](const std::string& why) { text += (text.empty() ? "" : "; ") + why; };
+  auto reason = [&](const std::string& why) { text += (text.empty() ? "" : "; ") + why; };
   if (s.fails_every_input)
-    add(count(s.fails_every_input) + " not run: the program fails on every input");
-  if (s.cap) add(count(s.cap) + " not run: the cap of " + short_number(cap) + " s was reached");
+    reason(instances(s.fails_every_input) + " not run: the program fails on every input");
+  if (s.cap)
+    reason(instances(s.cap) + " not run: the cap of " + short_number(cap) + " s was reached");
   if (s.slow)
-    add(count(s.slow) + " of " + std::to_string(slow_bytes) + " bytes or more not run after " +
-        std::to_string(timed_out) + " runs at the time limit");
+    reason(instances(s.slow) + " of " + std::to_string(slow_bytes) +
+           " bytes or more not run after " + std::to_string(timed_out) + " runs at the time limit");
   if (s.budget)
-    add(count(s.budget) + " not run: the budget of " + short_number(budget) + " s was spent");
+    reason(instances(s.budget) + " not run: the budget of " + short_number(budget) +
+           " s was spent");
   return text;
 }

@@ -60,7 +60,7 @@ bool confirm_time_limit(const run_clock_t& c, bool graded, uint64_t confirmed);
 struct skipped_t {
   uint64_t fails_every_input = 0, cap = 0, budget = 0, slow = 0;
   // One more not run for `why` (anything but not_run_t::run).
-  void count(not_run_t why);
+  void note(not_run_t why);
   uint64_t total() const { return fails_every_input + cap + budget + slow; }
 };
 

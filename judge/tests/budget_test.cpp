@@ -72,15 +72,15 @@ TEST(Budget, WhyNotRunInWords) {
   skipped_t none;
   EXPECT_EQ(skipped_text(none, 600, 0, SIZE_MAX, 0), "");
   skipped_t one;
-  one.count(not_run_t::run);
-  one.count(not_run_t::budget);
+  one.note(not_run_t::run);
+  one.note(not_run_t::budget);
   EXPECT_EQ(one.total(), 1u);
   EXPECT_EQ(skipped_text(one, 600, 12.5, SIZE_MAX, 0),
             "1 instance not run: the budget of 12.5 s was spent");
   skipped_t all;
   for (not_run_t why : {not_run_t::budget, not_run_t::slow, not_run_t::slow, not_run_t::cap,
                         not_run_t::fails_every_input})
-    all.count(why);
+    all.note(why);
   EXPECT_EQ(all.total(), 5u);
   EXPECT_EQ(skipped_text(all, 30, 60, 4096, 3),
             "1 instance not run: the program fails on every input; 1 instance not run: the cap "
