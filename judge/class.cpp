@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "judge.h"
+#include "reports/class_info.h"
 #include "reports/gradebook.h"
 #include "reports/html_report.h"
 #include "reports/junit_report.h"
@@ -23,6 +24,9 @@
 #include "running/build.h"
 #include "running/isolation.h"
 #include "running/program_path.h"
+#include "util/clock.h"
+#include "util/files.h"
+#include "util/messages.h"
 
 namespace fs = std::filesystem;
 
@@ -34,35 +38,17 @@ constexpr size_t build_output_bytes = 64 << 10;
 constexpr uint64_t build_tmp_bytes = uint64_t{512} << 20;
 // Lines of the build's output in the feedback.
 constexpr size_t build_lines = 20;
-// The budget per submission when none is given.
-constexpr double class_budget = 60;
 // Bytes of each output kept in a record.
 constexpr size_t record_output_bytes = 4096;
 // The file in DIR/STUDENT while the student is being graded.
 constexpr const char* grading_mark = "grading";
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-int setup_error(const std::string& message) {
-  fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", message.c_str());
-  return 2;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-bool write_file(const fs::path& path, const std::string& text, std::string& error) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-  f.close();
-  if (!f) error = path.string() + ": cannot be written";
-  return static_cast<bool>(f);
+// One of the class's files, written whole; a failure is said without the
+// system's words.
+bool write_class_file(const fs::path& path, const std::string& text, std::string& error) {
+  if (write_file(path.string(), text, error)) return true;
+  error = path.string() + ": cannot be written";
+  return false;
 }
 
 // FNV-1a, 64 bits.
@@ -79,17 +65,12 @@ struct hash_t {
   }
 };
 
-bool executable(const fs::path& p) {
-  std::error_code e;
-  return fs::is_regular_file(p, e) && access(p.c_str(), X_OK) == 0;
-}
-
 // Every file of an entry with its contents and run bit, in name order.
 void hash_entry(const fs::path& entry, hash_t& h) {
   std::error_code e;
   if (!fs::is_directory(entry, e)) {
-    h.add(read_file(entry));
-    h.add(executable(entry) ? "x" : "-");
+    h.add(read_file(entry.string()));
+    h.add(executable(entry.string()) ? "x" : "-");
     return;
   }
   std::vector<fs::path> files;
@@ -99,8 +80,8 @@ void hash_entry(const fs::path& entry, hash_t& h) {
   std::sort(files.begin(), files.end());
   for (const auto& f : files) {
     h.add(fs::relative(f, entry).string());
-    h.add(read_file(f));
-    h.add(executable(f) ? "x" : "-");
+    h.add(read_file(f.string()));
+    h.add(executable(f.string()) ? "x" : "-");
   }
 }
 
@@ -133,7 +114,7 @@ void lift_single_folder(const fs::path& dir) {
 }
 
 // The judge could not judge a student (its runner or reference failed).
-struct judge_failure : std::runtime_error {
+struct judge_failure_t : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -154,7 +135,9 @@ std::string error_line(const std::string& output) {
   return first;
 }
 
-std::string cut(const std::string& s) {
+// What a record keeps of a text: its first record_output_bytes, "..." after
+// them when there is more.
+std::string kept_in_record(const std::string& s) {
   return s.size() <= record_output_bytes ? s : s.substr(0, record_output_bytes) + "...";
 }
 
@@ -168,25 +151,26 @@ std::string readable(const std::string& text) {
 }
 
 student_record_t record_of(const results_t& r, const std::string& student) {
-  student_record_t x;
-  x.student = student;
-  x.score = r.score();
-  x.max_score = r.max_score();
-  x.instances = r.instances;
-  x.agreed = r.agreed();
-  x.skipped = r.skipped;
-  x.counts = r.counts;
+  student_record_t record;
+  record.student = student;
+  record.score = r.score();
+  record.max_score = r.max_score();
+  record.instances = r.instances;
+  record.agreed = r.agreed();
+  record.skipped = r.skipped;
+  record.counts = r.counts;
   const group_result_t* first_failed = r.first_failed_group();
-  if (first_failed) x.first_failed_group = first_failed->name;
+  if (first_failed) record.first_failed_group = first_failed->name;
   for (const auto& g : r.groups)
-    if (!g.passed && g.max_points > 0) x.failed_groups.push_back(g.name);
-  if (r.incomplete) x.status = status_incomplete;
-  x.message = r.skip_reason;
+    if (!g.passed && g.max_points > 0) record.failed_groups.push_back(g.name);
+  if (r.incomplete) record.status = status_incomplete;
+  record.message = r.skip_reason;
   if (r.fails_every_input) {
-    x.diagnosis = "fails on every input: " + readable(first_lines(r.every_input_text, 1));
-    if (!x.diagnosis.empty() && x.diagnosis.back() == '\n') x.diagnosis.pop_back();
-    x.message = "the first runs all failed alike, whatever the input; standard error begins:\n" +
-                readable(r.every_input_text) + (r.skip_reason.empty() ? "" : "\n" + r.skip_reason);
+    record.diagnosis = "fails on every input: " + readable(first_lines(r.every_input_text, 1));
+    if (!record.diagnosis.empty() && record.diagnosis.back() == '\n') record.diagnosis.pop_back();
+    record.message =
+        "the first runs all failed alike, whatever the input; standard error begins:\n" +
+        readable(r.every_input_text) + (r.skip_reason.empty() ? "" : "\n" + r.skip_reason);
   }
   // The failure shown beside the first failed group is that group's own.
   auto of_first_group = [&](const failure_t& f) {
@@ -195,30 +179,31 @@ student_record_t record_of(const results_t& r, const std::string& student) {
   for (const auto& f : r.failures) {
     if (!f.reported && !of_first_group(f)) continue;
     const judged_t& j = f.shrunk ? f.shrunk_judged : f.judged;
-    record_failure_t y;
-    y.verdict = verdict_name(f.judged.verdict);
+    record_failure_t shown;
+    shown.verdict = verdict_name(f.judged.verdict);
     if (f.judged.verdict == verdict_t::crash)
-      y.verdict += " (" + signal_name(f.judged.run.outcome.signal) + ")";
-    y.label = instance_label(f.id);
-    y.input = cut(f.shrunk ? f.shrink.text : f.input);
-    y.expected_out = cut(j.expected.out);
-    y.expected_err = cut(j.expected.err);
-    y.expected_end = ending_text(j.expected, nullptr);
-    y.actual_out = cut(j.run.outcome.out);
-    y.actual_err = cut(j.run.outcome.err);
-    y.actual_end = ending_text(j.run.outcome, &j.run);
-    y.diagnosis = f.diagnosis;
-    y.replay = replay_command(r, f.id);
+      shown.verdict += " (" + signal_name(f.judged.run.outcome.signal) + ")";
+    shown.label = instance_label(f.id);
+    shown.input = kept_in_record(f.shrunk ? f.shrink.text : f.input);
+    shown.expected_out = kept_in_record(j.expected.out);
+    shown.expected_err = kept_in_record(j.expected.err);
+    shown.expected_end = ending_text(j.expected, nullptr);
+    shown.actual_out = kept_in_record(j.run.outcome.out);
+    shown.actual_err = kept_in_record(j.run.outcome.err);
+    shown.actual_end = ending_text(j.run.outcome, &j.run);
+    shown.diagnosis = f.diagnosis;
+    shown.replay = replay_command(r, f.id);
     if (of_first_group(f) && !r.fails_every_input)
-      x.diagnosis = f.diagnosis.empty() ? y.verdict + " on " + y.label : f.diagnosis;
+      record.diagnosis = f.diagnosis.empty() ? shown.verdict + " on " + shown.label : f.diagnosis;
     // The first failed group's own failure first.
-    x.failures.insert(of_first_group(f) ? x.failures.begin() : x.failures.end(), y);
+    record.failures.insert(of_first_group(f) ? record.failures.begin() : record.failures.end(),
+                           shown);
   }
-  if (x.diagnosis.empty() && !x.failures.empty())
-    x.diagnosis = x.failures[0].diagnosis.empty()
-                      ? x.failures[0].verdict + " on " + x.failures[0].label
-                      : x.failures[0].diagnosis;
-  return x;
+  if (record.diagnosis.empty() && !record.failures.empty())
+    record.diagnosis = record.failures[0].diagnosis.empty()
+                           ? record.failures[0].verdict + " on " + record.failures[0].label
+                           : record.failures[0].diagnosis;
+  return record;
 }
 
 // The settings that decide a student's results, in words: a change of
@@ -226,56 +211,11 @@ student_record_t record_of(const results_t& r, const std::string& student) {
 std::string settings_text(const options_t& o, double budget, const std::vector<group_t>& groups) {
   options_t shown = o;
   shown.no_corpus = false;  // a class never judges the corpus
-  std::string s = "--per-group " + std::to_string(o.per_group);
-  shown.per_group = 10;  // said above
-  s += replay_options(shown);
-  char b[64];
-  snprintf(b, sizeof b, " --budget %g --cap %g", budget, o.cap);
-  s += b;
-  if (o.only_given) s += " --only " + o.only;
-  if (o.reveal != "first-difference") s += " --reveal " + o.reveal;
-  if (!o.build_command.empty()) s += " --build " + shell_quote(o.build_command);
-  if (!o.run_command.empty()) s += " --run " + shell_quote(o.run_command);
-  if (o.no_shrink) s += " --no-shrink";
+  shown.budget = budget;
+  std::string s = settings_options(shown);
   std::string points;
   for (const auto& g : groups) points += " " + g.name + "=" + points_text(g.points);
   return s + "; points" + points;
-}
-
-std::string class_text(const class_info_t& c, const std::string& key) {
-  std::string t =
-      "seed " + std::to_string(c.seed) + "\nsettings " + c.settings + "\nkey " + key + "\n";
-  if (c.shards > 1) t += "shard " + std::to_string(c.shard) + " " + std::to_string(c.shards) + "\n";
-  for (const auto& g : c.groups)
-    t += "group " + g.name + " " + points_text(g.points) + " " + g.title + "\n";
-  return t;
-}
-
-// class = { "seed" N | "settings" TEXT | "key" HASH | "shard" K N
-//           | "group" NAME POINTS TITLE } lines
-bool parse_class(const std::string& text, class_info_t& c, std::string& key) {
-  std::istringstream in(text);
-  bool seed = false;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream w(line);
-    std::string what;
-    w >> what;
-    if (what == "seed")
-      seed = static_cast<bool>(w >> c.seed);
-    else if (what == "key")
-      w >> key;
-    else if (what == "shard")
-      w >> c.shard >> c.shards;
-    else if (what == "settings")
-      c.settings = line.size() > 9 ? line.substr(9) : "";
-    else if (what == "group") {
-      group_t g;
-      w >> g.name >> g.points;
-      std::getline(w >> std::ws, g.title);
-      c.groups.push_back(g);
-    }
-  }
-  return seed;
 }
 
 // Writes gradebook.csv, report.html and class.txt into out from the records.
@@ -284,15 +224,16 @@ bool write_class(const fs::path& out, const class_info_t& info, const std::strin
   std::sort(
       records.begin(), records.end(),
       [](const student_record_t& a, const student_record_t& b) { return a.student < b.student; });
-  return write_file(out / "gradebook.csv", gradebook_csv(records), error) &&
-         write_file(out / "report.html", class_page(info, records), error) &&
-         write_file(out / "class.txt", class_text(info, key), error);
+  return write_class_file(out / "gradebook.csv", gradebook_csv(records), error) &&
+         write_class_file(out / "report.html", class_page(info, records), error) &&
+         write_class_file(out / "class.txt", class_text(info, key), error);
 }
 
 bool read_record(const fs::path& dir, student_record_t& r) {
   std::string error;
   std::error_code e;
-  return fs::exists(dir / "record.txt", e) && parse_record(read_file(dir / "record.txt"), r, error);
+  return fs::exists(dir / "record.txt", e) &&
+         parse_record(read_file((dir / "record.txt").string()), r, error);
 }
 
 class grader_t {
@@ -311,7 +252,7 @@ class grader_t {
     // Until its record is written, the folder is one being graded: a run
     // cut short (Ctrl-C, a signal) grades it again.
     std::string error;
-    write_file(home / grading_mark, "", error);
+    write_class_file(home / grading_mark, "", error);
     std::string single;
     if (entry.directory) {
       fs::copy(entry.path, dir, fs::copy_options::recursive | fs::copy_options::copy_symlinks, e);
@@ -346,14 +287,50 @@ class grader_t {
     r.groups = score_groups(judging_.groups, judging_.group_of,
                             std::vector<instance_score_t>(judging_.group_of.size()), false);
     r.skipped = judging_.instances.size();
-    student_record_t x = record_of(r, student);
-    x.status = status;
-    x.message = message;
-    x.diagnosis = status == std::string(status_build_error)
-                      ? "the build failed: " + error_line(message)
-                      : first_lines(message, 1);
-    if (!x.diagnosis.empty() && x.diagnosis.back() == '\n') x.diagnosis.pop_back();
-    return x;
+    student_record_t record = record_of(r, student);
+    record.status = status;
+    record.message = message;
+    record.diagnosis = status == std::string(status_build_error)
+                           ? "the build failed: " + error_line(message)
+                           : first_lines(message, 1);
+    if (!record.diagnosis.empty() && record.diagnosis.back() == '\n') record.diagnosis.pop_back();
+    return record;
+  }
+
+  // Runs the plan's build in the sandbox; where it makes the program, finds
+  // it. False with the record of a submission that was not judged.
+  bool build(const std::string& student, const fs::path& dir, build_plan_t& plan, results_t& r,
+             student_record_t& failed) {
+    const auto before = executable_files(dir.string());
+    build_result_t b =
+        run_build(sandbox_, dir.string(), plan.build, build_seconds, build_output_bytes);
+    if (!b.ok) {
+      std::string what = b.timed_out ? "stopped after " + points_text(build_seconds) + " s"
+                                     : "status " + std::to_string(b.status);
+      std::string command;
+      for (const auto& w : plan.build) command += (command.empty() ? "" : " ") + shell_quote(w);
+      std::string advice;
+      if (b.output.find("multiple definition of `main'") != std::string::npos ||
+          b.output.find("multiple definition of 'main'") != std::string::npos)
+        advice = "two sources define main: submit one program, or give --build CMD\n";
+      failed = not_graded(
+          student, status_build_error,
+          advice + command + " failed (" + what + "):\n" + first_lines(b.output, build_lines), r);
+      if (!advice.empty())
+        failed.diagnosis = "the build failed: " + advice.substr(0, advice.size() - 1);
+      return false;
+    }
+    if (plan.find_made_program) {
+      plan.program = made_program(dir.string(), before);
+      if (plan.program.empty()) {
+        failed = not_graded(student, status_not_runnable,
+                            "the build made no executable file: the Makefile must make the "
+                            "program (or give --run CMD)",
+                            r);
+        return false;
+      }
+    }
+    return true;
   }
 
   student_record_t build_and_judge(const std::string& student, const fs::path& dir,
@@ -361,35 +338,8 @@ class grader_t {
     build_plan_t plan = guess_build(dir.string(), single, o_.build_command, o_.run_command);
     if (!plan.not_runnable.empty())
       return not_graded(student, status_not_runnable, plan.not_runnable, r);
-    if (!plan.build.empty()) {
-      const auto before = executable_files(dir.string());
-      build_result_t b =
-          run_build(sandbox_, dir.string(), plan.build, build_seconds, build_output_bytes);
-      if (!b.ok) {
-        std::string what = b.timed_out ? "stopped after " + points_text(build_seconds) + " s"
-                                       : "status " + std::to_string(b.status);
-        std::string command;
-        for (const auto& w : plan.build) command += (command.empty() ? "" : " ") + shell_quote(w);
-        std::string advice;
-        if (b.output.find("multiple definition of `main'") != std::string::npos ||
-            b.output.find("multiple definition of 'main'") != std::string::npos)
-          advice = "two sources define main: submit one program, or give --build CMD\n";
-        student_record_t x = not_graded(
-            student, status_build_error,
-            advice + command + " failed (" + what + "):\n" + first_lines(b.output, build_lines), r);
-        if (!advice.empty())
-          x.diagnosis = "the build failed: " + advice.substr(0, advice.size() - 1);
-        return x;
-      }
-      if (plan.find_made_program) {
-        plan.program = made_program(dir.string(), before);
-        if (plan.program.empty())
-          return not_graded(student, status_not_runnable,
-                            "the build made no executable file: the Makefile must make the "
-                            "program (or give --run CMD)",
-                            r);
-      }
-    }
+    student_record_t failed;
+    if (!plan.build.empty() && !build(student, dir, plan, r, failed)) return failed;
     const std::string outside = leaves_folder(plan, dir.string());
     if (!outside.empty())
       return not_graded(student, status_not_runnable,
@@ -406,7 +356,7 @@ class grader_t {
     if (!judge_program(so, judging_, r)) {
       // The judge's own failure is no grade: the class stops, and the
       // student is graded again when it is resumed.
-      if (r.judge_fault) throw judge_failure(r.error);
+      if (r.judge_fault) throw judge_failure_t(r.error);
       return not_graded(student, status_not_runnable, r.error, r);
     }
     // The teacher's record replays from anywhere: absolute paths in its
@@ -435,10 +385,10 @@ class grader_t {
     std::error_code e;
     if (rec.failures.empty()) return fs::remove(home / "replay.sh", e), void();
     std::string error;
-    write_file(home / "replay.sh",
-               "#!/bin/sh\n# " + rec.student + ": " + rec.failures[0].verdict + " on " +
-                   rec.failures[0].label + "\nexec " + rec.failures[0].replay + "\n",
-               error);
+    write_class_file(home / "replay.sh",
+                     "#!/bin/sh\n# " + rec.student + ": " + rec.failures[0].verdict + " on " +
+                         rec.failures[0].label + "\nexec " + rec.failures[0].replay + "\n",
+                     error);
     chmod((home / "replay.sh").c_str(), 0755);
   }
 
@@ -461,11 +411,11 @@ class grader_t {
       feedback += score_text(r) + "\n";
     }
     std::string error;
-    if (!write_file(home / "feedback.txt", feedback, error) ||
-        !write_file(home / "results.json", gradescope_results(r), error) ||
-        !write_file(home / "junit.xml", junit_report(r), error) ||
-        !write_file(home / "record.txt", record_text(rec), error))
-      fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", error.c_str());
+    if (!write_class_file(home / "feedback.txt", feedback, error) ||
+        !write_class_file(home / "results.json", gradescope_results(r), error) ||
+        !write_class_file(home / "junit.xml", junit_report(r), error) ||
+        !write_class_file(home / "record.txt", record_text(rec), error))
+      print_error(error);
   }
 
   const options_t& o_;
@@ -478,7 +428,7 @@ class grader_t {
 // The sandbox for builds: as asked, and tried once; without bwrap where it
 // cannot start and was not asked for by name.
 bool build_sandbox_for(const options_t& o, sandbox_setup_t& s, std::string& error) {
-  if (o.sandbox == "none") return true;
+  if (o.sandbox == sandbox_level_t::none) return true;
   // As root, builds are the runs' user (bwrap, or a user of its own).
   s.build_uid = o.run_uid ? o.run_uid : default_run_uid;
   // Without bwrap, as root: each build as the runs' user, in a copy of its folder.
@@ -486,15 +436,15 @@ bool build_sandbox_for(const options_t& o, sandbox_setup_t& s, std::string& erro
     if (geteuid() == 0) s.kind = sandbox_kind::user;
     return true;
   };
-  if (o.sandbox == "user") {
+  if (o.sandbox == sandbox_level_t::user) {
     if (geteuid() == 0) return as_user();
     error = "--sandbox user: the judge is not root";
     return false;
   }
   s.bwrap = find_in_path("bwrap", getenv("PATH"));
   if (s.bwrap.empty()) {
-    if (o.sandbox == "bwrap" || o.sandbox == "strict") {
-      error = "--sandbox " + o.sandbox + ": bwrap is not installed";
+    if (o.sandbox == sandbox_level_t::bwrap || o.sandbox == sandbox_level_t::strict) {
+      error = "--sandbox " + sandbox_word(o.sandbox) + ": bwrap is not installed";
       return false;
     }
     return as_user();
@@ -510,8 +460,9 @@ bool build_sandbox_for(const options_t& o, sandbox_setup_t& s, std::string& erro
   build_result_t b = run_build(s, dir, {"true"}, build_seconds, build_output_bytes);
   rmdir(dir);
   if (b.ok) return true;
-  if (o.sandbox == "bwrap" || o.sandbox == "strict") {
-    error = "--sandbox " + o.sandbox + ": bwrap cannot start here: " + first_lines(b.output, 1);
+  if (o.sandbox == sandbox_level_t::bwrap || o.sandbox == sandbox_level_t::strict) {
+    error = "--sandbox " + sandbox_word(o.sandbox) +
+            ": bwrap cannot start here: " + first_lines(b.output, 1);
     return false;
   }
   s.kind = sandbox_kind::none;
@@ -540,15 +491,15 @@ std::string settings_change(const std::string& before, const std::string& now) {
   auto words = [](const std::string& t) {
     std::vector<std::string> w;
     std::istringstream in(t);
-    for (std::string x; in >> x;) w.push_back(x);
+    for (std::string word; in >> word;) w.push_back(word);
     return w;
   };
   const auto a = words(before), b = words(now);
   std::string was, is;
-  for (const auto& x : a)
-    if (std::find(b.begin(), b.end(), x) == b.end()) was += " " + x;
-  for (const auto& x : b)
-    if (std::find(a.begin(), a.end(), x) == a.end()) is += " " + x;
+  for (const auto& word : a)
+    if (std::find(b.begin(), b.end(), word) == b.end()) was += " " + word;
+  for (const auto& word : b)
+    if (std::find(a.begin(), a.end(), word) == a.end()) is += " " + word;
   return "was:" + (was.empty() ? std::string(" -") : was) + "; now:" + (is.empty() ? " -" : is);
 }
 
@@ -556,6 +507,166 @@ std::string settings_change(const std::string& before, const std::string& now) {
 std::string own_path(const std::string& invoked_as) {
   const std::string self = real_path("/proc/self/exe");
   return self.empty() ? invoked_as : self;
+}
+
+// The entries of SUBMISSIONS, one per student, in name order; false with
+// the reason when there are none, when two are one student's, or when
+// DIR (out) is no place for the students' folders.
+bool class_entries(const options_t& o, const fs::path& out, std::vector<entry_t>& entries,
+                   std::string& error) {
+  std::error_code e;
+  const fs::path submissions = o.class_dir;
+  for (const auto& f : fs::directory_iterator(submissions, e)) {
+    const std::string name = f.path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    const bool directory = f.is_directory(e);
+    entries.push_back({student_name(name, directory), fs::absolute(f.path()), directory});
+  }
+  if (entries.empty()) {
+    error = o.class_dir + ": no submissions there (one entry per student)";
+    return false;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const entry_t& a, const entry_t& b) { return a.path < b.path; });
+  // Two entries for one name would share one folder of DIR.
+  std::map<std::string, fs::path> names;
+  for (const auto& entry : entries) {
+    auto [at, added] = names.emplace(entry.student, entry.path);
+    if (!added) {
+      error = o.class_dir + ": two entries for " + entry.student + ": " +
+              at->second.filename().string() + " and " + entry.path.filename().string() +
+              " (rename one)";
+      return false;
+    }
+  }
+  // DIR/STUDENT is the judge's own: never a submission, never a folder of something else.
+  const fs::path subs = fs::canonical(submissions, e);
+  const std::string out_text = out.string() + "/", subs_text = subs.string() + "/";
+  if (out_text.rfind(subs_text, 0) == 0) {
+    error = "--out " + o.out_dir + " must not lie inside --class " + o.class_dir;
+    return false;
+  }
+  for (const auto& entry : entries)
+    if (fs::exists(out / entry.student, e) && !fs::exists(out / entry.student / "record.txt", e) &&
+        !fs::exists(out / entry.student / grading_mark, e)) {
+      error = (out / entry.student).string() + " is there and is not a graded student's folder";
+      return false;
+    }
+  return true;
+}
+
+// What every student of a class is judged with: the seed, the instances
+// and groups, the settings and their key; and what DIR held before.
+struct class_setting_t {
+  class_info_t info;
+  judging_t judging;
+  hash_t key;  // of the version, the seed, the settings and the case files
+  bool graded_before = false;
+  class_info_t before;
+  std::string old_key;
+};
+
+// One seed for the class (given, or the one it was graded with so far),
+// its instances and its settings; o.budget becomes the class's. False
+// with the reason.
+bool class_setting(options_t& o, const fs::path& out, class_setting_t& c, std::string& error) {
+  c.graded_before = parse_class(read_file((out / "class.txt").string()), c.before, c.old_key);
+  c.info.seed = o.seed_given ? o.seed : c.graded_before ? c.before.seed : 0;
+  if (!o.seed_given && !c.graded_before) {
+    if (o.shards > 1) {
+      error = "--shard needs --seed, so that every share judges the same instances";
+      return false;
+    }
+    c.info.seed = clock_seed();
+  }
+  c.info.shard = o.shard;
+  c.info.shards = o.shards;
+  if (!prepare_judging(o, c.info.seed, c.judging, error)) return false;
+  o.budget = o.budget_given ? o.budget : class_budget_seconds;
+  c.info.groups = c.judging.groups;
+  c.info.settings = settings_text(o, o.budget, c.judging.groups);
+  c.key.add(version_text());
+  c.key.add(std::to_string(c.info.seed));
+  c.key.add(c.info.settings);
+  if (!o.cases_dir.empty())
+    for (size_t i = 0; i < c.judging.instances.size(); ++i)
+      if (c.judging.instances.id(i).origin == origin_t::file)
+        c.key.add(c.judging.instances.text(i));
+  return true;
+}
+
+// The lines that open the grading of a class; `share` students are graded.
+void print_class_start(const options_t& o, const class_setting_t& c, size_t share) {
+  printf(
+      "grading %zu submissions of %s%s\n", share, o.class_dir.c_str(),
+      o.shards > 1
+          ? (" (share " + std::to_string(o.shard) + " of " + std::to_string(o.shards) + ")").c_str()
+          : "");
+  printf("seed %llu; %s\n", static_cast<unsigned long long>(c.info.seed), c.info.settings.c_str());
+  if (c.graded_before && c.old_key != c.key.text())
+    printf("graded before with other settings, so every student is graded again (%s)\n",
+           c.before.seed != c.info.seed
+               ? ("seed was " + std::to_string(c.before.seed)).c_str()
+               : settings_change(c.before.settings, c.info.settings).c_str());
+  fflush(stdout);
+}
+
+// Grades every entry of this share (a student recorded with the same key
+// is not graded again), writing the class's files after each; the exit
+// status.
+int grade_entries(const options_t& o, const fs::path& out, const std::vector<entry_t>& entries,
+                  const class_setting_t& c, const sandbox_setup_t& sandbox, size_t share) {
+  grader_t grader(o, c.judging, out, o.budget, sandbox);
+  std::vector<student_record_t> records;
+  const double start = now();
+  size_t done = 0, resumed = 0;
+  std::error_code e;
+  std::string error;
+  for (const auto& entry : entries) {
+    if (!in_shard(entry.student, o.shard, o.shards)) continue;
+    hash_t h = c.key;
+    h.add(entry.path.filename().string());
+    hash_entry(entry.path, h);
+    student_record_t rec;
+    if (read_record(out / entry.student, rec) && rec.key == h.text() &&
+        !fs::exists(out / entry.student / grading_mark, e)) {
+      ++resumed;
+      printf("[%zu/%zu] %s: graded before, %s\n", ++done, share, entry.student.c_str(),
+             rec.status == status_graded || rec.status == status_incomplete
+                 ? (points_text(rec.score) + " of " + points_text(rec.max_score)).c_str()
+                 : rec.status.c_str());
+    } else {
+      try {
+        rec = grader.grade(entry, h.text());
+      } catch (const judge_failure_t& f) {
+        return setup_error("grading " + entry.student + ": " + f.what() +
+                           " (run the same command again to go on)");
+      }
+      printf("[%zu/%zu] %s: %s, %s of %s, %.1f s%s%s\n", ++done, share, entry.student.c_str(),
+             rec.status.c_str(), points_text(rec.score).c_str(), points_text(rec.max_score).c_str(),
+             rec.seconds, rec.diagnosis.empty() ? "" : ": ", rec.diagnosis.c_str());
+    }
+    fflush(stdout);
+    records.push_back(rec);
+    // The class's files after every student: a run cut short leaves them.
+    if (!write_class(out, c.info, c.key.text(), records, error)) return setup_error(error);
+  }
+  printf("%zu submission%s in %.1f s (%zu graded before); %s/gradebook.csv, %s/report.html\n",
+         records.size(), records.size() == 1 ? "" : "s", now() - start, resumed, o.out_dir.c_str(),
+         o.out_dir.c_str());
+  return 0;
+}
+
+// At the user level nothing of the grader's may be open to the runs'
+// user: the class's files are made the judge's alone from here on, and
+// what is there already (the output, the submissions) is checked.
+bool keep_class_private(const options_t& o, const sandbox_setup_t& sandbox, std::string& error) {
+  umask(077);
+  worker_setup_t runs;
+  runs.run_uid = sandbox.build_uid;
+  runs.sandbox.bind_dirs = sandbox.bind_dirs;
+  runs.private_paths = {o.out_dir, o.class_dir};
+  return keep_from_runs(runs, error);
 }
 
 }  // namespace
@@ -567,137 +678,78 @@ int run_class(const options_t& given) {
   o.no_corpus = true;
   o.invoked_as = own_path(given.invoked_as);
   std::error_code e;
-  const fs::path submissions = o.class_dir;
-  if (!fs::is_directory(submissions, e)) return setup_error(o.class_dir + ": not a folder");
+  if (!fs::is_directory(o.class_dir, e)) return setup_error(o.class_dir + ": not a folder");
   sandbox_setup_t sandbox;
   std::string why_not;
   if (!build_sandbox_for(o, sandbox, why_not)) return setup_error(why_not);
-  if (sandbox.kind == sandbox_kind::user) {
-    // Nothing of the grader's may be open to the runs' user: the class's
-    // files are the judge's alone, and what is there already is checked.
-    umask(077);
-    worker_setup_t runs;
-    runs.run_uid = sandbox.build_uid;
-    runs.sandbox.bind_dirs = sandbox.bind_dirs;
-    runs.private_paths = {o.out_dir, o.class_dir};
-    if (!keep_from_runs(runs, why_not)) return setup_error(why_not);
-  }
+  if (sandbox.kind == sandbox_kind::user && !keep_class_private(o, sandbox, why_not))
+    return setup_error(why_not);
   fs::create_directories(o.out_dir, e);
   const fs::path out = fs::absolute(o.out_dir, e).lexically_normal();
   if (e || !fs::is_directory(out)) return setup_error(o.out_dir + ": cannot make the folder");
-
-  // The entries, one per student, in name order.
   std::vector<entry_t> entries;
-  for (const auto& f : fs::directory_iterator(submissions, e)) {
-    const std::string name = f.path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
-    const bool directory = f.is_directory(e);
-    entries.push_back({student_name(name, directory), fs::absolute(f.path()), directory});
-  }
-  if (entries.empty())
-    return setup_error(o.class_dir + ": no submissions there (one entry per student)");
-  std::sort(entries.begin(), entries.end(),
-            [](const entry_t& a, const entry_t& b) { return a.path < b.path; });
-  // Two entries for one name would share one folder of DIR.
-  std::map<std::string, fs::path> names;
-  for (const auto& x : entries) {
-    auto [at, added] = names.emplace(x.student, x.path);
-    if (!added)
-      return setup_error(o.class_dir + ": two entries for " + x.student + ": " +
-                         at->second.filename().string() + " and " + x.path.filename().string() +
-                         " (rename one)");
-  }
-  // DIR/STUDENT is the judge's own: never a submission, never a folder of something else.
-  const fs::path subs = fs::canonical(submissions, e);
-  const std::string out_text = out.string() + "/", subs_text = subs.string() + "/";
-  if (out_text.rfind(subs_text, 0) == 0)
-    return setup_error("--out " + o.out_dir + " must not lie inside --class " + o.class_dir);
-  for (const auto& x : entries)
-    if (fs::exists(out / x.student, e) && !fs::exists(out / x.student / "record.txt", e) &&
-        !fs::exists(out / x.student / grading_mark, e))
-      return setup_error((out / x.student).string() +
-                         " is there and is not a graded student's folder");
-
-  // One seed for the class: given, or the one it was graded with so far.
-  class_info_t info;
-  std::string old_key;
-  class_info_t before;
-  const bool graded_before = parse_class(read_file(out / "class.txt"), before, old_key);
-  info.seed = o.seed_given ? o.seed : graded_before ? before.seed : 0;
-  if (!o.seed_given && !graded_before) {
-    if (o.shards > 1)
-      return setup_error("--shard needs --seed, so that every share judges the same instances");
-    info.seed = clock_seed();
-  }
-  info.shard = o.shard;
-  info.shards = o.shards;
-  judging_t judging;
   std::string error;
-  if (!prepare_judging(o, info.seed, judging, error)) return setup_error(error);
-  o.budget = o.budget_given ? o.budget : class_budget;
-  info.groups = judging.groups;
-  info.settings = settings_text(o, o.budget, judging.groups);
-  hash_t settings_hash;
-  settings_hash.add(version_text());
-  settings_hash.add(std::to_string(info.seed));
-  settings_hash.add(info.settings);
-  if (!o.cases_dir.empty())
-    for (size_t i = 0; i < judging.instances.size(); ++i)
-      if (judging.instances.id(i).origin == origin_t::file)
-        settings_hash.add(judging.instances.text(i));
-
+  if (!class_entries(o, out, entries, error)) return setup_error(error);
+  class_setting_t setting;
+  if (!class_setting(o, out, setting, error)) return setup_error(error);
   size_t share = 0;
-  for (const auto& x : entries) share += in_shard(x.student, o.shard, o.shards);
-  printf(
-      "grading %zu submissions of %s%s\n", share, o.class_dir.c_str(),
-      o.shards > 1
-          ? (" (share " + std::to_string(o.shard) + " of " + std::to_string(o.shards) + ")").c_str()
-          : "");
-  printf("seed %llu; %s\n", static_cast<unsigned long long>(info.seed), info.settings.c_str());
-  if (graded_before && old_key != settings_hash.text())
-    printf("graded before with other settings, so every student is graded again (%s)\n",
-           before.seed != info.seed ? ("seed was " + std::to_string(before.seed)).c_str()
-                                    : settings_change(before.settings, info.settings).c_str());
-  fflush(stdout);
-
-  grader_t grader(o, judging, out, o.budget, sandbox);
-  std::vector<student_record_t> records;
-  const double start = now();
-  size_t done = 0, resumed = 0;
-  for (const auto& x : entries) {
-    if (!in_shard(x.student, o.shard, o.shards)) continue;
-    hash_t h = settings_hash;
-    h.add(x.path.filename().string());
-    hash_entry(x.path, h);
-    student_record_t rec;
-    if (read_record(out / x.student, rec) && rec.key == h.text() &&
-        !fs::exists(out / x.student / grading_mark, e)) {
-      ++resumed;
-      printf("[%zu/%zu] %s: graded before, %s\n", ++done, share, x.student.c_str(),
-             rec.status == status_graded || rec.status == status_incomplete
-                 ? (points_text(rec.score) + " of " + points_text(rec.max_score)).c_str()
-                 : rec.status.c_str());
-    } else {
-      try {
-        rec = grader.grade(x, h.text());
-      } catch (const judge_failure& f) {
-        return setup_error("grading " + x.student + ": " + f.what() +
-                           " (run the same command again to go on)");
-      }
-      printf("[%zu/%zu] %s: %s, %s of %s, %.1f s%s%s\n", ++done, share, x.student.c_str(),
-             rec.status.c_str(), points_text(rec.score).c_str(), points_text(rec.max_score).c_str(),
-             rec.seconds, rec.diagnosis.empty() ? "" : ": ", rec.diagnosis.c_str());
-    }
-    fflush(stdout);
-    records.push_back(rec);
-    // The class's files after every student: a run cut short leaves them.
-    if (!write_class(out, info, settings_hash.text(), records, error)) return setup_error(error);
-  }
-  printf("%zu submission%s in %.1f s (%zu graded before); %s/gradebook.csv, %s/report.html\n",
-         records.size(), records.size() == 1 ? "" : "s", now() - start, resumed, o.out_dir.c_str(),
-         o.out_dir.c_str());
-  return 0;
+  for (const auto& entry : entries) share += in_shard(entry.student, o.shard, o.shards);
+  print_class_start(o, setting, share);
+  return grade_entries(o, out, entries, setting, sandbox, share);
 }
+
+namespace {
+
+// The share in o.merge_dirs[i], its students' folders copied into out and
+// their records added; the first share's record into info and key, which
+// every other share must match. False with the reason.
+bool merge_share(const options_t& o, size_t i, const fs::path& out, class_info_t& info,
+                 std::string& key, std::map<int, std::string>& shares,
+                 std::vector<student_record_t>& records, std::string& error) {
+  std::error_code e;
+  const fs::path dir = fs::absolute(o.merge_dirs[i], e).lexically_normal();
+  class_info_t c;
+  std::string k;
+  auto fail = [&](const std::string& why) {
+    error = why;
+    return false;
+  };
+  if (!parse_class(read_file((dir / "class.txt").string()), c, k))
+    return fail(o.merge_dirs[i] + ": no class.txt of a graded class there");
+  if (i == 0) {
+    info = c;
+    key = k;
+  } else if (k != key) {
+    return fail(o.merge_dirs[i] + ": graded with other settings or another seed than " +
+                o.merge_dirs[0]);
+  }
+  if (c.shards != info.shards)
+    return fail(o.merge_dirs[i] + ": a share of " + std::to_string(c.shards) + " where " +
+                o.merge_dirs[0] + " is a share of " + std::to_string(info.shards));
+  if (c.shards > 1 && !shares.emplace(c.shard, o.merge_dirs[i]).second)
+    return fail(o.merge_dirs[i] + " and " + shares[c.shard] + " are both share " +
+                std::to_string(c.shard));
+  std::vector<fs::path> students;
+  for (const auto& f : fs::directory_iterator(dir, e))
+    if (f.is_directory()) students.push_back(f.path());
+  std::sort(students.begin(), students.end());
+  for (const auto& s : students) {
+    student_record_t r;
+    if (!read_record(s, r)) continue;
+    for (const auto& have : records)
+      if (have.student == r.student) return fail(r.student + " is graded in two shares");
+    if (dir != out) {
+      fs::remove_all(out / s.filename(), e);
+      fs::copy(s, out / s.filename(), fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+               e);
+      if (e) return fail((out / s.filename()).string() + ": " + e.message());
+    }
+    records.push_back(r);
+  }
+  return true;
+}
+
+}  // namespace
 
 int run_merge(const options_t& o) {
   std::error_code e;
@@ -705,46 +757,11 @@ int run_merge(const options_t& o) {
   const fs::path out = fs::absolute(o.out_dir, e).lexically_normal();
   if (e || !fs::is_directory(out)) return setup_error(o.out_dir + ": cannot make the folder");
   class_info_t info;
-  std::string key;
+  std::string key, error;
   std::vector<student_record_t> records;
   std::map<int, std::string> shares;  // K -> its folder
-  for (size_t i = 0; i < o.merge_dirs.size(); ++i) {
-    const fs::path dir = fs::absolute(o.merge_dirs[i], e).lexically_normal();
-    class_info_t c;
-    std::string k;
-    if (!parse_class(read_file(dir / "class.txt"), c, k))
-      return setup_error(o.merge_dirs[i] + ": no class.txt of a graded class there");
-    if (i == 0) {
-      info = c;
-      key = k;
-    } else if (k != key) {
-      return setup_error(o.merge_dirs[i] + ": graded with other settings or another seed than " +
-                         o.merge_dirs[0]);
-    }
-    if (c.shards != info.shards)
-      return setup_error(o.merge_dirs[i] + ": a share of " + std::to_string(c.shards) + " where " +
-                         o.merge_dirs[0] + " is a share of " + std::to_string(info.shards));
-    if (c.shards > 1 && !shares.emplace(c.shard, o.merge_dirs[i]).second)
-      return setup_error(o.merge_dirs[i] + " and " + shares[c.shard] + " are both share " +
-                         std::to_string(c.shard));
-    std::vector<fs::path> students;
-    for (const auto& f : fs::directory_iterator(dir, e))
-      if (f.is_directory()) students.push_back(f.path());
-    std::sort(students.begin(), students.end());
-    for (const auto& s : students) {
-      student_record_t r;
-      if (!read_record(s, r)) continue;
-      for (const auto& have : records)
-        if (have.student == r.student) return setup_error(r.student + " is graded in two shares");
-      if (dir != out) {
-        fs::remove_all(out / s.filename(), e);
-        fs::copy(s, out / s.filename(),
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks, e);
-        if (e) return setup_error((out / s.filename()).string() + ": " + e.message());
-      }
-      records.push_back(r);
-    }
-  }
+  for (size_t i = 0; i < o.merge_dirs.size(); ++i)
+    if (!merge_share(o, i, out, info, key, shares, records, error)) return setup_error(error);
   // The shares must make a whole class.
   std::string missing;
   for (int k = 1; k <= info.shards; ++k)
@@ -754,7 +771,6 @@ int run_merge(const options_t& o) {
                        std::string(missing.find(',') == std::string::npos ? " " : "s ") + missing +
                        " of " + std::to_string(info.shards) + " missing");
   info.shard = info.shards = 0;
-  std::string error;
   if (!write_class(out, info, key, records, error)) return setup_error(error);
   printf("%zu submission%s from %zu share%s; %s/gradebook.csv, %s/report.html\n", records.size(),
          records.size() == 1 ? "" : "s", o.merge_dirs.size(), o.merge_dirs.size() == 1 ? "" : "s",

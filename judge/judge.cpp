@@ -19,42 +19,42 @@
 #include "instances/aimed.h"
 #include "instances/instances.h"
 #include "pool.h"
-#include "reports/json_report.h"
-#include "reports/junit_report.h"
-#include "reports/platform_results.h"
+#include "reports/report_files.h"
 #include "reports/results.h"
-#include "reports/save.h"
 #include "reports/shell_quote.h"
 #include "reports/text_report.h"
 #include "running/isolation.h"
 #include "running/program_path.h"
-
-namespace {
+#include "util/clock.h"
+#include "util/files.h"
+#include "util/messages.h"
 
 int setup_error(const std::string& message) {
-  fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", message.c_str());
+  print_error(message);
   return 2;
 }
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
+// A seed from the clock keeps the low 32 bits of the nanoseconds: short
+// enough to be typed again from the report.
+constexpr uint64_t clock_seed_mask = 0xffffffffu;
 
 uint64_t clock_seed() {
   auto ns = std::chrono::system_clock::now().time_since_epoch();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(ns).count()) &
-         0xffffffffu;
+         clock_seed_mask;
 }
 
 namespace {
 
-isolation_want wanted(const options_t& o) {
-  if (o.sandbox == "strict") return isolation_want::strict;
-  if (o.sandbox == "bwrap") return isolation_want::bwrap;
-  if (o.sandbox == "user") return isolation_want::user;
-  if (o.sandbox == "none") return isolation_want::none;
+// The isolation that --sandbox asks for.
+isolation_want isolation_asked(const options_t& o) {
+  switch (o.sandbox) {
+    case sandbox_level_t::automatic: return isolation_want::best;
+    case sandbox_level_t::strict: return isolation_want::strict;
+    case sandbox_level_t::bwrap: return isolation_want::bwrap;
+    case sandbox_level_t::user: return isolation_want::user;
+    case sandbox_level_t::none: return isolation_want::none;
+  }
   return isolation_want::best;
 }
 
@@ -77,8 +77,7 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
   s.argv.push_back(o.program);
   s.argv.insert(s.argv.end(), o.args.begin(), o.args.end());
   s.limits = limits_of(o);
-  const char* tmp = getenv("TMPDIR");
-  s.tmp_dir = tmp && *tmp ? tmp : "/tmp";
+  s.tmp_dir = temp_dir();
   s.sandbox.place_bytes = s.limits.place_bytes;
   s.sandbox.program_dir = o.program_dir;
   if (o.run_uid) s.run_uid = o.run_uid;
@@ -87,7 +86,7 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
                                &o.prairielearn_file, &o.out_dir, &o.class_dir})
     if (!p->empty()) s.private_paths.push_back(*p);
   return bind_directories(o.bind_dirs, s.sandbox, error) &&
-         choose_isolation(wanted(o), s, missing, error);
+         choose_isolation(isolation_asked(o), s, missing, error);
 }
 
 // The first runs: the first graded instance of each group (inputs that
@@ -139,169 +138,225 @@ struct runs_t {
 // rest in parallel; then every run at the time limit again, alone, before
 // it counts. The graded instances are all run unless the program fails on
 // every input or the cap is reached; the others while `explore_deadline`
-// lasts and, after runs at the time limit, not on the larger sizes. "" or
-// the error.
-std::string judge_instances(const options_t& o, const judging_t& judging, pool_t& pool,
-                            double explore_deadline, double cap_deadline, results_t& r,
-                            runs_t& runs) {
-  const instance_list_t& instances = judging.instances;
-  const size_t n = instances.size();
-  runs.all.assign(n, judged_t{});
-  runs.done.assign(n, 0);
-  runs.scores.assign(n, instance_score_t{});
-  progress_t progress(n);
-  uint64_t judged = 0, failed = 0, timed_out = 0;
-  std::vector<size_t> first_of(verdict_count, SIZE_MAX);
-  size_t slow_bytes = SIZE_MAX;  // instances this large or larger are too slow to run
-  std::vector<std::pair<size_t, bool>> sizes;
-  auto graded = [&](size_t i) { return judging.group_of[i] != SIZE_MAX; };
-  auto record = [&](size_t i, const std::string& input, const judged_t& j) {
+// lasts and, after runs at the time limit, not on the larger sizes
+// (analysis/budget.h decides each).
+class instance_runs_t {
+ public:
+  instance_runs_t(const options_t& o, const judging_t& judging, pool_t& pool,
+                  double explore_deadline, double cap_deadline, results_t& r, runs_t& runs)
+      : o_(o),
+        judging_(judging),
+        instances_(judging.instances),
+        pool_(pool),
+        explore_deadline_(explore_deadline),
+        cap_deadline_(cap_deadline),
+        r_(r),
+        runs_(runs),
+        progress_(instances_.size()) {
+    const size_t n = instances_.size();
+    runs_.all.assign(n, judged_t{});
+    runs_.done.assign(n, 0);
+    runs_.scores.assign(n, instance_score_t{});
+  }
+
+  // "" or the error.
+  std::string judge() {
+    const double start = now();
+    std::vector<size_t> opening = opening_runs(judging_);
+    bool more = true;
+    std::string error = run_opening(opening, more);
+    if (!error.empty()) return error;
+    std::vector<size_t> rest;
+    for (size_t i = 0, k = 0; i < instances_.size(); ++i) {
+      if (k < opening.size() && opening[k] == i) {
+        ++k;
+        continue;
+      }
+      rest.push_back(i);
+    }
+    if (more && !rest.empty() && !run_rest(rest, error)) return fail(error);
+    if (!confirm_time_limits(error)) return fail(error);
+    progress_.finish();
+    r_.seconds = now() - start;
+    r_.skipped = skipped_.total();
+    if (skipped_.cap) r_.incomplete = true;
+    const std::string why = skipped_text(skipped_, o_.cap, o_.budget, slow_bytes_, timed_out_);
+    if (!why.empty()) r_.skip_reason += (r_.skip_reason.empty() ? "" : "; ") + why;
+    count_verdicts();
+    r_.stopped_early = o_.stop_on_first && failed_ > 0;
+    return "";
+  }
+
+ private:
+  bool graded(size_t i) const { return judging_.group_of[i] != SIZE_MAX; }
+
+  // Keeps the run of instance i (the outputs in full only for the first
+  // failure of each verdict); false when the judging stops here.
+  bool record(size_t i, const std::string& input, const judged_t& j) {
     const layers_t l = judge_layers(j);
-    runs.scores[i] = {true, l.accepted, l.content, l.form};
-    runs.all[i] = j;
-    runs.done[i] = 1;
-    ++judged;
-    sizes.push_back({input.size(), j.run.time_exceeded});
-    if (j.run.time_exceeded && !graded(i) && o.budget > 0 &&
-        ++timed_out >= time_limits_before_skipping)
-      slow_bytes = slow_input_size(sizes);
+    runs_.scores[i] = {true, l.accepted, l.content, l.form};
+    runs_.all[i] = j;
+    runs_.done[i] = 1;
+    ++judged_;
+    sizes_.push_back({input.size(), j.run.time_exceeded});
+    if (j.run.time_exceeded && !graded(i) && o_.budget > 0 &&
+        ++timed_out_ >= time_limits_before_skipping)
+      slow_bytes_ = slow_input_size(sizes_);
     const size_t v = static_cast<size_t>(j.verdict);
     if (j.verdict == verdict_t::ok) {
-      runs.all[i].expected = outcome_t{};
-      runs.all[i].run.outcome = outcome_t{};
+      runs_.all[i].expected = outcome_t{};
+      runs_.all[i].run.outcome = outcome_t{};
     } else {
-      ++failed;
-      size_t cut = i;
-      if (i < first_of[v]) std::swap(cut, first_of[v]);
-      if (cut != SIZE_MAX) {
-        cut_outcome(runs.all[cut].expected, outcome_kept_bytes);
-        cut_outcome(runs.all[cut].run.outcome, outcome_kept_bytes);
+      ++failed_;
+      size_t shortened = i;
+      if (i < first_of_[v]) std::swap(shortened, first_of_[v]);
+      if (shortened != SIZE_MAX) {
+        cut_outcome(runs_.all[shortened].expected, outcome_kept_bytes);
+        cut_outcome(runs_.all[shortened].run.outcome, outcome_kept_bytes);
       }
     }
-    progress.update(judged, failed);
-    return !(o.stop_on_first && j.verdict != verdict_t::ok);
-  };
-  auto fail = [&](const std::string& error) {
-    progress.finish();
-    r.judge_fault = pool.reference_failed;
-    return pool.cannot_start ? "cannot run " + o.program + ": " + error : error;
-  };
+    progress_.update(judged_, failed_);
+    return !(o_.stop_on_first && j.verdict != verdict_t::ok);
+  }
 
-  const double start = now();
-  std::string error;
-  const std::vector<size_t> opening = opening_runs(judging);
-  std::vector<std::string> texts;
-  for (size_t i : opening) texts.push_back(instances.text(i));
-  std::vector<judged_t> first;
-  if (!opening.empty() && !pool.judge_batch(texts, first, error)) return fail(error);
-  if (!opening.empty()) {
-    // Status 126 or 127 and nothing written: the shell's words for a
-    // program that could not be started (a script's missing interpreter).
-    const outcome_t& a = first[0].run.outcome;
-    if (!a.signal && (a.status == 126 || a.status == 127) && a.out.empty() &&
-        first[0].expected.status != a.status) {
-      progress.finish();
-      std::string line = a.err.substr(0, a.err.find('\n'));
-      return o.program + " could not run (status " + std::to_string(a.status) +
-             (line.empty() ? "" : ": " + visible(line)) + ")";
-    }
+  std::string fail(const std::string& error) {
+    progress_.finish();
+    r_.judge_fault = pool_.reference_failed;
+    return pool_.cannot_start ? "cannot run " + o_.program + ": " + error : error;
   }
-  // Not run further where a budget asks for economy (always for a class).
-  if (o.budget > 0 && fails_alike(first)) {
-    r.fails_every_input = true;
-    r.every_input_text = every_input_text(first[0]);
-  }
-  bool more = true;
-  for (size_t k = 0; k < opening.size(); ++k) more = record(opening[k], texts[k], first[k]) && more;
-  std::vector<size_t> rest;
-  for (size_t i = 0, k = 0; i < n; ++i) {
-    if (k < opening.size() && opening[k] == i) {
-      ++k;
-      continue;
+
+  // The opening runs, together; "" or the error. `more` turns false when
+  // the judging stops after them.
+  std::string run_opening(const std::vector<size_t>& opening, bool& more) {
+    std::string error;
+    std::vector<std::string> texts;
+    for (size_t i : opening) texts.push_back(instances_.text(i));
+    std::vector<judged_t> first;
+    if (!opening.empty() && !pool_.judge_batch(texts, first, error)) return fail(error);
+    if (!opening.empty()) {
+      // Status 126 or 127 and nothing written: the shell's words for a
+      // program that could not be started (a script's missing interpreter).
+      const outcome_t& a = first[0].run.outcome;
+      if (!a.signal && (a.status == 126 || a.status == 127) && a.out.empty() &&
+          first[0].expected.status != a.status) {
+        progress_.finish();
+        std::string line = a.err.substr(0, a.err.find('\n'));
+        return o_.program + " could not run (status " + std::to_string(a.status) +
+               (line.empty() ? "" : ": " + visible(line)) + ")";
+      }
     }
-    rest.push_back(i);
-  }
-  uint64_t skipped_for_budget = 0, skipped_for_time = 0, skipped_for_failing = 0,
-           skipped_for_cap = 0;
-  auto skip = [&](size_t k, const std::string& input) {
-    const run_clock_t clock{now(), cap_deadline, explore_deadline, r.fails_every_input, slow_bytes};
-    uint64_t* why = nullptr;
-    switch (why_not_run(clock, graded(rest[k]), input.size())) {
-      case not_run_t::run: return false;
-      case not_run_t::fails_every_input: why = &skipped_for_failing; break;
-      case not_run_t::cap: why = &skipped_for_cap; break;
-      case not_run_t::budget: why = &skipped_for_budget; break;
-      case not_run_t::slow: why = &skipped_for_time; break;
+    // Not run further where a budget asks for economy (always for a class).
+    if (o_.budget > 0 && fails_alike(first)) {
+      r_.fails_every_input = true;
+      r_.every_input_text = every_input_text(first[0]);
     }
-    ++*why;
-    return true;
-  };
-  if (more && !rest.empty() &&
-      !pool.judge_all(
-          rest.size(), [&](size_t k) { return instances.text(rest[k]); },
-          [&](size_t k, const std::string& input, const judged_t& j) {
-            return record(rest[k], input, j);
-          },
-          error, skip))
-    return fail(error);
+    for (size_t k = 0; k < opening.size(); ++k)
+      more = record(opening[k], texts[k], first[k]) && more;
+    return "";
+  }
+
+  // The instances after the opening ones, in parallel, as far as the
+  // budget and the cap allow.
+  bool run_rest(const std::vector<size_t>& rest, std::string& error) {
+    auto skip = [&](size_t k, const std::string& input) {
+      const run_clock_t clock{now(), cap_deadline_, explore_deadline_, r_.fails_every_input,
+                              slow_bytes_};
+      const not_run_t why = why_not_run(clock, graded(rest[k]), input.size());
+      skipped_.note(why);
+      return why != not_run_t::run;
+    };
+    return pool_.judge_all(
+        rest.size(), [&](size_t k) { return instances_.text(rest[k]); },
+        [&](size_t k, const std::string& input, const judged_t& j) {
+          return record(rest[k], input, j);
+        },
+        error, skip);
+  }
+
   // A run at the time limit counts only when a second run, alone, ends
-  // there too: the graded ones always; the others while the budget lasts
-  // and until a few were confirmed so (the program is slow).
-  uint64_t confirmed = 0;
-  for (size_t i = 0; i < n && !r.fails_every_input; ++i) {
-    if (!runs.done[i] || runs.all[i].verdict != verdict_t::time_limit) continue;
-    if (now() > cap_deadline ||
-        (!graded(i) && ((explore_deadline > 0 && now() > explore_deadline) ||
-                        confirmed >= time_limits_confirmed_enough)))
-      continue;
-    std::vector<judged_t> again;
-    if (!pool.judge_batch({instances.text(i)}, again, error)) return fail(error);
-    ++r.time_limit_reruns;
-    confirmed += !graded(i) && again[0].verdict == verdict_t::time_limit;
-    if (again[0].verdict != verdict_t::time_limit) {
-      --failed;
-      --judged;
-      record(i, instances.text(i), again[0]);
+  // there too.
+  bool confirm_time_limits(std::string& error) {
+    uint64_t confirmed = 0;
+    for (size_t i = 0; i < instances_.size() && !r_.fails_every_input; ++i) {
+      if (!runs_.done[i] || runs_.all[i].verdict != verdict_t::time_limit) continue;
+      const run_clock_t clock{now(), cap_deadline_, explore_deadline_, false, slow_bytes_};
+      if (!confirm_time_limit(clock, graded(i), confirmed)) continue;
+      std::vector<judged_t> again;
+      if (!pool_.judge_batch({instances_.text(i)}, again, error)) return false;
+      ++r_.time_limit_reruns;
+      confirmed += !graded(i) && again[0].verdict == verdict_t::time_limit;
+      if (again[0].verdict != verdict_t::time_limit) {
+        --failed_;
+        --judged_;
+        record(i, instances_.text(i), again[0]);
+      }
     }
+    return true;
   }
-  progress.finish();
-  r.seconds = now() - start;
-  r.skipped = skipped_for_budget + skipped_for_time + skipped_for_failing + skipped_for_cap;
-  auto count = [](uint64_t k) { return std::to_string(k) + (k == 1 ? " instance" : " instances"); };
-  auto add_reason = [&](const std::string& why) {
-    r.skip_reason += (r.skip_reason.empty() ? "" : "; ") + why;
-  };
-  if (skipped_for_failing)
-    add_reason(count(skipped_for_failing) + " not run: the program fails on every input");
-  if (skipped_for_cap) {
-    r.incomplete = true;
-    add_reason(count(skipped_for_cap) + " not run: the cap of " + points_text(o.cap) +
-               " s was reached");
-  }
-  if (skipped_for_time)
-    add_reason(count(skipped_for_time) + " of " + std::to_string(slow_bytes) +
-               " bytes or more not run after " + std::to_string(timed_out) +
-               " runs at the time limit");
-  if (skipped_for_budget)
-    add_reason(count(skipped_for_budget) + " not run: the budget of " + points_text(o.budget) +
-               " s was spent");
+
   // The counts, and per named instance, and the random ones together, for
   // the JUnit report.
-  for (size_t i = 0; i < n; ++i) {
-    if (!runs.done[i]) continue;
-    const judged_t& j = runs.all[i];
-    ++r.instances;
-    ++r.counts[static_cast<size_t>(j.verdict)];
-    if (instances.id(i).origin == origin_t::random) {
-      ++r.random_judged;
-      r.random_failed += j.verdict != verdict_t::ok;
-      r.random_seconds += j.run.wall_seconds;
-    } else {
-      r.cases.push_back({instances.id(i), j.verdict, j.run.wall_seconds});
+  void count_verdicts() {
+    for (size_t i = 0; i < instances_.size(); ++i) {
+      if (!runs_.done[i]) continue;
+      const judged_t& j = runs_.all[i];
+      ++r_.instances;
+      ++r_.counts[static_cast<size_t>(j.verdict)];
+      if (instances_.id(i).origin == origin_t::random) {
+        ++r_.random_judged;
+        r_.random_failed += j.verdict != verdict_t::ok;
+        r_.random_seconds += j.run.wall_seconds;
+      } else {
+        r_.cases.push_back({instances_.id(i), j.verdict, j.run.wall_seconds});
+      }
     }
   }
-  r.stopped_early = o.stop_on_first && failed > 0;
-  return "";
+
+  const options_t& o_;
+  const judging_t& judging_;
+  const instance_list_t& instances_;
+  pool_t& pool_;
+  const double explore_deadline_, cap_deadline_;
+  results_t& r_;
+  runs_t& runs_;
+  progress_t progress_;
+  uint64_t judged_ = 0, failed_ = 0, timed_out_ = 0;
+  std::vector<size_t> first_of_ = std::vector<size_t>(verdict_count, SIZE_MAX);
+  size_t slow_bytes_ = SIZE_MAX;  // instances this large or larger are too slow to run
+  std::vector<std::pair<size_t, bool>> sizes_;
+  skipped_t skipped_;
+};
+
+// Shrinks (unless --no-shrink, or the program fails on every input) and
+// diagnoses one failure, within the budget up to `deadline`.
+void examine(const options_t& o, pool_t& pool, double deadline, const results_t& r, failure_t& f) {
+  std::string error;
+  auto judge_batch = [&](const std::vector<std::string>& in, std::vector<judged_t>& out) {
+    return pool.judge_batch(in, out, error);
+  };
+  const verdict_t v = f.judged.verdict;
+  f.examined = true;
+  if (!o.no_shrink && !r.fails_every_input) {
+    const run_t original = f.judged.run;
+    auto same = [&](const judged_t& c) { return same_failure(v, original, c.verdict, c.run); };
+    // Within what is left of the budget, with a floor of a few runs.
+    double bound = shrink_max_seconds(o.time_limit);
+    if (deadline > 0) bound = std::min(bound, deadline - now());
+    f.shrunk_judged = f.judged;
+    f.shrink = shrink(f.input, failing_the_same_way(judge_batch, same, f.shrunk_judged),
+                      {static_cast<size_t>(pool.jobs()), shrink_max_runs, bound});
+    f.shrunk = f.shrink.text != f.input;
+  }
+  // Experiments only while the budget lasts.
+  const judge_one_t experiments = [&](const std::string& in, judged_t& out) {
+    if (deadline > 0 && now() >= deadline) return false;
+    std::vector<judged_t> one;
+    if (!pool.judge_batch({in}, one, error)) return false;
+    out = one[0];
+    return true;
+  };
+  f.diagnosis = f.shrunk ? diagnose(f.shrink.text, f.shrunk_judged, experiments)
+                         : diagnose(f.input, f.judged, experiments);
 }
 
 // Every failing instance into r.failures; the first of each verdict
@@ -314,49 +369,17 @@ void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool
   std::vector<size_t> failing;
   for (size_t i = 0; i < all.size(); ++i)
     if (runs.done[i] && all[i].verdict != verdict_t::ok) failing.push_back(i);
-  const instance_list_t& instances = judging.instances;
-  std::string error;
-  auto judge_batch = [&](const std::vector<std::string>& in, std::vector<judged_t>& out) {
-    return pool.judge_batch(in, out, error);
-  };
-  auto judge_one = [&](const std::string& in, judged_t& out) {
-    std::vector<judged_t> v;
-    if (!pool.judge_batch({in}, v, error)) return false;
-    out = v[0];
-    return true;
-  };
-  auto examine = [&](failure_t& f) {
-    const verdict_t v = f.judged.verdict;
-    f.examined = true;
-    if (!o.no_shrink && !r.fails_every_input) {
-      const run_t original = f.judged.run;
-      auto same = [&](const judged_t& c) { return same_failure(v, original, c.verdict, c.run); };
-      // Within what is left of the budget, with a floor of a few runs.
-      double bound = shrink_max_seconds(o.time_limit);
-      if (deadline > 0) bound = std::min(bound, deadline - now());
-      f.shrunk_judged = f.judged;
-      f.shrink = shrink(f.input, failing_the_same_way(judge_batch, same, f.shrunk_judged),
-                        {static_cast<size_t>(pool.jobs()), shrink_max_runs, bound});
-      f.shrunk = f.shrink.text != f.input;
-    }
-    // Experiments only while the budget lasts.
-    const judge_one_t experiments = [&](const std::string& in, judged_t& out) {
-      return !(deadline > 0 && now() >= deadline) && judge_one(in, out);
-    };
-    f.diagnosis = f.shrunk ? diagnose(f.shrink.text, f.shrunk_judged, experiments)
-                           : diagnose(f.input, f.judged, experiments);
-  };
   std::vector<bool> reported(verdict_count, false);
   for (size_t i : failing) {
     failure_t f;
-    f.id = instances.id(i);
-    f.input = instances.text(i);
+    f.id = judging.instances.id(i);
+    f.input = judging.instances.text(i);
     f.judged = all[i];
     const verdict_t v = f.judged.verdict;
     if (!reported[static_cast<size_t>(v)]) {
       reported[static_cast<size_t>(v)] = true;
       f.reported = true;
-      examine(f);
+      examine(o, pool, deadline, r, f);
     }
     r.failures.push_back(std::move(f));
   }
@@ -366,7 +389,7 @@ void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool
     if (g.passed || g.first_failure == SIZE_MAX) continue;
     for (auto& f : r.failures)
       if (failing[static_cast<size_t>(&f - r.failures.data())] == g.first_failure && !f.examined)
-        examine(f);
+        examine(o, pool, deadline, r, f);
   }
   std::stable_sort(r.failures.begin(), r.failures.end(),
                    [](const failure_t& a, const failure_t& b) {
@@ -378,25 +401,8 @@ void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool
 }  // namespace
 
 int write_reports(const options_t& o, const results_t& r, int status) {
-  auto write = [&](const std::string& path, const std::string& text) {
-    FILE* f = fopen(path.c_str(), "wb");
-    bool ok = f && fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && fclose(f) != 0) ok = false;
-    if (!ok) {
-      fprintf(stderr, "tamrilo8-hw12k-judge: %s: %s\n", path.c_str(), strerror(errno));
-      status = 2;
-    }
-  };
-  if (!o.json_file.empty()) write(o.json_file, json_report(r));
-  if (!o.junit_file.empty()) write(o.junit_file, junit_report(r));
-  if (!o.gradescope_file.empty()) write(o.gradescope_file, gradescope_results(r));
-  if (!o.prairielearn_file.empty()) write(o.prairielearn_file, prairielearn_results(r));
-  std::string error;
-  if (!o.save_dir.empty() && !save_failures(o.save_dir, r, error)) {
-    fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", error.c_str());
-    status = 2;
-  }
-  return status;
+  return write_report_files(
+      {o.json_file, o.junit_file, o.gradescope_file, o.prairielearn_file, o.save_dir}, r, status);
 }
 
 bool prepare_judging(const options_t& o, uint64_t seed, judging_t& j, std::string& error) {
@@ -416,6 +422,39 @@ bool prepare_judging(const options_t& o, uint64_t seed, judging_t& j, std::strin
       j.group_of[i] = group_index(j.groups, j.instances.id(i).name);
   return true;
 }
+
+namespace {
+
+// Finds the program and starts the workers for it, with the isolation
+// asked for; the setting they run in into r. Null with the reason when
+// they cannot start.
+std::unique_ptr<pool_t> start_workers(const options_t& o, size_t instance_count, results_t& r,
+                                      std::string& error) {
+  const std::string program = find_program(o.program, error);
+  if (program.empty()) return nullptr;
+  worker_setup_t setup;
+  std::vector<std::string> missing;
+  if (!worker_setup_for(o, program, setup, missing, error)) return nullptr;
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  int jobs = o.jobs ? o.jobs : static_cast<int>(cores > 0 ? cores : 1);
+  jobs = static_cast<int>(
+      std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(instance_count, 1)));
+  std::unique_ptr<pool_t> pool =
+      start_pool(setup, jobs, isolation_asked(o) == isolation_want::best, missing, error);
+  if (!pool) return nullptr;
+  r.jobs = jobs;
+  r.sandbox = sandbox_name(setup.sandbox.kind);
+  for (const auto& m : missing) r.sandbox_note += (r.sandbox_note.empty() ? "" : "; ") + m;
+  r.limits = setup.limits;
+  r.memory_resident = setup.cgroup;
+  r.processes_limited = processes_limited(setup);
+  if (isolation_asked(o) == isolation_want::best && setup.sandbox.kind != sandbox_kind::bwrap &&
+      !setup.sandbox.bwrap.empty())  // bwrap is there but cannot start
+    r.replay_prefix += std::string(" --sandbox ") + sandbox_name(setup.sandbox.kind);
+  return pool;
+}
+
+}  // namespace
 
 bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
                    const std::function<void(const results_t&)>& started) {
@@ -446,30 +485,11 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   };
 
   std::string error;
-  const std::string program = find_program(o.program, error);
-  if (program.empty()) return finish(error);
-  worker_setup_t setup;
-  std::vector<std::string> missing;
-  if (!worker_setup_for(o, program, setup, missing, error)) return finish(error);
-  long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  int jobs = o.jobs ? o.jobs : static_cast<int>(cores > 0 ? cores : 1);
-  jobs = static_cast<int>(
-      std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(instances.size(), 1)));
-  std::unique_ptr<pool_t> pool =
-      start_pool(setup, jobs, wanted(o) == isolation_want::best, missing, error);
+  std::unique_ptr<pool_t> pool = start_workers(o, instances.size(), r, error);
   if (!pool) return finish(error);
-  r.jobs = jobs;
-  r.sandbox = sandbox_name(setup.sandbox.kind);
-  for (const auto& m : missing) r.sandbox_note += (r.sandbox_note.empty() ? "" : "; ") + m;
-  r.limits = setup.limits;
-  r.memory_resident = setup.cgroup;
-  r.processes_limited = processes_limited(setup);
-  if (wanted(o) == isolation_want::best && setup.sandbox.kind != sandbox_kind::bwrap &&
-      !setup.sandbox.bwrap.empty())  // bwrap is there but cannot start
-    r.replay_prefix += std::string(" --sandbox ") + sandbox_name(setup.sandbox.kind);
   if (started) started(r);
 
-  error = judge_instances(o, judging, *pool, explore_deadline, cap_deadline, r, runs);
+  error = instance_runs_t(o, judging, *pool, explore_deadline, cap_deadline, r, runs).judge();
   if (!error.empty()) return finish(error);
   finish("");
   const double budget_left = o.budget * (1 - budget_share_of_runs);

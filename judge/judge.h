@@ -27,6 +27,10 @@ struct judging_t {
 // do not do.
 bool prepare_judging(const options_t& o, uint64_t seed, judging_t& judging, std::string& error);
 
+// Prints "tamrilo8-hw12k-judge: MESSAGE" on standard error; the exit
+// status of a setup error, 2.
+int setup_error(const std::string& message);
+
 // A seed from the clock.
 uint64_t clock_seed();
 

@@ -22,10 +22,7 @@ int main(int argc, char** argv) {
     return reference_server_main(argc - 1, argv + 1);
   options_t options;
   std::string error;
-  if (!parse_options(argc, argv, options, error)) {
-    fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", error.c_str());
-    return 2;
-  }
+  if (!parse_options(argc, argv, options, error)) return setup_error(error);
   if (options.help) {
     fputs(help_text().c_str(), stdout);
     return 0;

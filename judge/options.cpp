@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,12 +9,16 @@
 #include <utility>
 
 #include "reports/shell_quote.h"
+#include "running/run_limits.h"
+#include "running/worker.h"
 
 #ifndef GENREF_VERSION
 #define GENREF_VERSION "unknown"
 #endif
 
 namespace {
+
+using words_t = std::vector<std::string>;
 
 bool parse_count(const std::string& s, uint64_t& v, uint64_t max) {
   if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -39,73 +44,6 @@ bool parse_seconds(const std::string& name, const std::string& value, double max
   return true;
 }
 
-}  // namespace
-
-std::string version_text() { return std::string("tamrilo8-hw12k-judge ") + GENREF_VERSION + "\n"; }
-
-std::string help_text() {
-  return "Usage: tamrilo8-hw12k-judge [OPTIONS] [--] PROGRAM [ARG...]\n"
-         "Runs PROGRAM on the built-in corpus of edge cases and on random instances,\n"
-         "compares standard output, standard error and exit status with the reference\n"
-         "(tamrilo8-hw12k-genref), and reports each kind of failure with a shrunk\n"
-         "instance, a diagnosis and the command that replays it.\n"
-         "\n"
-         "  --count N          random instances (default 1000)\n"
-         "  --seed S           seed of the random instances (default: from the clock;\n"
-         "                     always printed)\n"
-         "  --only N|NAME      judge only random instance N, the case NAME or the\n"
-         "                     graded instance GROUP-N\n"
-         "  --per-group N      graded instances per group (default 10)\n"
-         "  --cases DIR        also judge every DIR/NAME.in\n"
-         "  --jobs N           runs in parallel (default: the number of cores)\n"
-         "  --time-limit S     processor time per run in seconds (default 2); a run\n"
-         "                     ends after 3 times as long in wall time all the same\n"
-         "  --memory-limit MB  memory per run (default 2048): resident memory where the\n"
-         "                     judge can make control groups, else address space\n"
-         "  --output-limit MB  standard output and error per run, and file size (default 16)\n"
-         "  --process-limit N  processes and threads per run (default 64)\n"
-         "  --disk-limit MB    size of each writable place of a run (default 64)\n"
-         "  --sandbox KIND     auto, strict, bwrap, user or none (default auto: the best\n"
-         "                     this machine offers; strict: refuse to judge without all\n"
-         "                     of it; user: as root without namespaces, each run as a\n"
-         "                     user of its own)\n"
-         "  --bind DIR         show DIR read-only to the runs (for interpreters elsewhere)\n"
-         "  --run-uid N        as root, the user (and group) number of the runs\n"
-         "                     (default 2147483646, which should name nobody)\n"
-         "  --check-sandbox    print what isolation the runs get here, and what is missing\n"
-         "  --stop-on-first    stop at the first instance that does not agree\n"
-         "  --no-shrink        report failing instances as they are\n"
-         "  --save DIR         write each failing instance and its outputs to DIR\n"
-         "  --json FILE        write a machine-readable report\n"
-         "  --junit FILE       write a JUnit XML report\n"
-         "  --gradescope FILE  write a Gradescope results.json\n"
-         "  --prairielearn FILE  write a PrairieLearn results.json\n"
-         "  --groups FILE      points per group of instances (lines: GROUP POINTS)\n"
-         "  --group NAME       exit 0 when the group NAME passed, 1 when not\n"
-         "  --reveal WHAT      what the reports show: full, first-difference (default)\n"
-         "                     or verdict\n"
-         "  --budget S         seconds per program for what does not score: random\n"
-         "                     and corpus instances, shrinking, diagnosis (default:\n"
-         "                     none; 60 for a class)\n"
-         "  --cap S            seconds per program at most; a program that needs more\n"
-         "                     is incomplete (default 600)\n"
-         "  --no-corpus        leave out the built-in corpus\n"
-         "\n"
-         "A class (see the manual page):\n"
-         "  --class SUBMISSIONS  grade every entry of SUBMISSIONS (needs --out)\n"
-         "  --out DIR          where the gradebook, the page and each student's files go\n"
-         "  --build CMD        build command of each submission ({dir} is its folder)\n"
-         "  --run CMD          command that runs a submission ({dir}, {file})\n"
-         "  --shard K/N        grade only the K-th of N shares of the class\n"
-         "  --merge DIR...     join the results of shares into --out DIR\n"
-         "  -h, --help         this text\n"
-         "  --version          the version\n"
-         "\n"
-         "Exit status: 0 when every instance agreed, 1 when any did not, 2 for a usage\n"
-         "or setup error (such as a PROGRAM that cannot be run). For a class: 0 when\n"
-         "every submission was graded or recorded, 2 for a setup error.\n";
-}
-
 // shard = K '/' N   with 1 <= K <= N
 bool parse_shard(const std::string& s, int& k, int& n) {
   size_t slash = s.find('/');
@@ -118,9 +56,339 @@ bool parse_shard(const std::string& s, int& k, int& n) {
   return true;
 }
 
-bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
-  if (argc > 0 && argv[0] && *argv[0]) o.invoked_as = argv[0];
-  int i = 1;
+// A whole number from `low` to `high` into `v`; false with "NAME needs
+// WHAT, not 'VALUE'" otherwise.
+bool count_option(const std::string& name, const std::string& value, uint64_t low, uint64_t high,
+                  const char* what, uint64_t& v, std::string& error) {
+  uint64_t n = 0;
+  if (!parse_count(value, n, high) || n < low) {
+    error = name + " needs " + what + ", not '" + value + "'";
+    return false;
+  }
+  v = n;
+  return true;
+}
+
+// One of `words` (in the order of the enum) into `v`.
+template <typename E, size_t N>
+bool choice_option(const std::string& name, const std::string& value, const char* const (&words)[N],
+                   E& v, std::string& error) {
+  for (size_t k = 0; k < N; ++k)
+    if (value == words[k]) {
+      v = static_cast<E>(k);
+      return true;
+    }
+  std::string list;
+  for (size_t k = 0; k < N; ++k)
+    list += (k == 0 ? "" : k + 1 < N ? ", " : " or ") + std::string(words[k]);
+  error = name + " needs " + list + ", not '" + value + "'";
+  return false;
+}
+
+const char* const sandbox_words[] = {"auto", "strict", "bwrap", "user", "none"};
+const char* const reveal_words[] = {"full", "first-difference", "verdict"};
+
+std::string seconds_word(double s) {
+  char b[32];
+  snprintf(b, sizeof b, "%g", s);
+  return b;
+}
+
+std::string number_word(uint64_t n) { return std::to_string(n); }
+
+words_t when(bool set, const std::string& value) { return set ? words_t{value} : words_t{}; }
+
+// How an option is written.
+enum class value_kind_t {
+  none,   // a switch
+  value,  // NAME VALUE or NAME=VALUE
+  words,  // NAME WORD... up to the next option (--merge)
+};
+
+// One option: its name, how it takes its value, what it sets, how its
+// value is written again, its help lines and where it stands in the
+// replay commands and a class's settings.
+struct option_row_t {
+  const char* name;
+  const char* short_name;  // "-h", or nullptr
+  value_kind_t kind;
+  const char* value;  // the value's name in the help text
+  // Sets the field from the value (a switch's is ""); false with the message.
+  bool (*set)(options_t& o, const std::string& name, const std::string& value, std::string& error);
+  // The field's values as written again: none when a switch is off or a
+  // text is not given, "" for a switch that is on.
+  words_t (*written)(const options_t& o);
+  // The help lines after the name, '\n' between them; %D stands for the
+  // default, %W for the factor of the wall-time limit.
+  const char* help;
+  std::string (*default_word)();  // the default shown for %D, when not the field's own
+  bool may_be_empty;              // "" is a value of its own
+  bool quoted;                    // written again through the shell quoter
+  int replay;                     // its place in replay_options, 0 for none
+  int settings;                   // its place in settings_options, 0 for none
+  bool always;                    // in the settings even at its default
+};
+
+// The setter and the values as written of a field of each kind: a text
+// (not checked here), a switch, a whole number from LOW to HIGH, seconds
+// above 0 up to HIGH.
+#define TEXT_FIELD(field)                                                    \
+  [](options_t& o, const std::string&, const std::string& v, std::string&) { \
+    o.field = v;                                                             \
+    return true;                                                             \
+  },                                                                         \
+      [](const options_t& o) { return when(!o.field.empty(), o.field); }
+#define SWITCH_FIELD(field)                                                \
+  [](options_t& o, const std::string&, const std::string&, std::string&) { \
+    o.field = true;                                                        \
+    return true;                                                           \
+  },                                                                       \
+      [](const options_t& o) { return when(o.field, ""); }
+#define COUNT_FIELD(field, low, high, what)                                      \
+  [](options_t& o, const std::string& n, const std::string& v, std::string& e) { \
+    uint64_t x = 0;                                                              \
+    if (!count_option(n, v, low, high, what, x, e)) return false;                \
+    o.field = static_cast<decltype(o.field)>(x);                                 \
+    return true;                                                                 \
+  },                                                                             \
+      [](const options_t& o) { return words_t{number_word(static_cast<uint64_t>(o.field))}; }
+#define SECONDS_FIELD(field, high)                                               \
+  [](options_t& o, const std::string& n, const std::string& v, std::string& e) { \
+    return parse_seconds(n, v, high, o.field, e);                                \
+  },                                                                             \
+      [](const options_t& o) { return words_t{seconds_word(o.field)}; }
+
+constexpr value_kind_t takes_none = value_kind_t::none;
+constexpr value_kind_t takes_value = value_kind_t::value;
+
+// Every option, in the order of the help text.
+const option_row_t option_table[] = {
+    {"--count", nullptr, takes_value, "N",
+     COUNT_FIELD(count, 0, uint64_t{1} << 40, "a number of instances"),
+     "random instances (default %D)", nullptr, false, false, 0, 0, false},
+    {"--seed", nullptr, takes_value, "S",
+     [](options_t& o, const std::string& n, const std::string& v, std::string& e) {
+       o.seed_given = count_option(n, v, 0, UINT64_MAX, "a non-negative integer", o.seed, e);
+       return o.seed_given;
+     },
+     [](const options_t& o) { return when(o.seed_given, number_word(o.seed)); },
+     "seed of the random instances (default: from the clock;\nalways printed)", nullptr, false,
+     false, 0, 0, false},
+    {"--only", nullptr, takes_value, "N|NAME",
+     [](options_t& o, const std::string&, const std::string& v, std::string&) {
+       o.only = v;
+       o.only_given = true;
+       return true;
+     },
+     [](const options_t& o) { return when(o.only_given, o.only); },
+     "judge only random instance N, the case NAME or the\ngraded instance GROUP-N", nullptr, true,
+     false, 0, 13, false},
+    {"--per-group", nullptr, takes_value, "N",
+     COUNT_FIELD(per_group, 0, 10000, "a number from 0 to 10000"),
+     "graded instances per group (default %D)", nullptr, false, false, 10, 1, true},
+    {"--cases", nullptr, takes_value, "DIR", TEXT_FIELD(cases_dir), "also judge every DIR/NAME.in",
+     nullptr, false, true, 8, 9, false},
+    {"--jobs", nullptr, takes_value, "N", COUNT_FIELD(jobs, 1, 256, "a number from 1 to 256"),
+     "runs in parallel (default: the number of cores)", nullptr, false, false, 0, 0, false},
+    {"--time-limit", nullptr, takes_value, "S", SECONDS_FIELD(time_limit, 3600),
+     "processor time per run in seconds (default %D); a run\nends after %W times as long in wall "
+     "time all the same",
+     nullptr, false, false, 1, 2, false},
+    {"--memory-limit", nullptr, takes_value, "MB",
+     COUNT_FIELD(memory_mb, 1, uint64_t{1} << 30, "a number of megabytes"),
+     "memory per run (default %D): resident memory where the\njudge can make control groups, "
+     "else address space",
+     nullptr, false, false, 2, 3, false},
+    {"--output-limit", nullptr, takes_value, "MB",
+     COUNT_FIELD(output_mb, 1, uint64_t{1} << 30, "a number of megabytes"),
+     "standard output and error per run, and file size (default %D)", nullptr, false, false, 3, 4,
+     false},
+    {"--process-limit", nullptr, takes_value, "N",
+     COUNT_FIELD(process_limit, 1, uint64_t{1} << 20, "a number from 1 to 1048576"),
+     "processes and threads per run (default %D)", nullptr, false, false, 4, 5, false},
+    {"--disk-limit", nullptr, takes_value, "MB",
+     COUNT_FIELD(disk_mb, 1, uint64_t{1} << 20, "a number from 1 to 1048576"),
+     "size of each writable place of a run (default %D)", nullptr, false, false, 5, 6, false},
+    {"--sandbox", nullptr, takes_value, "KIND",
+     [](options_t& o, const std::string& n, const std::string& v, std::string& e) {
+       return choice_option(n, v, sandbox_words, o.sandbox, e);
+     },
+     [](const options_t& o) { return words_t{sandbox_word(o.sandbox)}; },
+     "auto, strict, bwrap, user or none (default %D: the best\nthis machine offers; strict: "
+     "refuse to judge without all\nof it; user: as root without namespaces, each run as a\nuser "
+     "of its own)",
+     nullptr, false, false, 7, 8, false},
+    {"--bind", nullptr, takes_value, "DIR",
+     [](options_t& o, const std::string&, const std::string& v, std::string&) {
+       o.bind_dirs.push_back(v);
+       return true;
+     },
+     [](const options_t& o) { return o.bind_dirs; },
+     "show DIR read-only to the runs (for interpreters elsewhere)", nullptr, false, true, 6, 7,
+     false},
+    {"--run-uid", nullptr, takes_value, "N",
+     COUNT_FIELD(run_uid, 1, 4294967294u, "a user number from 1 to 4294967294"),
+     "as root, the user (and group) number of the runs\n(default %D, which should name nobody)",
+     [] { return number_word(default_run_uid); }, false, false, 0, 0, false},
+    {"--check-sandbox", nullptr, takes_none, nullptr, SWITCH_FIELD(check_sandbox),
+     "print what isolation the runs get here, and what is missing", nullptr, false, false, 0, 0,
+     false},
+    {"--stop-on-first", nullptr, takes_none, nullptr, SWITCH_FIELD(stop_on_first),
+     "stop at the first instance that does not agree", nullptr, false, false, 0, 0, false},
+    {"--no-shrink", nullptr, takes_none, nullptr, SWITCH_FIELD(no_shrink),
+     "report failing instances as they are", nullptr, false, false, 0, 17, false},
+    {"--save", nullptr, takes_value, "DIR", TEXT_FIELD(save_dir),
+     "write each failing instance and its outputs to DIR", nullptr, false, true, 0, 0, false},
+    {"--json", nullptr, takes_value, "FILE", TEXT_FIELD(json_file),
+     "write a machine-readable report", nullptr, false, true, 0, 0, false},
+    {"--junit", nullptr, takes_value, "FILE", TEXT_FIELD(junit_file), "write a JUnit XML report",
+     nullptr, false, true, 0, 0, false},
+    {"--gradescope", nullptr, takes_value, "FILE", TEXT_FIELD(gradescope_file),
+     "write a Gradescope results.json", nullptr, false, true, 0, 0, false},
+    {"--prairielearn", nullptr, takes_value, "FILE", TEXT_FIELD(prairielearn_file),
+     "write a PrairieLearn results.json", nullptr, false, true, 0, 0, false},
+    {"--groups", nullptr, takes_value, "FILE", TEXT_FIELD(groups_file),
+     "points per group of instances (lines: GROUP POINTS)", nullptr, false, true, 0, 0, false},
+    {"--group", nullptr, takes_value, "NAME", TEXT_FIELD(group),
+     "exit 0 when the group NAME passed, 1 when not", nullptr, false, true, 0, 0, false},
+    {"--reveal", nullptr, takes_value, "WHAT",
+     [](options_t& o, const std::string& n, const std::string& v, std::string& e) {
+       return choice_option(n, v, reveal_words, o.reveal, e);
+     },
+     [](const options_t& o) { return words_t{reveal_word(o.reveal)}; },
+     "what the reports show: full, %D (default)\nor verdict", nullptr, false, false, 0, 14, false},
+    {"--budget", nullptr, takes_value, "S",
+     [](options_t& o, const std::string& n, const std::string& v, std::string& e) {
+       o.budget_given = parse_seconds(n, v, 86400, o.budget, e);
+       return o.budget_given;
+     },
+     [](const options_t& o) { return words_t{seconds_word(o.budget)}; },
+     "seconds per program for what does not score: random\nand corpus instances, shrinking, "
+     "diagnosis (default:\nnone; %D for a class)",
+     [] { return seconds_word(class_budget_seconds); }, false, false, 0, 11, true},
+    {"--cap", nullptr, takes_value, "S", SECONDS_FIELD(cap, 864000),
+     "seconds per program at most; a program that needs more\nis incomplete (default %D)", nullptr,
+     false, false, 0, 12, true},
+    {"--no-corpus", nullptr, takes_none, nullptr, SWITCH_FIELD(no_corpus),
+     "leave out the built-in corpus", nullptr, false, false, 9, 10, false},
+    {"--class", nullptr, takes_value, "SUBMISSIONS", TEXT_FIELD(class_dir),
+     "grade every entry of SUBMISSIONS (needs --out)", nullptr, false, true, 0, 0, false},
+    {"--out", nullptr, takes_value, "DIR", TEXT_FIELD(out_dir),
+     "where the gradebook, the page and each student's files go", nullptr, false, true, 0, 0,
+     false},
+    {"--build", nullptr, takes_value, "CMD", TEXT_FIELD(build_command),
+     "build command of each submission ({dir} is its folder)", nullptr, false, true, 0, 15, false},
+    {"--run", nullptr, takes_value, "CMD", TEXT_FIELD(run_command),
+     "command that runs a submission ({dir}, {file})", nullptr, false, true, 0, 16, false},
+    {"--shard", nullptr, takes_value, "K/N",
+     [](options_t& o, const std::string&, const std::string& v, std::string& e) {
+       if (parse_shard(v, o.shard, o.shards)) return true;
+       e = "--shard needs K/N with 1 <= K <= N, not '" + v + "'";
+       return false;
+     },
+     [](const options_t& o) {
+       return when(o.shards > 0, std::to_string(o.shard) + "/" + std::to_string(o.shards));
+     },
+     "grade only the K-th of N shares of the class", nullptr, false, false, 0, 0, false},
+    {"--merge", nullptr, value_kind_t::words, "DIR...",
+     [](options_t& o, const std::string&, const std::string& v, std::string&) {
+       o.merge_dirs.push_back(v);
+       return true;
+     },
+     [](const options_t& o) { return o.merge_dirs; }, "join the results of shares into --out DIR",
+     nullptr, false, true, 0, 0, false},
+    {"--help", "-h", takes_none, nullptr, SWITCH_FIELD(help), "this text", nullptr, false, false, 0,
+     0, false},
+    {"--version", nullptr, takes_none, nullptr, SWITCH_FIELD(version), "the version", nullptr,
+     false, false, 0, 0, false},
+};
+
+#undef TEXT_FIELD
+#undef SWITCH_FIELD
+#undef COUNT_FIELD
+#undef SECONDS_FIELD
+
+// The first option of the class's part of the help text.
+constexpr const char* first_class_option = "--class";
+
+const option_row_t* option_named(const std::string& name) {
+  for (const auto& row : option_table)
+    if (name == row.name || (row.short_name && name == row.short_name)) return &row;
+  return nullptr;
+}
+
+// One row of the help text: the name and its value in a column of 19,
+// the help lines beside it.
+std::string help_rows(const option_row_t& row) {
+  constexpr size_t column = 19;
+  std::string label = row.short_name ? std::string(row.short_name) + ", " + row.name : row.name;
+  if (row.value) label += std::string(" ") + row.value;
+  const words_t shown = row.written(options_t{});
+  const std::string dflt = row.default_word ? row.default_word()
+                           : shown.empty()  ? std::string()
+                                            : shown[0];
+  std::string help = row.help,
+              t = "  " + label +
+                  std::string(label.size() + 2 > column ? 2 : column - label.size(), ' ');
+  for (size_t at; (at = help.find("%D")) != std::string::npos;) help.replace(at, 2, dflt);
+  for (size_t at; (at = help.find("%W")) != std::string::npos;)
+    help.replace(at, 2, seconds_word(wall_time_factor));
+  for (char c : help) t += c == '\n' ? "\n" + std::string(column + 2, ' ') : std::string(1, c);
+  return t + "\n";
+}
+
+// The options of `rank` (a row's place in a list, 0 for none) whose value
+// is not the default, or is always written, in the order of their places.
+std::string written_options(const options_t& o, int option_row_t::*rank, bool with_always) {
+  std::vector<const option_row_t*> rows;
+  for (const auto& row : option_table)
+    if (row.*rank > 0) rows.push_back(&row);
+  std::sort(rows.begin(), rows.end(),
+            [&](const option_row_t* a, const option_row_t* b) { return a->*rank < b->*rank; });
+  const options_t defaults;
+  std::string s;
+  for (const option_row_t* row : rows) {
+    const words_t values = row->written(o);
+    if (values == row->written(defaults) && !(with_always && row->always)) continue;
+    for (const auto& v : values)
+      s += std::string(" ") + row->name +
+           (row->kind == value_kind_t::none ? "" : " " + (row->quoted ? shell_quote(v) : v));
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string sandbox_word(sandbox_level_t level) {
+  return sandbox_words[static_cast<size_t>(level)];
+}
+std::string reveal_word(reveal_t reveal) { return reveal_words[static_cast<size_t>(reveal)]; }
+
+std::string version_text() { return std::string("tamrilo8-hw12k-judge ") + GENREF_VERSION + "\n"; }
+
+std::string help_text() {
+  std::string t =
+      "Usage: tamrilo8-hw12k-judge [OPTIONS] [--] PROGRAM [ARG...]\n"
+      "Runs PROGRAM on the built-in corpus of edge cases and on random instances,\n"
+      "compares standard output, standard error and exit status with the reference\n"
+      "(tamrilo8-hw12k-genref), and reports each kind of failure with a shrunk\n"
+      "instance, a diagnosis and the command that replays it.\n"
+      "\n";
+  for (const auto& row : option_table) {
+    if (std::string(row.name) == first_class_option) t += "\nA class (see the manual page):\n";
+    t += help_rows(row);
+  }
+  return t +
+         "\n"
+         "Exit status: 0 when every instance agreed, 1 when any did not, 2 for a usage\n"
+         "or setup error (such as a PROGRAM that cannot be run). For a class: 0 when\n"
+         "every submission was graded or recorded, 2 for a setup error.\n";
+}
+
+namespace {
+
+// Reads the options up to PROGRAM into o; `i` ends at PROGRAM's word.
+bool read_options(int argc, char** argv, int& i, options_t& o, std::string& error) {
   for (; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--") {
@@ -128,165 +396,49 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
       break;
     }
     if (a.size() < 2 || a[0] != '-') break;
-    if (a == "-h" || a == "--help") {
-      o.help = true;
+    const option_row_t* row = option_named(a);
+    if (row && row->kind == value_kind_t::none) {
+      row->set(o, a, "", error);
       continue;
     }
-    if (a == "--version") {
-      o.version = true;
-      continue;
-    }
-    if (a == "--stop-on-first") {
-      o.stop_on_first = true;
-      continue;
-    }
-    if (a == "--check-sandbox") {
-      o.check_sandbox = true;
-      continue;
-    }
-    if (a == "--no-shrink") {
-      o.no_shrink = true;
-      continue;
-    }
-    if (a == "--no-corpus") {
-      o.no_corpus = true;
-      continue;
-    }
-    if (a == "--merge") {
-      // --merge DIR...: every following word up to the next option.
-      while (i + 1 < argc && argv[i + 1][0] != '-') o.merge_dirs.push_back(argv[++i]);
+    if (row && row->kind == value_kind_t::words) {
+      // NAME WORD...: every following word up to the next option.
+      while (i + 1 < argc && argv[i + 1][0] != '-') row->set(o, a, argv[++i], error);
       if (o.merge_dirs.empty()) {
-        error = "--merge needs the directories of the shares";
+        error = a + " needs the directories of the shares";
         return false;
       }
       continue;
     }
     // Options with a value: --name VALUE or --name=VALUE.
     std::string name = a, value;
-    size_t eq = a.find('=');
+    const size_t eq = a.find('=');
     if (eq != std::string::npos) {
       name = a.substr(0, eq);
       value = a.substr(eq + 1);
-    } else {
-      static const char* const kValued[] = {
-          "--count",        "--seed",    "--jobs",          "--time-limit", "--memory-limit",
-          "--output-limit", "--sandbox", "--cases",         "--save",       "--json",
-          "--junit",        "--only",    "--process-limit", "--disk-limit", "--bind",
-          "--budget",       "--groups",  "--reveal",        "--gradescope", "--prairielearn",
-          "--class",        "--out",     "--build",         "--run",        "--shard",
-          "--per-group",    "--cap",     "--run-uid",       "--group"};
-      bool valued = false;
-      for (const char* k : kValued) valued = valued || a == k;
-      if (!valued) {
-        error = "unknown option " + a;
-        return false;
-      }
+      row = option_named(name);
+    } else if (row) {
       if (i + 1 >= argc) {
         error = a + " needs a value";
         return false;
       }
       value = argv[++i];
     }
-    uint64_t n = 0;
-    if (name == "--count") {
-      if (!parse_count(value, o.count, uint64_t{1} << 40)) {
-        error = "--count needs a number of instances, not '" + value + "'";
-        return false;
-      }
-    } else if (name == "--seed") {
-      if (!parse_count(value, o.seed, UINT64_MAX)) {
-        error = "--seed needs a non-negative integer, not '" + value + "'";
-        return false;
-      }
-      o.seed_given = true;
-    } else if (name == "--jobs") {
-      if (!parse_count(value, n, 256) || n == 0) {
-        error = "--jobs needs a number from 1 to 256, not '" + value + "'";
-        return false;
-      }
-      o.jobs = static_cast<int>(n);
-    } else if (name == "--time-limit") {
-      if (!parse_seconds(name, value, 3600, o.time_limit, error)) return false;
-    } else if (name == "--memory-limit" || name == "--output-limit") {
-      if (!parse_count(value, n, uint64_t{1} << 30) || n == 0) {
-        error = name + " needs a number of megabytes, not '" + value + "'";
-        return false;
-      }
-      (name == "--memory-limit" ? o.memory_mb : o.output_mb) = n;
-    } else if (name == "--process-limit" || name == "--disk-limit") {
-      if (!parse_count(value, n, uint64_t{1} << 20) || n == 0) {
-        error = name + " needs a number from 1 to 1048576, not '" + value + "'";
-        return false;
-      }
-      (name == "--process-limit" ? o.process_limit : o.disk_mb) = n;
-    } else if (name == "--run-uid") {
-      if (!parse_count(value, n, 4294967294u) || n == 0) {
-        error = "--run-uid needs a user number from 1 to 4294967294, not '" + value + "'";
-        return false;
-      }
-      o.run_uid = static_cast<uint32_t>(n);
-    } else if (name == "--bind") {
-      o.bind_dirs.push_back(value);
-    } else if (name == "--sandbox") {
-      if (value != "bwrap" && value != "none" && value != "auto" && value != "strict" &&
-          value != "user") {
-        error = "--sandbox needs auto, strict, bwrap, user or none, not '" + value + "'";
-        return false;
-      }
-      o.sandbox = value;
-    } else if (name == "--cases") {
-      o.cases_dir = value;
-    } else if (name == "--save") {
-      o.save_dir = value;
-    } else if (name == "--json") {
-      o.json_file = value;
-    } else if (name == "--junit") {
-      o.junit_file = value;
-    } else if (name == "--only") {
-      o.only = value;
-      o.only_given = true;
-    } else if (name == "--budget") {
-      if (!parse_seconds(name, value, 86400, o.budget, error)) return false;
-      o.budget_given = true;
-    } else if (name == "--per-group") {
-      if (!parse_count(value, o.per_group, 10000)) {
-        error = "--per-group needs a number from 0 to 10000, not '" + value + "'";
-        return false;
-      }
-    } else if (name == "--cap") {
-      if (!parse_seconds(name, value, 864000, o.cap, error)) return false;
-    } else if (name == "--reveal") {
-      if (value != "full" && value != "first-difference" && value != "verdict") {
-        error = "--reveal needs full, first-difference or verdict, not '" + value + "'";
-        return false;
-      }
-      o.reveal = value;
-    } else if (name == "--shard") {
-      if (!parse_shard(value, o.shard, o.shards)) {
-        error = "--shard needs K/N with 1 <= K <= N, not '" + value + "'";
-        return false;
-      }
-    } else if (name == "--group") {
-      o.group = value;
-    } else if (name == "--groups" || name == "--gradescope" || name == "--prairielearn" ||
-               name == "--class" || name == "--out" || name == "--build" || name == "--run") {
-      std::string& field = name == "--groups"         ? o.groups_file
-                           : name == "--gradescope"   ? o.gradescope_file
-                           : name == "--prairielearn" ? o.prairielearn_file
-                           : name == "--class"        ? o.class_dir
-                           : name == "--out"          ? o.out_dir
-                           : name == "--build"        ? o.build_command
-                                                      : o.run_command;
-      field = value;
-    } else {
+    if (!row || row->kind != value_kind_t::value) {
       error = "unknown option " + name;
       return false;
     }
-    if (value.empty() && name != "--only") {
+    if (!row->set(o, name, value, error)) return false;
+    if (value.empty() && !row->may_be_empty) {
       error = name + " needs a value";
       return false;
     }
   }
+  return true;
+}
+
+// The options that go together, and PROGRAM or its absence.
+bool check_options(int argc, char** argv, int i, options_t& o, std::string& error) {
   if (o.help || o.version || o.check_sandbox) return true;
   const bool grading = !o.class_dir.empty() || !o.merge_dirs.empty();
   if (!o.class_dir.empty() && !o.merge_dirs.empty()) {
@@ -317,9 +469,9 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
         {"--save", &o.save_dir},
         {"--gradescope", &o.gradescope_file},
         {"--prairielearn", &o.prairielearn_file}};
-    for (const auto& x : single)
-      if (!x.second->empty()) {
-        error = std::string(x.first) +
+    for (const auto& file_option : single)
+      if (!file_option.second->empty()) {
+        error = std::string(file_option.first) +
                 " goes with a PROGRAM; a class writes each student's files into --out";
         return false;
       }
@@ -338,21 +490,18 @@ bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
   return true;
 }
 
+}  // namespace
+
+bool parse_options(int argc, char** argv, options_t& o, std::string& error) {
+  if (argc > 0 && argv[0] && *argv[0]) o.invoked_as = argv[0];
+  int i = 1;
+  return read_options(argc, argv, i, o, error) && check_options(argc, argv, i, o, error);
+}
+
 std::string replay_options(const options_t& o) {
-  std::string s;
-  char b[64];
-  if (o.time_limit != 2) {
-    snprintf(b, sizeof b, "%g", o.time_limit);
-    s += std::string(" --time-limit ") + b;
-  }
-  if (o.memory_mb != 2048) s += " --memory-limit " + std::to_string(o.memory_mb);
-  if (o.output_mb != 16) s += " --output-limit " + std::to_string(o.output_mb);
-  if (o.process_limit != 64) s += " --process-limit " + std::to_string(o.process_limit);
-  if (o.disk_mb != 64) s += " --disk-limit " + std::to_string(o.disk_mb);
-  for (const auto& d : o.bind_dirs) s += " --bind " + shell_quote(d);
-  if (o.sandbox != "auto") s += " --sandbox " + o.sandbox;
-  if (!o.cases_dir.empty()) s += " --cases " + shell_quote(o.cases_dir);
-  if (o.no_corpus) s += " --no-corpus";
-  if (o.per_group != 10) s += " --per-group " + std::to_string(o.per_group);
-  return s;
+  return written_options(o, &option_row_t::replay, false);
+}
+
+std::string settings_options(const options_t& o) {
+  return written_options(o, &option_row_t::settings, true).substr(1);
 }

@@ -9,6 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "reports/results.h"
+
+// How much of a sandbox the runs must get (--sandbox): the best this
+// machine offers, all of it or nothing, bwrap, a user of their own as
+// root, or none.
+enum class sandbox_level_t { automatic, strict, bwrap, user, none };
+
+// The budget per program of a class when --budget is not given, seconds.
+constexpr double class_budget_seconds = 60;
+
+// Every default is the value its field holds here; the option table
+// (options.cpp) shows it in the help text and leaves it out of the replay
+// commands.
 struct options_t {
   uint64_t count = 1000;  // random instances
   uint64_t seed = 0;
@@ -20,8 +33,8 @@ struct options_t {
   uint64_t memory_mb = 2048;
   uint64_t output_mb = 16;
   uint64_t process_limit = 64;
-  uint64_t disk_mb = 64;         // each writable place of a run
-  std::string sandbox = "auto";  // auto, strict, bwrap, user or none
+  uint64_t disk_mb = 64;  // each writable place of a run
+  sandbox_level_t sandbox = sandbox_level_t::automatic;
   std::vector<std::string> bind_dirs;
   uint32_t run_uid = 0;  // the runs' user as root (--run-uid); 0: the default (running/worker.h)
   bool check_sandbox = false;
@@ -37,9 +50,9 @@ struct options_t {
   uint64_t per_group = 10;  // graded instances per group
   double cap = 600;         // seconds per program at most, for everything
 
-  std::string groups_file;                  // points per group
-  std::string group;                        // --group NAME: the exit status is that group's
-  std::string reveal = "first-difference";  // full, first-difference or verdict
+  std::string groups_file;  // points per group
+  std::string group;        // --group NAME: the exit status is that group's
+  reveal_t reveal = reveal_t::first_difference;
   std::string gradescope_file;
   std::string prairielearn_file;
   // A class.
@@ -69,3 +82,12 @@ std::string version_text();
 // directory, corpus left out), as they would be written again: for the
 // replay command.
 std::string replay_options(const options_t& o);
+
+// The options that decide a class's results, as they would be written
+// again (--per-group, --budget and --cap always; the rest when not the
+// default): the words of a class's settings.
+std::string settings_options(const options_t& o);
+
+// The words of --sandbox and --reveal.
+std::string sandbox_word(sandbox_level_t level);
+std::string reveal_word(reveal_t reveal);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <stdexcept>
 #include <thread>
 
 #include "running/isolation.h"
@@ -28,10 +27,7 @@ bool pool_t::start(std::string& error) {
 
 bool pool_t::judge_one(slot_t& slot, const std::string& input, judged_t& j, std::string& error,
                        bool& no_start) {
-  try {
-    j.expected = slot.reference->expected(input);
-  } catch (const std::exception& e) {
-    error = e.what();
+  if (!slot.reference->expected(input, j.expected, error)) {
     reference_failed = true;
     return false;
   }

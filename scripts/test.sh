@@ -3,7 +3,7 @@
 # release build as shipped (g++), then a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang++), where any report fails the run.
 # Warnings are errors in both; first, every source must follow the
-# formatter setting.
+# formatter setting and the layout (scripts/check-layout.sh).
 # Installs the Debian packages the tests need when they are missing
 # (bubblewrap among them, so that the judge's tests run in its sandbox;
 # chromium, which renders the judge's class page in its tests; Slurm and
@@ -24,6 +24,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== the sources as the formatter setting has them"
 bash scripts/format.sh --check
+
+echo "== the layout: every source named in its folder's notes, no include upward"
+bash scripts/check-layout.sh
 
 echo "== release build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGENREF_TESTS=ON -DGENREF_WERROR=ON

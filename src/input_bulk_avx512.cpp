@@ -32,10 +32,10 @@ namespace {
 // place in the lane, and the digit counts from which that place holds a
 // digit of a number that ends with the lane (in the last eight bytes of the
 // number, and in the eight before them).
-struct lane_patterns {
+struct lane_patterns_t {
   alignas(64) unsigned char iota[64] = {}, lane[64] = {}, offset[64] = {}, need[64] = {},
                             need_high[64] = {}, weights[64] = {};
-  constexpr lane_patterns() {
+  constexpr lane_patterns_t() {
     for (int i = 0; i < 64; ++i) {
       iota[i] = static_cast<unsigned char>(i);
       lane[i] = static_cast<unsigned char>(i / 8);
@@ -47,7 +47,7 @@ struct lane_patterns {
   }
 };
 
-constexpr lane_patterns kLanes{};
+constexpr lane_patterns_t kLanes{};
 
 // The values of eight groups of eight digit values (one group per 64-bit
 // lane, most significant first, leading ones zero): multiply-adds combine

@@ -62,7 +62,7 @@ inline void tile_dp() {
 // A panel is, per limb and per chunk of k, two tiles: for a, rows 0-15 and
 // 16-31, each row 64 bytes of k; for b, columns 0-15 and 16-31, each tile
 // row one group of 4 k values for 16 columns (4 bytes per column).
-struct amx_panels {
+struct amx_panels_t {
   static constexpr kernel_blocks_t kBlocks = kAmxBlocks;
 
   static size_t a_panel_bytes(size_t kc, mat_range_t r) {
@@ -221,7 +221,7 @@ void multiply(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_
   }
   memory_barrier();
   _tile_loadconfig(&config);
-  blocked_product<amx_panels>::multiply(a, b, c, m, k, n, ra, rb, pack, bytes);
+  blocked_product_t<amx_panels_t>::multiply(a, b, c, m, k, n, ra, rb, pack, bytes);
   _tile_release();
 }
 
@@ -231,7 +231,7 @@ bool runs_here() { return cpu_features().amx && cpu_amx_granted(); }
 // it from a tile pair's rows and a tile row's depth on, and from 50 x 50 x
 // 50 (measured against the dot-product and 32-bit variants).
 constexpr kernel_variant_t amx_variant() {
-  kernel_variant_t v = blocked_variant<amx_panels>("amx", runs_here, mat_range_t::int32);
+  kernel_variant_t v = blocked_variant<amx_panels_t>("amx", runs_here, mat_range_t::int32);
   v.ranged = true;  // it splits the operands into as many limbs as their ranges need
   v.min_rows = kAmxBlocks.mr;
   v.min_depth = kAmxBlocks.k_step;

@@ -8,7 +8,7 @@
 namespace {
 typedef uint32_t vec_t __attribute__((vector_size(64)));
 constexpr kernel_blocks_t kBlocks = {8, 32, 256, 96, 2048, 1};
-using panels = vector_panels<mul32_op<vec_t>, kBlocks>;
+using panels = vector_panels_t<mul32_op_t<vec_t>, kBlocks>;
 
 bool runs_here() { return cpu_features().avx512; }
 }  // namespace

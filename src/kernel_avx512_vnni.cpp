@@ -16,7 +16,7 @@ namespace {
 // on every step, at a third of the speed.
 #define GENREF_DOT(insn, acc, b, a) __asm__(insn " %2, %1, %0" : "+v"(acc) : "v"(b), "v"(a))
 
-struct zmm_regs {
+struct zmm_regs_t {
   using vec_t = __m512i;
   static constexpr size_t kLanes = 16;
   static vec_t zero() { return _mm512_setzero_si512(); }
@@ -36,8 +36,8 @@ struct zmm_regs {
 
 constexpr kernel_blocks_t kBlocks8 = {12, 32, 512, 96, 2048, 4};
 constexpr kernel_blocks_t kBlocks16 = {8, 32, 256, 96, 2048, 2};
-using panels8 = vector_panels<dpbusd_op<zmm_regs>, kBlocks8>;
-using panels16 = vector_panels<dpwssd_op<zmm_regs>, kBlocks16>;
+using panels8 = vector_panels_t<dpbusd_op_t<zmm_regs_t>, kBlocks8>;
+using panels16 = vector_panels_t<dpwssd_op_t<zmm_regs_t>, kBlocks16>;
 
 bool runs_here() { return cpu_features().avx512_vnni; }
 

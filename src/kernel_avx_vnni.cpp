@@ -18,7 +18,7 @@ namespace {
 #define GENREF_DOT(insn, acc, b, a) \
   __asm__("%{vex%} " insn " %2, %1, %0" : "+x"(acc) : "x"(b), "x"(a))
 
-struct ymm_regs {
+struct ymm_regs_t {
   using vec_t = __m256i;
   static constexpr size_t kLanes = 8;
   static vec_t zero() { return _mm256_setzero_si256(); }
@@ -40,8 +40,8 @@ struct ymm_regs {
 
 constexpr kernel_blocks_t kBlocks8 = {6, 16, 512, 72, 2048, 4};
 constexpr kernel_blocks_t kBlocks16 = {6, 16, 256, 72, 2048, 2};
-using panels8 = vector_panels<dpbusd_op<ymm_regs>, kBlocks8>;
-using panels16 = vector_panels<dpwssd_op<ymm_regs>, kBlocks16>;
+using panels8 = vector_panels_t<dpbusd_op_t<ymm_regs_t>, kBlocks8>;
+using panels16 = vector_panels_t<dpwssd_op_t<ymm_regs_t>, kBlocks16>;
 
 bool runs_here() { return cpu_features().avx_vnni; }
 

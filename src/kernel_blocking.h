@@ -31,7 +31,7 @@
 namespace {
 
 template <class P>
-struct blocked_product {
+struct blocked_product_t {
   static constexpr kernel_blocks_t kB = P::kBlocks;
   static_assert(kB.kc % kB.k_step == 0, "only the last block of k is partial in a step");
   static_assert(kB.mc % kB.mr == 0 && kB.nc % kB.nr == 0, "blocks hold whole panels");
@@ -113,8 +113,8 @@ constexpr kernel_variant_t blocked_variant(const char* name, bool (*runs_here)()
           0,
           0,
           P::kBlocks,
-          &blocked_product<P>::pack_bytes,
-          &blocked_product<P>::multiply};
+          &blocked_product_t<P>::pack_bytes,
+          &blocked_product_t<P>::multiply};
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 // a's row sums restores the signed product (the zero-point correction of
 // quantised integer arithmetic).
 template <class R>
-struct dpbusd_op : R {
+struct dpbusd_op_t : R {
   using vec_t = typename R::vec_t;
   static constexpr size_t kGroup = 4;
   static constexpr uint32_t kBOffset = 128;
@@ -26,7 +26,7 @@ struct dpbusd_op : R {
 };
 
 template <class R>
-struct dpwssd_op : R {
+struct dpwssd_op_t : R {
   using vec_t = typename R::vec_t;
   static constexpr size_t kGroup = 2;
   static constexpr uint32_t kBOffset = 0;

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct sdot_op {
+struct sdot_op_t {
   using vec_t = int32x4_t;
   static constexpr size_t kLanes = 4;
   static constexpr size_t kGroup = 4;
@@ -26,7 +26,7 @@ struct sdot_op {
 };
 
 constexpr kernel_blocks_t kBlocks = {6, 16, 512, 72, 2048, 4};
-using panels = vector_panels<sdot_op, kBlocks>;
+using panels = vector_panels_t<sdot_op_t, kBlocks>;
 
 bool runs_here() { return cpu_features().neon_dot; }
 }  // namespace

@@ -7,7 +7,7 @@
 namespace {
 typedef uint32_t vec_t __attribute__((vector_size(16)));
 constexpr kernel_blocks_t kBlocks = {6, 8, 256, 72, 2048, 1};
-using panels = vector_panels<mul32_op<vec_t>, kBlocks>;
+using panels = vector_panels_t<mul32_op_t<vec_t>, kBlocks>;
 }  // namespace
 
 extern const kernel_variant_t kernel_portable =

@@ -2,7 +2,8 @@
 // instruction set, each in a source file of its own, and the product's
 // choice among them: what each multiplies exactly, its block sizes and the
 // packing room it needs. Their list, fastest first, is in
-// variant_lists.cpp; the choice follows variant.h.
+// variant_lists.cpp, with the extern declaration of each (a new variant
+// needs both lines there); the choice follows variant.h.
 #pragma once
 
 #include <cstddef>

@@ -29,7 +29,7 @@ namespace {
 
 // The plain 32-bit multiply-add on the compiler's generic vectors V.
 template <class V>
-struct mul32_op {
+struct mul32_op_t {
   using vec_t = V;
   static constexpr size_t kLanes = sizeof(V) / sizeof(uint32_t);
   static constexpr size_t kGroup = 1;
@@ -47,7 +47,7 @@ struct mul32_op {
 };
 
 template <class Op, const kernel_blocks_t& B>
-struct vector_panels {
+struct vector_panels_t {
   static constexpr kernel_blocks_t kBlocks = B;
   static constexpr size_t kMR = B.mr, kNR = B.nr, kG = Op::kGroup, kNV = B.nr / Op::kLanes;
   static_assert(B.k_step == kG, "one micro-kernel step consumes one group of k");

@@ -24,9 +24,9 @@ constexpr int kBlankAt = 11;
 static_assert(4 * kSlotBytes == 64, "four slots fill a register");
 static_assert(OUT_BULK_SLACK >= 64, "a compressed register is stored whole");
 
-struct slot_patterns {
+struct slot_patterns_t {
   alignas(64) unsigned char low[64] = {}, high[64] = {}, fixed[64] = {};
-  constexpr slot_patterns() {
+  constexpr slot_patterns_t() {
     for (int i = 0; i < 64; ++i) {
       const int slot = i / kSlotBytes, b = i % kSlotBytes;
       // Index into (digit bytes, top bytes): digits of number n at 8n + j,
@@ -52,7 +52,7 @@ inline __m512i word_digits(__m512i w) {
   return _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
 }
 
-char* format8(char* w, __m256i values, const slot_patterns& k) {
+char* format8(char* w, __m256i values, const slot_patterns_t& k) {
   const __m512i v = _mm512_cvtepi32_epi64(values);
   const __mmask8 negative = _mm512_cmplt_epi64_mask(v, _mm512_setzero_si512());
   const __m512i u = _mm512_abs_epi64(v);
@@ -101,7 +101,7 @@ char* format8(char* w, __m256i values, const slot_patterns& k) {
 }
 
 char* format_vectors(char* w, const int32_t* v, size_t n) {
-  static constexpr slot_patterns k{};
+  static constexpr slot_patterns_t k{};
   size_t i = 0;
   for (; i + 8 <= n; i += 8)
     w = format8(w, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i)), k);

@@ -1,7 +1,9 @@
 // The variant lists of the product kernels, the bulk number reader and the
 // bulk number writer, in one place: each fastest first, each entry with
 // the processor families it is meant for (the rule is in variant.h). A new
-// variant is its own source file, one line here and one in the build list.
+// variant is its own source file; here its extern declaration (below, under
+// its architecture's #if) and one line in its family's list; and one line
+// in the build list.
 //
 // The choices were measured on Intel processors (with AVX-512, VNNI and
 // AMX). The AMD column repeats them until they are measured on an AMD

@@ -137,9 +137,9 @@ typedef uint32_t test_vec_t __attribute__((vector_size(16)));
 constexpr kernel_blocks_t kWideRows = {4, 64, 32, 8, 128, 1};
 constexpr kernel_blocks_t kTallTiles = {16, 4, 8, 16, 12, 1};
 const kernel_variant_t kTestVariants[] = {
-    blocked_variant<vector_panels<mul32_op<test_vec_t>, kWideRows>>(
+    blocked_variant<vector_panels_t<mul32_op_t<test_vec_t>, kWideRows>>(
         "wide rows", variant_runs_everywhere, mat_range_t::int32),
-    blocked_variant<vector_panels<mul32_op<test_vec_t>, kTallTiles>>(
+    blocked_variant<vector_panels_t<mul32_op_t<test_vec_t>, kTallTiles>>(
         "tall tiles", variant_runs_everywhere, mat_range_t::int32),
 };
 

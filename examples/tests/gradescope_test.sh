@@ -40,27 +40,13 @@ for s in correct faulty broken empty cheat; do
   cp "$ag/results/results.json" "$tmp/$s.json"
 done
 
-python3 - "$tmp" <<'PY'
-import json, sys
+PYTHONPATH="$src/examples/tests" PYTHONDONTWRITEBYTECODE=1 python3 - "$tmp" <<'PY'
+import sys
+from results_check import check, strings, finish, submissions
 tmp = sys.argv[1]
-failed = []
-def check(ok, what):
-    if not ok:
-        failed.append(what)
-
-def strings(x):
-    if isinstance(x, str):
-        yield x
-    elif isinstance(x, dict):
-        for v in x.values():
-            yield from strings(v)
-    elif isinstance(x, list):
-        for v in x:
-            yield from strings(v)
 
 results = {}
-for s in ["correct", "faulty", "broken", "empty", "cheat"]:
-    r = json.load(open(f"{tmp}/{s}.json"))
+for s, r in submissions(tmp):
     results[s] = r
     # Gradescope's results.json: the top level and every test.
     for key, kind in [("score", (int, float)), ("execution_time", (int, float)),
@@ -100,8 +86,6 @@ check("nothing to run" in results["empty"]["output"], "empty: does not say there
 check(results["cheat"]["score"] <= 5, f"cheat: score {results['cheat']['score']}: the reference was reachable")
 for s, r in results.items():
     print(f"{s}: score {r['score']} of 100")
-if failed:
-    print("\n".join(failed))
-    sys.exit(1)
+finish()
 PY
 echo "gradescope ($mode): ok"

@@ -41,27 +41,13 @@ for s in correct faulty broken empty cheat; do
   cp "$grade/results/results.json" "$tmp/$s.json"
 done
 
-python3 - "$tmp" <<'PY'
-import json, sys
+PYTHONPATH="$src/examples/tests" PYTHONDONTWRITEBYTECODE=1 python3 - "$tmp" <<'PY'
+import sys
+from results_check import check, strings, finish, submissions
 tmp = sys.argv[1]
-failed = []
-def check(ok, what):
-    if not ok:
-        failed.append(what)
-
-def strings(x):
-    if isinstance(x, str):
-        yield x
-    elif isinstance(x, dict):
-        for v in x.values():
-            yield from strings(v)
-    elif isinstance(x, list):
-        for v in x:
-            yield from strings(v)
 
 results = {}
-for s in ["correct", "faulty", "broken", "empty", "cheat"]:
-    r = json.load(open(f"{tmp}/{s}.json"))
+for s, r in submissions(tmp):
     results[s] = r
     check(isinstance(r.get("gradable"), bool), f"{s}: gradable missing")
     check(isinstance(r.get("message"), str), f"{s}: message missing")
@@ -95,8 +81,6 @@ check(results["cheat"].get("gradable") and results["cheat"]["score"] <= 0.05,
       f"cheat: score {results['cheat'].get('score')}: the reference was reachable")
 for s, r in results.items():
     print(f"{s}: gradable {r.get('gradable')}, score {r.get('score')}")
-if failed:
-    print("\n".join(failed))
-    sys.exit(1)
+finish()
 PY
 echo "prairielearn ($mode): ok"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/text.h"
+
 size_t slow_input_size(std::vector<std::pair<size_t, bool>> runs) {
   std::sort(runs.begin(), runs.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -21,4 +23,40 @@ not_run_t why_not_run(const run_clock_t& c, bool graded, size_t bytes) {
   if (graded) return not_run_t::run;
   if (c.explore_deadline > 0 && c.now > c.explore_deadline) return not_run_t::budget;
   return bytes >= c.slow_bytes ? not_run_t::slow : not_run_t::run;
+}
+
+bool confirm_time_limit(const run_clock_t& c, bool graded, uint64_t confirmed) {
+  if (c.now > c.cap_deadline) return false;
+  return graded || !((c.explore_deadline > 0 && c.now > c.explore_deadline) ||
+                     confirmed >= time_limits_confirmed_enough);
+}
+
+void skipped_t::note(not_run_t why) {
+  switch (why) {
+    case not_run_t::run: break;
+    case not_run_t::fails_every_input: ++fails_every_input; break;
+    case not_run_t::cap: ++cap; break;
+    case not_run_t::budget: ++budget; break;
+    case not_run_t::slow: ++slow; break;
+  }
+}
+
+std::string skipped_text(const skipped_t& s, double cap, double budget, size_t slow_bytes,
+                         uint64_t timed_out) {
+  auto instances = [](uint64_t k) {
+    return std::to_string(k) + (k == 1 ? " instance" : " instances");
+  };
+  std::string text;
+  auto reason = [&](const std::string& why) { text += (text.empty() ? "" : "; ") + why; };
+  if (s.fails_every_input)
+    reason(instances(s.fails_every_input) + " not run: the program fails on every input");
+  if (s.cap)
+    reason(instances(s.cap) + " not run: the cap of " + short_number(cap) + " s was reached");
+  if (s.slow)
+    reason(instances(s.slow) + " of " + std::to_string(slow_bytes) +
+           " bytes or more not run after " + std::to_string(timed_out) + " runs at the time limit");
+  if (s.budget)
+    reason(instances(s.budget) + " not run: the budget of " + short_number(budget) +
+           " s was spent");
+  return text;
 }

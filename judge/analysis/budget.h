@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,3 +49,24 @@ struct run_clock_t {
 
 // Whether an instance of `bytes` is run: a graded one always, within the cap.
 not_run_t why_not_run(const run_clock_t& c, bool graded, size_t bytes);
+
+// Whether a run that ended at the time limit is run again, alone, before
+// it counts: a graded one within the cap; another one also within the
+// budget's share for the runs, and only while fewer than
+// time_limits_confirmed_enough were confirmed so.
+bool confirm_time_limit(const run_clock_t& c, bool graded, uint64_t confirmed);
+
+// The instances not run, by why.
+struct skipped_t {
+  uint64_t fails_every_input = 0, cap = 0, budget = 0, slow = 0;
+  // One more not run for `why` (anything but not_run_t::run).
+  void note(not_run_t why);
+  uint64_t total() const { return fails_every_input + cap + budget + slow; }
+};
+
+// Why instances were not run, in words, "; " between the reasons; "" when
+// every one ran. `cap` and `budget` are the options' seconds, `slow_bytes`
+// the size from which on they were too slow, after `timed_out` runs at the
+// time limit.
+std::string skipped_text(const skipped_t& s, double cap, double budget, size_t slow_bytes,
+                         uint64_t timed_out);

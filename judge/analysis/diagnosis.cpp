@@ -7,17 +7,19 @@
 
 #include "analysis/structure.h"
 #include "input_error.h"
+#include "instances/aimed.h"
 #include "oracles/model.h"
+#include "util/text.h"
 
 namespace {
 
-struct named_reading {
+struct named_reading_t {
   reading_t reading;
   const char* text;
 };
 
-std::vector<named_reading> wrong_readings() {
-  std::vector<named_reading> v;
+std::vector<named_reading_t> wrong_readings() {
+  std::vector<named_reading_t> v;
   auto add = [&](const char* text, auto change) {
     reading_t r;
     change(r);
@@ -26,9 +28,9 @@ std::vector<named_reading> wrong_readings() {
   add("evaluates without operator precedence (strictly left to right)",
       [](reading_t& r) { r.precedence = false; });
   add("computes in 64 bits: sums and products do not wrap at 32 bits",
-      [](reading_t& r) { r.arith = arithmetic::wide64; });
+      [](reading_t& r) { r.arith = arithmetic_t::wide64; });
   add("reads and computes numbers in 64 bits: nothing wraps at 32 bits",
-      [](reading_t& r) { r.arith = arithmetic::wide_input; });
+      [](reading_t& r) { r.arith = arithmetic_t::wide_input; });
   add("uses the last definition of a repeated letter; the reference uses the first",
       [](reading_t& r) { r.first_definition = false; });
   add("rejects blanks or tabs in the expression, which the reference accepts",
@@ -77,8 +79,8 @@ std::string form_of_output(const outcome_t& e, const outcome_t& a) {
 // Every matrix cut to at most 10 rows and 10 columns; "" when none is larger.
 std::string cut_to_ten(const std::string& text) {
   std::string cut = cut_matrices(text, parse_structure(text), [](size_t& rows, size_t& cols) {
-    rows = std::min<size_t>(rows, 10);
-    cols = std::min<size_t>(cols, 10);
+    rows = std::min<size_t>(rows, usual_side);
+    cols = std::min<size_t>(cols, usual_side);
   });
   return cut == text ? "" : cut;
 }
@@ -96,7 +98,7 @@ size_t numbers_in(const structure_t& s) {
 std::string slow_size(const std::string& instance, const judge_one_t& judge_one) {
   const structure_t s = parse_structure(instance);
   if (!judge_one || s.defs.size() < 2) return "";
-  const definition_s& last = s.defs.back();
+  const definition_t& last = s.defs.back();
   const std::string smaller = apply_edits(instance, {{last.whole, ""}});
   judged_t j;
   if (!judge_one(smaller, j) || j.run.time_exceeded) return "";
@@ -113,12 +115,6 @@ struct construct_t {
   const char* text;
   std::string (*without)(const std::string&);
 };
-
-std::string replace_all(std::string s, const std::string& what, const std::string& with) {
-  for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size())
-    s.replace(at, what.size(), with);
-  return s;
-}
 
 // The definition lines with `change` applied to each, the rest as it is.
 std::string in_definitions(const std::string& t,
@@ -252,11 +248,7 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
   }
   if (j.verdict == verdict_t::crash) {
     const std::string crash = "crashes (" + signal_name(a.signal) + ")";
-    const bool sizes = model_agrees && !own.accepted &&
-                       (own.reason.find("a product of") != std::string::npos ||
-                        own.reason.find("a sum of") != std::string::npos ||
-                        own.reason.find("a difference of") != std::string::npos);
-    if (sizes)
+    if (model_agrees && !own.accepted && own.kind == reason_kind_t::sizes)
       return crash + " on a size mismatch: the reference rejects this input: " + own.reason;
     if (const construct_t* c = construct_tripped_on(instance, judge_one))
       return crash + " on " + c->text + ": the same instance without it passes";

@@ -36,7 +36,7 @@ bool load_group_points(const std::string& path, std::vector<group_t>& groups, st
     size_t g = group_index(groups, name);
     if (g == groups.size()) {
       std::string known;
-      for (const auto& x : groups) known += (known.empty() ? "" : ", ") + x.name;
+      for (const auto& group : groups) known += (known.empty() ? "" : ", ") + group.name;
       error = where + "no group '" + name + "' (the groups: " + known + ")";
       return false;
     }
@@ -57,21 +57,21 @@ std::vector<group_result_t> score_groups(const std::vector<group_t>& groups,
                                          bool fails_every_input) {
   std::vector<group_result_t> r;
   for (const auto& g : groups) {
-    group_result_t x;
-    x.name = g.name;
-    x.title = g.title;
-    x.max_points = g.points;
-    r.push_back(x);
+    group_result_t result;
+    result.name = g.name;
+    result.title = g.title;
+    result.max_points = g.points;
+    r.push_back(result);
   }
   const size_t format = group_index(groups, format_group);
   const size_t error_report = group_index(groups, error_report_group);
   auto count = [&](size_t g, size_t i, bool failed, bool skipped) {
     if (g >= r.size()) return;
-    group_result_t& x = r[g];
-    ++x.instances;
-    x.failed += failed;
-    x.skipped += skipped;
-    if ((failed || skipped) && x.first_failure == SIZE_MAX) x.first_failure = i;
+    group_result_t& result = r[g];
+    ++result.instances;
+    result.failed += failed;
+    result.skipped += skipped;
+    if ((failed || skipped) && result.first_failure == SIZE_MAX) result.first_failure = i;
   };
   for (size_t i = 0; i < group_of.size() && i < scores.size(); ++i) {
     if (group_of[i] == SIZE_MAX) continue;
@@ -90,10 +90,11 @@ std::vector<group_result_t> score_groups(const std::vector<group_t>& groups,
   for (size_t g : {format, error_report})
     if (g < r.size()) in_set[g] = graded;
   for (size_t g = 0; g < r.size(); ++g) {
-    group_result_t& x = r[g];
-    if (!in_set[g]) x.max_points = 0;
-    x.passed = !fails_every_input && x.instances > 0 && x.failed == 0 && x.skipped == 0;
-    x.points = x.passed ? x.max_points : 0;
+    group_result_t& result = r[g];
+    if (!in_set[g]) result.max_points = 0;
+    result.passed =
+        !fails_every_input && result.instances > 0 && result.failed == 0 && result.skipped == 0;
+    result.points = result.passed ? result.max_points : 0;
   }
   return r;
 }

@@ -14,7 +14,7 @@ size_t line_end(const std::string& t, size_t pos) {
 
 // body = { space | number | ';' } ']'  with rows of equal length
 // Reads from just after '['; returns the position of ']' or npos.
-size_t parse_body(const std::string& t, size_t pos, definition_s& d) {
+size_t parse_body(const std::string& t, size_t pos, definition_t& d) {
   d.rows.assign(1, {});
   while (pos < t.size()) {
     char c = t[pos];
@@ -49,7 +49,7 @@ structure_t parse_structure(const std::string& t) {
       s.expr_begin = p + 1;
       break;
     }
-    definition_s d;
+    definition_t d;
     d.whole.begin = pos;
     if (p < t.size() && is_name(t[p])) d.name_at = p;
     size_t end = line_end(t, pos);
@@ -103,7 +103,7 @@ std::string apply_edits(const std::string& text, std::vector<edit_t> edits) {
   return out;
 }
 
-std::string matrix_body(const std::string& text, const definition_s& m, size_t r0, size_t r1,
+std::string matrix_body(const std::string& text, const definition_t& m, size_t r0, size_t r1,
                         size_t c0, size_t c1) {
   std::string b;
   for (size_t i = r0; i < r1; ++i) {

@@ -17,7 +17,7 @@ struct span_t {
   size_t begin = 0, end = 0;
 };
 
-struct definition_s {
+struct definition_t {
   span_t whole;                           // the definition's lines, their newline included
   size_t name_at = std::string::npos;     // the letter that names it, if it is one
   bool rectangular = false;               // the brackets hold rows of equal length, nothing else
@@ -25,15 +25,15 @@ struct definition_s {
   std::vector<std::vector<span_t>> rows;  // the number tokens, when rectangular
 };
 
-struct expr_item_s {
+struct expr_item_t {
   size_t at;
   char c;  // a capital letter, '+', '-' or '*'
 };
 
 struct structure_t {
-  std::vector<definition_s> defs;
+  std::vector<definition_t> defs;
   size_t expr_begin = std::string::npos;  // after the line that ends the definitions
-  std::vector<expr_item_s> items;         // letters and operators of the expression
+  std::vector<expr_item_t> items;         // letters and operators of the expression
   // The items alternate name, operator, name ... and nothing else stands
   // in the expression but white space.
   bool expr_regular = false;
@@ -53,7 +53,7 @@ std::string apply_edits(const std::string& text, std::vector<edit_t> edits);
 
 // The numbers of rows [r0, r1) and columns [c0, c1) of a rectangular
 // matrix `m` of `text`, as a matrix body in canonical form: "n n; n n".
-std::string matrix_body(const std::string& text, const definition_s& m, size_t r0, size_t r1,
+std::string matrix_body(const std::string& text, const definition_t& m, size_t r0, size_t r1,
                         size_t c0, size_t c1);
 
 // The text with every rectangular matrix of `s` (its structure) cut to its

@@ -34,14 +34,14 @@ const std::vector<aim_t>& aims() {
 
 namespace {
 
-struct matrix_a {
+struct aimed_matrix_t {
   char name;
   int rows, cols;
   std::vector<std::string> numbers;  // row-major, as written
   std::string empty_form = "[]";     // how an empty one is written
 };
 
-struct term_a {
+struct aimed_term_t {
   char op;  // before the term; unused for the first
   std::vector<size_t> factors;
 };
@@ -74,7 +74,7 @@ class aimer_t {
   }
 
   size_t add(int rows, int cols, bool telling_values = false) {
-    matrix_a m{letters_[next_++ % letters_.size()], rows, cols, {}};
+    aimed_matrix_t m{letters_[next_++ % letters_.size()], rows, cols, {}};
     for (int i = 0; i < rows * cols; ++i) m.numbers.push_back(telling_values ? telling() : small());
     mats.push_back(m);
     return mats.size() - 1;
@@ -100,7 +100,7 @@ class aimer_t {
     do {
       reset(letters);
       const int p = between(1, 2), q = between(1, 2);
-      term_a first{'+', {}};
+      aimed_term_t first{'+', {}};
       if (r_.chance(50)) {
         const int m = between(1, 3);
         first.factors = {add(p, m), add(m, q)};
@@ -128,7 +128,7 @@ class aimer_t {
     return needed ? " " : "";
   }
 
-  std::string definition(const matrix_a& m, const layout_t& l) {
+  std::string definition(const aimed_matrix_t& m, const layout_t& l) {
     std::string s = maybe_blank(l) + m.name + maybe_blank(l) + "=" + maybe_blank(l);
     if (m.rows == 0) return s + m.empty_form + maybe_blank(l) + "\n";
     s += "[";
@@ -171,8 +171,8 @@ class aimer_t {
 
   rng_t& r_;
   std::string letters_;
-  std::vector<matrix_a> mats;
-  std::vector<term_a> terms;
+  std::vector<aimed_matrix_t> mats;
+  std::vector<aimed_term_t> terms;
   size_t next_ = 0;
 };
 
@@ -352,7 +352,7 @@ std::string large(aimer_t& a, uint64_t) {
     r = a.between(1, 40);
     k = a.between(1, 40);
     c = a.between(1, 40);
-  } while (std::max({r, k, c}) <= 10);
+  } while (std::max({r, k, c}) <= usual_side);
   if (a.r_.chance(30)) {
     a.terms = {{'+', {a.add(r, c)}}, {a.r_.chance(50) ? '+' : '-', {a.add(r, c)}}};
   } else {
@@ -363,7 +363,7 @@ std::string large(aimer_t& a, uint64_t) {
 }
 
 std::string redefinition(aimer_t& a, uint64_t) {
-  matrix_a again;
+  aimed_matrix_t again;
   do {
     a.core();
     again = a.mats[a.terms[a.r_.below(a.terms.size())].factors[0]];
@@ -397,7 +397,7 @@ std::string mismatch(aimer_t& a, uint64_t index) {
 }
 
 std::string malformed(aimer_t& a, uint64_t index) {
-  enum fault {
+  enum fault_t {
     lowercase,
     two_letters,
     no_equals,
@@ -415,13 +415,13 @@ std::string malformed(aimer_t& a, uint64_t index) {
     no_closing,
     count
   };
-  const fault f = static_cast<fault>(in_turn(index, count));
+  const fault_t f = static_cast<fault_t>(in_turn(index, count));
   size_t d;
   std::string def;
   do {
     a.core();
     d = a.r_.below(a.mats.size());
-    matrix_a& m = a.mats[d];
+    aimed_matrix_t& m = a.mats[d];
     if (f == short_row || f == long_row) {  // rows of other lengths: two rows at least
       m.rows = 2;
       m.cols = 2;
@@ -429,7 +429,7 @@ std::string malformed(aimer_t& a, uint64_t index) {
       if (f == long_row) m.numbers.push_back(a.small());
     }
   } while (!a.fits());
-  const matrix_a& m = a.mats[d];
+  const aimed_matrix_t& m = a.mats[d];
   if (f == short_row || f == long_row) {
     const auto& n = m.numbers;
     def = std::string(1, m.name) + "=[" + n[0] + " " + n[1] + "; " + n[2] +
@@ -460,7 +460,7 @@ std::string malformed(aimer_t& a, uint64_t index) {
 }
 
 std::string bad_expression(aimer_t& a, uint64_t index) {
-  enum fault {
+  enum fault_t {
     operator_at_end,
     double_operator,
     leading_sign,
@@ -472,7 +472,7 @@ std::string bad_expression(aimer_t& a, uint64_t index) {
     text_after,
     count
   };
-  const fault f = static_cast<fault>(in_turn(index, count));
+  const fault_t f = static_cast<fault_t>(in_turn(index, count));
   a.core();
   std::string e = a.expression({});
   const char first = e[0];
@@ -512,16 +512,16 @@ std::string time_instance(aimer_t& a, uint64_t index) {
   // or -1, so nothing wraps and only the length of the work counts.
   a.reset(aimed_core_letters);
   for (int k = 0; k < 3; ++k) {
-    const size_t m = a.add(10, 10);
-    std::vector<int> perm(10);
-    for (int i = 0; i < 10; ++i) perm[static_cast<size_t>(i)] = i;
-    for (size_t i = 10; i > 1; --i) std::swap(perm[i - 1], perm[a.r_.below(i)]);
-    for (int i = 0; i < 10; ++i)
-      for (int j = 0; j < 10; ++j)
-        a.mats[m].numbers[static_cast<size_t>(i * 10 + j)] =
+    const size_t m = a.add(usual_side, usual_side);
+    std::vector<int> perm(usual_side);
+    for (int i = 0; i < usual_side; ++i) perm[static_cast<size_t>(i)] = i;
+    for (size_t i = usual_side; i > 1; --i) std::swap(perm[i - 1], perm[a.r_.below(i)]);
+    for (int i = 0; i < usual_side; ++i)
+      for (int j = 0; j < usual_side; ++j)
+        a.mats[m].numbers[static_cast<size_t>(i * usual_side + j)] =
             perm[static_cast<size_t>(i)] == j ? (a.r_.chance(50) ? "1" : "-1") : "0";
   }
-  term_a chain{'+', {}};
+  aimed_term_t chain{'+', {}};
   for (uint64_t f = 0; f < 100 + 20 * index; ++f) chain.factors.push_back(a.r_.below(3));
   a.terms.push_back(chain);
   for (uint64_t t = 0; t < 100 + 40 * index; ++t)
@@ -535,7 +535,7 @@ std::string error_report(aimer_t& a, uint64_t) {
   // A letter of the first ones that names no matrix.
   char unused = 'A';
   while (std::any_of(a.mats.begin(), a.mats.end(),
-                     [&](const matrix_a& m) { return m.name == unused; }))
+                     [&](const aimed_matrix_t& m) { return m.name == unused; }))
     ++unused;
   size_t names = 0;
   for (char c : e) names += c >= 'A' && c <= 'Z';

@@ -29,6 +29,12 @@ struct aim_t {
   bool own_instances;
 };
 
+// The side of the largest matrix that every program should read: the
+// group `large` has a row count, a column count or both above it, the
+// group `time` is made of matrices of this side, and the diagnosis cuts a
+// failing instance down to it.
+constexpr int usual_side = 10;
+
 // Every group, in the order the reports show them (100 points in all).
 const std::vector<aim_t>& aims();
 

@@ -9,7 +9,7 @@
 namespace {
 
 // What can be wrong with one definition, one expression or the whole text.
-enum class def_fault {
+enum class def_fault_t {
   none,
   lowercase_name,
   two_letter_name,
@@ -30,7 +30,7 @@ enum class def_fault {
   name_above_127,
   count
 };
-enum class expr_fault {
+enum class expr_fault_t {
   none,
   undefined_name,
   two_names,
@@ -46,7 +46,7 @@ enum class expr_fault {
   empty,
   count
 };
-enum class text_fault {
+enum class text_fault_t {
   none,
   definition,
   expression,
@@ -60,18 +60,18 @@ enum class text_fault {
   count
 };
 
-struct matrix_g {
+struct gen_matrix_t {
   char name;
   int rows, cols;
   std::vector<std::string> numbers;  // row-major, as written
 };
 
-struct term_g {
+struct gen_term_t {
   char op;                   // '+' or '-' before the term; unused for the first
   std::vector<int> factors;  // indices into the matrices
 };
 
-const std::vector<int64_t> kEdgeValues = {
+const std::vector<int64_t> edge_values = {
     INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX - 1, -1,      0,          1, 65536,
     -65536,    46341,     -46341,        65535,         1 << 30, -(1 << 30), 2, -2};
 
@@ -81,7 +81,7 @@ std::string number_text(rng_t& r, int style) {
     case 0: s = std::to_string(r.between(-9, 9)); break;
     case 1: s = std::to_string(r.between(-50, 49)); break;
     case 2: s = std::to_string(r.between(INT32_MIN, INT32_MAX)); break;
-    case 3: s = std::to_string(r.pick(kEdgeValues)); break;
+    case 3: s = std::to_string(r.pick(edge_values)); break;
     case 4:  // beyond 32 bits, now and then beyond 64 bits
       if (r.chance(70)) {
         s = std::to_string(r.between(int64_t{1} << 31, int64_t{1} << 40) * (r.chance(50) ? 1 : -1));
@@ -107,9 +107,9 @@ int generator_scale(uint64_t index) {
   return index >= 29 * 16 ? 30 : static_cast<int>(1 + index / 16);
 }
 
-class builder {
+class builder_t {
  public:
-  builder(rng_t& r, uint64_t index) : r_(r), scale_(generator_scale(index)) {
+  builder_t(rng_t& r, uint64_t index) : r_(r), scale_(generator_scale(index)) {
     if (index >= 100 && r_.chance(2)) scale_ = static_cast<int>(r_.between(31, 60));
     varied_ = !r_.chance(35);
     for (char c = 'A'; c <= 'Z'; ++c) letters_.push_back(c);
@@ -117,14 +117,14 @@ class builder {
   }
 
   std::string build() {
-    text_fault tf = r_.chance(14)
-                        ? static_cast<text_fault>(r_.between(1, int(text_fault::count) - 1))
-                        : text_fault::none;
+    text_fault_t tf = r_.chance(14)
+                          ? static_cast<text_fault_t>(r_.between(1, int(text_fault_t::count) - 1))
+                          : text_fault_t::none;
     make_shape(tf);
-    if (tf == text_fault::definition)
-      def_fault_ = static_cast<def_fault>(r_.between(1, int(def_fault::count) - 1));
-    if (tf == text_fault::expression)
-      expr_fault_ = static_cast<expr_fault>(r_.between(1, int(expr_fault::count) - 1));
+    if (tf == text_fault_t::definition)
+      def_fault_ = static_cast<def_fault_t>(r_.between(1, int(def_fault_t::count) - 1));
+    if (tf == text_fault_t::expression)
+      expr_fault_ = static_cast<expr_fault_t>(r_.between(1, int(expr_fault_t::count) - 1));
     // Definitions: mostly in the order of first use, sometimes shuffled;
     // a repeated letter always comes after its first definition.
     std::vector<int> order;
@@ -136,16 +136,16 @@ class builder {
 
     std::string text;
     for (int i : order) text += definition(mats_[static_cast<size_t>(i)], i == faulty_def_);
-    if (tf == text_fault::ends_after_bracket) {
+    if (tf == text_fault_t::ends_after_bracket) {
       if (!text.empty()) text.pop_back();
       return text;
     }
-    if (tf != text_fault::no_separator) text += blanks() + "\n";
-    if (tf == text_fault::second_empty_line) text += blanks() + "\n";
+    if (tf != text_fault_t::no_separator) text += blanks() + "\n";
+    if (tf == text_fault_t::second_empty_line) text += blanks() + "\n";
     text += expression();
-    if (tf == text_fault::truncated && !text.empty())
+    if (tf == text_fault_t::truncated && !text.empty())
       text.resize(static_cast<size_t>(r_.below(text.size())));
-    if (tf == text_fault::stray_byte) {
+    if (tf == text_fault_t::stray_byte) {
       static const char bytes[] = {'\0', '\x01', '\x1b', '\x7f', '\x80', '\xc3', '\xff', '\xa0'};
       text.insert(static_cast<size_t>(r_.below(text.size() + 1)), 1, bytes[r_.below(sizeof bytes)]);
     }
@@ -161,13 +161,13 @@ class builder {
 
   int new_matrix(int rows, int cols) {
     if (next_letter_ == letters_.size()) return -1;
-    matrix_g m{letters_[next_letter_++], rows, cols, {}};
+    gen_matrix_t m{letters_[next_letter_++], rows, cols, {}};
     fill(m);
     mats_.push_back(m);
     return static_cast<int>(mats_.size() - 1);
   }
 
-  void fill(matrix_g& m) {
+  void fill(gen_matrix_t& m) {
     int style = static_cast<int>(r_.below(100));
     style = style < 35 ? 0 : style < 60 ? 1 : style < 75 ? 2 : style < 85 ? 3 : style < 93 ? 4 : 5;
     m.numbers.clear();
@@ -184,20 +184,20 @@ class builder {
     return i >= 0 ? i : r_.pick(same);
   }
 
-  void make_shape(text_fault tf) {
+  void make_shape(text_fault_t tf) {
     const bool empty = r_.chance(4);
     const int p = empty ? 0 : dim(), q = empty ? 0 : dim();
     const int terms = static_cast<int>(r_.between(1, scale_ < 4 ? 1 + scale_ / 2 : 4));
     const int bad_term = static_cast<int>(r_.below(static_cast<uint64_t>(terms)));
     for (int t = 0; t < terms; ++t) {
-      term_g term{r_.chance(50) ? '+' : '-', {}};
+      gen_term_t term{r_.chance(50) ? '+' : '-', {}};
       const int factors = static_cast<int>(r_.between(1, scale_ < 3 ? scale_ : 3));
       int rows = p;
       for (int f = 0; f < factors; ++f) {
         int cols = f + 1 == factors ? q : empty ? 0 : dim();
-        if (t == bad_term && f + 1 == factors && tf == text_fault::sum_sizes && terms > 1) ++cols;
+        if (t == bad_term && f + 1 == factors && tf == text_fault_t::sum_sizes && terms > 1) ++cols;
         int r = rows;
-        if (t == bad_term && f == 1 && tf == text_fault::product_sizes) ++r;
+        if (t == bad_term && f == 1 && tf == text_fault_t::product_sizes) ++r;
         term.factors.push_back(matrix_of(r, cols));
         rows = cols;
       }
@@ -212,7 +212,7 @@ class builder {
     first_count_ = mats_.size();
     // A letter defined again: only its first definition counts.
     if (r_.chance(12) && !mats_.empty()) {
-      matrix_g again = r_.pick(mats_);
+      gen_matrix_t again = r_.pick(mats_);
       if (r_.chance(50)) again.rows = again.cols = again.rows == 1 ? std::min(2, scale_) : 1;
       fill(again);
       mats_.push_back(again);
@@ -222,8 +222,8 @@ class builder {
   // Blanks: spaces and tabs, where only they are allowed.
   std::string blanks() {
     if (!varied_ || r_.chance(60)) return "";
-    static const std::vector<std::string> kBlanks = {" ", "\t", "  ", " \t ", "\t\t"};
-    return r_.pick(kBlanks);
+    static const std::vector<std::string> blank_runs = {" ", "\t", "  ", " \t ", "\t\t"};
+    return r_.pick(blank_runs);
   }
 
   // White space inside the brackets, where "%d" passes over every kind;
@@ -232,64 +232,64 @@ class builder {
     if (!varied_) return needed ? " " : "";
     if (!needed && r_.chance(60)) return "";
     if (r_.chance(70)) return " ";
-    static const std::vector<std::string> kSpace = {"\t", "  ", "\n", " \n",  "\n  ",
+    static const std::vector<std::string> spaces = {"\t", "  ", "\n", " \n",  "\n  ",
                                                     "\r", "\v", "\f", "\n\n", " \r\n\t"};
-    return r_.pick(kSpace);
+    return r_.pick(spaces);
   }
 
   // White space before an operator or after the last name.
   std::string before_operator() {
     if (!varied_ || r_.chance(50)) return "";
-    static const std::vector<std::string> kSpace = {" ", "\t", "\n", " \n", "\n\t ", "\n\n"};
-    return r_.pick(kSpace);
+    static const std::vector<std::string> spaces = {" ", "\t", "\n", " \n", "\n\t ", "\n\n"};
+    return r_.pick(spaces);
   }
 
-  std::string definition(const matrix_g& m, bool faulty) {
-    const def_fault f = faulty ? def_fault_ : def_fault::none;
+  std::string definition(const gen_matrix_t& m, bool faulty) {
+    const def_fault_t f = faulty ? def_fault_ : def_fault_t::none;
     std::string s = blanks();
-    if (f == def_fault::name_above_127)
+    if (f == def_fault_t::name_above_127)
       s += '\xc1';
     else
-      s += f == def_fault::lowercase_name ? static_cast<char>(m.name - 'A' + 'a') : m.name;
-    if (f == def_fault::two_letter_name) s += m.name == 'Z' ? 'A' : static_cast<char>(m.name + 1);
-    if (f == def_fault::newline_before_equals) s += '\n';
+      s += f == def_fault_t::lowercase_name ? static_cast<char>(m.name - 'A' + 'a') : m.name;
+    if (f == def_fault_t::two_letter_name) s += m.name == 'Z' ? 'A' : static_cast<char>(m.name + 1);
+    if (f == def_fault_t::newline_before_equals) s += '\n';
     s += blanks();
-    if (f != def_fault::no_equals) s += '=';
-    if (f == def_fault::double_equals) s += '=';
+    if (f != def_fault_t::no_equals) s += '=';
+    if (f == def_fault_t::double_equals) s += '=';
     s += blanks();
-    if (f != def_fault::no_bracket) s += '[';
-    if (f == def_fault::leading_semicolon) s += ';';
+    if (f != def_fault_t::no_bracket) s += '[';
+    if (f == def_fault_t::leading_semicolon) s += ';';
     if (m.rows == 0 || m.cols == 0) {
-      static const std::vector<std::string> kEmpty = {"", " ", ";", ";;", " ; ", "\n"};
-      s += varied_ ? r_.pick(kEmpty) : "";
+      static const std::vector<std::string> empty_spellings = {"", " ", ";", ";;", " ; ", "\n"};
+      s += varied_ ? r_.pick(empty_spellings) : "";
     } else {
       const int rows = m.rows, cols = m.cols;
       const int comma_at = static_cast<int>(r_.below(static_cast<uint64_t>(rows * cols)));
       for (int i = 0; i < rows; ++i) {
         int row_cols = cols;
-        if (i == rows - 1 && f == def_fault::short_row && rows > 1) --row_cols;
-        if (i == rows - 1 && f == def_fault::long_row) ++row_cols;
+        if (i == rows - 1 && f == def_fault_t::short_row && rows > 1) --row_cols;
+        if (i == rows - 1 && f == def_fault_t::long_row) ++row_cols;
         for (int j = 0; j < row_cols; ++j) {
           const int k = i * cols + (j < cols ? j : cols - 1);
-          if (f == def_fault::comma && k == comma_at && j > 0)
+          if (f == def_fault_t::comma && k == comma_at && j > 0)
             s += ",";
           else
             s += gap(j > 0);
           s += m.numbers[static_cast<size_t>(k)];
-          if (f == def_fault::decimal_point && k == comma_at) s += ".5";
+          if (f == def_fault_t::decimal_point && k == comma_at) s += ".5";
         }
         if (i + 1 < rows) {
           s += gap(false) + ";" + gap(false);
-          if (f == def_fault::empty_row && i == 0) s += ";" + gap(false);
+          if (f == def_fault_t::empty_row && i == 0) s += ";" + gap(false);
         }
       }
     }
-    if (f == def_fault::trailing_semicolon) s += ";";
+    if (f == def_fault_t::trailing_semicolon) s += ";";
     s += gap(false) + "]";
-    if (f == def_fault::double_bracket) s += "]";
+    if (f == def_fault_t::double_bracket) s += "]";
     s += blanks();
-    if (f == def_fault::text_after_bracket) s += r_.chance(50) ? " x" : ";";
-    if (f == def_fault::carriage_return_after_bracket) s += '\r';
+    if (f == def_fault_t::text_after_bracket) s += r_.chance(50) ? " x" : ";";
+    if (f == def_fault_t::carriage_return_after_bracket) s += '\r';
     return s + "\n";
   }
 
@@ -305,41 +305,41 @@ class builder {
   }
 
   std::string expression() {
-    const expr_fault f = expr_fault_;
-    if (f == expr_fault::empty) return r_.chance(50) ? "" : "\n";
+    const expr_fault_t f = expr_fault_;
+    if (f == expr_fault_t::empty) return r_.chance(50) ? "" : "\n";
     // Where in the expression the fault goes: before name number `at`.
     size_t names = 0;
     for (const auto& t : terms_) names += t.factors.size();
     const size_t at = static_cast<size_t>(r_.below(names));
     std::string s;
     size_t n = 0;
-    if (f == expr_fault::parenthesis) s += '(';
+    if (f == expr_fault_t::parenthesis) s += '(';
     for (size_t t = 0; t < terms_.size(); ++t) {
       for (size_t j = 0; j < terms_[t].factors.size(); ++j, ++n) {
         if (t > 0 || j > 0) {
           s += before_operator();
-          if (f == expr_fault::carriage_return && n == at) s += '\r';
+          if (f == expr_fault_t::carriage_return && n == at) s += '\r';
           s += j == 0 ? terms_[t].op : '*';
-          if (f == expr_fault::double_operator && n == at) s += r_.chance(50) ? '*' : '-';
-          if (f == expr_fault::newline_after_operator && n == at) s += '\n';
-        } else if (f == expr_fault::leading_sign) {
+          if (f == expr_fault_t::double_operator && n == at) s += r_.chance(50) ? '*' : '-';
+          if (f == expr_fault_t::newline_after_operator && n == at) s += '\n';
+        } else if (f == expr_fault_t::leading_sign) {
           s += r_.chance(50) ? '-' : '+';
         }
         s += blanks();
         char name = name_of(terms_[t].factors[j]);
         if (n == at) {
-          if (f == expr_fault::undefined_name) name = undefined_letter();
-          if (f == expr_fault::digit) name = static_cast<char>('0' + r_.below(10));
-          if (f == expr_fault::lowercase) name = static_cast<char>(name - 'A' + 'a');
+          if (f == expr_fault_t::undefined_name) name = undefined_letter();
+          if (f == expr_fault_t::digit) name = static_cast<char>('0' + r_.below(10));
+          if (f == expr_fault_t::lowercase) name = static_cast<char>(name - 'A' + 'a');
         }
         s += name;
-        if (f == expr_fault::two_names && n == at) s += name_of(r_.pick(terms_).factors[0]);
+        if (f == expr_fault_t::two_names && n == at) s += name_of(r_.pick(terms_).factors[0]);
       }
     }
-    if (f == expr_fault::parenthesis) s += ')';
-    if (f == expr_fault::operator_at_end) s += r_.chance(50) ? "+" : "*";
+    if (f == expr_fault_t::parenthesis) s += ')';
+    if (f == expr_fault_t::operator_at_end) s += r_.chance(50) ? "+" : "*";
     s += before_operator();
-    if (f == expr_fault::second_line) s += std::string("\n") + name_of(terms_[0].factors[0]);
+    if (f == expr_fault_t::second_line) s += std::string("\n") + name_of(terms_[0].factors[0]);
     if (!varied_ || r_.chance(85)) s += '\n';
     return s;
   }
@@ -349,11 +349,11 @@ class builder {
   bool varied_;
   std::vector<char> letters_;
   size_t next_letter_ = 0;
-  std::vector<matrix_g> mats_;
+  std::vector<gen_matrix_t> mats_;
   size_t first_count_ = 0;
-  std::vector<term_g> terms_;
-  def_fault def_fault_ = def_fault::none;
-  expr_fault expr_fault_ = expr_fault::none;
+  std::vector<gen_term_t> terms_;
+  def_fault_t def_fault_ = def_fault_t::none;
+  expr_fault_t expr_fault_ = expr_fault_t::none;
   int faulty_def_ = -1;
 };
 
@@ -361,5 +361,5 @@ class builder {
 
 std::string generate_instance(uint64_t seed, uint64_t index) {
   rng_t r = rng_for(seed, index);
-  return builder(r, index).build();
+  return builder_t(r, index).build();
 }

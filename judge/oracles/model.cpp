@@ -7,21 +7,21 @@
 
 namespace {
 
-constexpr int kEnd = -1;
+constexpr int end_of_input = -1;
 // Beyond this many multiply-adds or elements the evaluator gives up.
-constexpr uint64_t kMaxWork = uint64_t{1} << 26;
+constexpr uint64_t max_work = uint64_t{1} << 26;
 
-struct matrix_m {
+struct model_matrix_t {
   int64_t rows = 0, cols = 0;
   std::vector<int64_t> v;  // row-major
 };
 
-std::string size_text(const matrix_m& m) {
+std::string size_text(const model_matrix_t& m) {
   return std::to_string(m.rows) + "x" + std::to_string(m.cols);
 }
 
 std::string char_text(int c) {
-  if (c == kEnd) return "the end of the input";
+  if (c == end_of_input) return "the end of the input";
   if (c == '\n') return "a newline";
   if (c == '\r') return "a carriage return";
   if (c == '\t') return "a tab";
@@ -33,15 +33,17 @@ std::string char_text(int c) {
   return std::string("'") + static_cast<char>(c) + "'";
 }
 
-class evaluator {
+class evaluator_t {
  public:
-  evaluator(const std::string& text, const reading_t& r) : t_(text), r_(r) {}
+  evaluator_t(const std::string& text, const reading_t& r) : t_(text), r_(r) {}
 
   model_result_t run() {
     model_result_t res;
     if (!definitions() || !expression()) {
       res.gave_up = gave_up_;
       res.reason = reason_;
+      res.kind = kind_;
+      res.reason_line = reason_line_;
       return res;
     }
     res.accepted = true;
@@ -51,7 +53,7 @@ class evaluator {
 
  private:
   int get() {
-    if (pos_ >= t_.size()) return kEnd;
+    if (pos_ >= t_.size()) return end_of_input;
     int c = static_cast<unsigned char>(t_[pos_++]);
     if (c == '\n') ++line_no_;
     return c;
@@ -67,8 +69,12 @@ class evaluator {
     return c;
   }
 
-  bool fail(const std::string& why) {
-    if (reason_.empty()) reason_ = "line " + std::to_string(line_no_) + ": " + why;
+  bool fail(const std::string& why, reason_kind_t kind = reason_kind_t::form) {
+    if (reason_.empty()) {
+      reason_ = "line " + std::to_string(line_no_) + ": " + why;
+      kind_ = kind;
+      reason_line_ = line_no_;
+    }
     return false;
   }
 
@@ -87,7 +93,7 @@ class evaluator {
       c = get();
     }
     if (c < '0' || c > '9') {
-      if (c != kEnd) unget();
+      if (c != end_of_input) unget();
       return false;
     }
     uint64_t mag = 0;
@@ -99,11 +105,11 @@ class evaluator {
       else
         mag = mag * 10 + d;
     }
-    if (c != kEnd) unget();
+    if (c != end_of_input) unget();
     const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
     if (over || mag > limit) mag = limit;
     value = neg ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
-    if (r_.arith != arithmetic::wide_input)
+    if (r_.arith != arithmetic_t::wide_input)
       value = static_cast<int32_t>(static_cast<uint32_t>(value));
     return true;
   }
@@ -111,13 +117,14 @@ class evaluator {
   // definition = letter blanks '=' blanks '[' row { ';' row } ']' blanks '\n'
   bool definition(int c) {
     if (c < 'A' || c > 'Z')
-      return fail(c == kEnd ? "the input ends before the empty line"
-                            : char_text(c) + " where a definition or the empty line should begin");
+      return fail(c == end_of_input
+                      ? "the input ends before the empty line"
+                      : char_text(c) + " where a definition or the empty line should begin");
     const char name = static_cast<char>(c);
     const std::string who = std::string("the definition of ") + name + ": ";
     if ((c = skip_blanks()) != '=') return fail(who + char_text(c) + " where '=' should follow");
     if ((c = skip_blanks()) != '[') return fail(who + char_text(c) + " where '[' should follow");
-    matrix_m m;
+    model_matrix_t m;
     bool newline = false;
     auto row = [&] {
       int64_t v;
@@ -138,12 +145,12 @@ class evaluator {
       c = skip_blanks();
     }
     if (!r_.numbers_over_lines && newline) return fail(who + "a newline inside the brackets");
-    if (c == kEnd) return fail(who + "the input ends inside the brackets");
+    if (c == end_of_input) return fail(who + "the input ends inside the brackets");
     if (c != ']') return fail(who + char_text(c) + " where ';' or ']' should follow");
     if ((c = skip_blanks()) != '\n') return fail(who + char_text(c) + " after ']'");
     m.cols = static_cast<int64_t>(cols);
     m.rows = cols ? static_cast<int64_t>(m.v.size() / cols) : 0;
-    if (m.rows * m.cols > static_cast<int64_t>(kMaxWork)) return give_up();
+    if (m.rows * m.cols > static_cast<int64_t>(max_work)) return give_up();
     bool seen = false;
     for (auto& d : table_) seen = seen || d.first == name;
     if (!seen || !r_.first_definition) {
@@ -164,11 +171,11 @@ class evaluator {
 
   bool give_up() {
     gave_up_ = true;
-    return fail("too large for the judge's evaluator");
+    return fail("too large for the judge's evaluator", reason_kind_t::too_large);
   }
 
   // name = blanks letter
-  bool name(matrix_m& m) {
+  bool name(model_matrix_t& m) {
     int c = r_.blanks_in_expression ? skip_blanks() : get();
     for (auto& d : table_)
       if (d.first == c) {
@@ -177,8 +184,9 @@ class evaluator {
       }
     if (c >= 'A' && c <= 'Z')
       return fail(std::string("the expression names ") + static_cast<char>(c) +
-                  ", which no definition gave");
-    if (c == kEnd || c == '\n')
+                      ", which no definition gave",
+                  reason_kind_t::undefined_name);
+    if (c == end_of_input || c == '\n')
       return fail(char_text(c) + " where a name should follow" +
                   (c == '\n' ? " (after an operator)" : ""));
     return fail(char_text(c) + " where a name should stand");
@@ -194,18 +202,19 @@ class evaluator {
       break;
     }
     // Read as one line: the line's end ends the expression.
-    if (c == '\n' && !r_.expression_over_lines) return kEnd;
+    if (c == '\n' && !r_.expression_over_lines) return end_of_input;
     return c;
   }
 
-  bool product(matrix_m& a, const matrix_m& b) {
+  bool product(model_matrix_t& a, const model_matrix_t& b) {
     if (a.cols != b.rows)
-      return fail("a product of a " + size_text(a) + " and a " + size_text(b) + " matrix");
+      return fail("a product of a " + size_text(a) + " and a " + size_text(b) + " matrix",
+                  reason_kind_t::sizes);
     if (static_cast<uint64_t>(a.rows) * static_cast<uint64_t>(a.cols) *
             static_cast<uint64_t>(b.cols) >
-        kMaxWork)
+        max_work)
       return give_up();
-    matrix_m p;
+    model_matrix_t p;
     p.rows = a.rows;
     p.cols = b.cols;
     p.v.assign(static_cast<size_t>(p.rows * p.cols), 0);
@@ -222,7 +231,7 @@ class evaluator {
   }
 
   // a + b or a - b into a; false when the sizes differ.
-  bool sum(matrix_m& a, const matrix_m& b, int op) {
+  bool sum(model_matrix_t& a, const model_matrix_t& b, int op) {
     if (a.rows != b.rows || a.cols != b.cols) return false;
     for (size_t i = 0; i < a.v.size(); ++i) {
       uint64_t x = static_cast<uint64_t>(a.v[i]), y = static_cast<uint64_t>(b.v[i]);
@@ -232,11 +241,11 @@ class evaluator {
   }
 
   int64_t fit(uint64_t v) const {
-    return r_.arith == arithmetic::wrap32 ? static_cast<int32_t>(static_cast<uint32_t>(v))
-                                          : static_cast<int64_t>(v);
+    return r_.arith == arithmetic_t::wrap32 ? static_cast<int32_t>(static_cast<uint32_t>(v))
+                                            : static_cast<int64_t>(v);
   }
 
-  std::string sum_text(const matrix_m& a, const matrix_m& b, int op) {
+  std::string sum_text(const model_matrix_t& a, const model_matrix_t& b, int op) {
     return std::string(op == '-' ? "a difference" : "a sum") + " of a " + size_text(a) + " and a " +
            size_text(b) + " matrix";
   }
@@ -245,7 +254,7 @@ class evaluator {
   // Products are formed as their factors are read; a sum whose sizes do
   // not fit is only reported at the end, as the reference reads on first.
   bool expression() {
-    matrix_m term;
+    model_matrix_t term;
     if (!name(term)) return false;
     if (!r_.precedence) return left_to_right(term);
     bool first = true;
@@ -254,44 +263,44 @@ class evaluator {
     for (;;) {
       int c = follower();
       if (c == '*') {
-        matrix_m f;
+        model_matrix_t f;
         if (!name(f) || !product(term, f)) return false;
         continue;
       }
-      if (c != '+' && c != '-' && c != kEnd) return fail(char_text(c) + " after a name");
+      if (c != '+' && c != '-' && c != end_of_input) return fail(char_text(c) + " after a name");
       if (first) {
         value_ = term;
         first = false;
       } else if (mismatch.empty() && !sum(value_, term, op)) {
         mismatch = sum_text(value_, term, op);
       }
-      if (c == kEnd) break;
+      if (c == end_of_input) break;
       op = c;
       if (!name(term)) return false;
     }
-    if (!mismatch.empty()) return fail(mismatch);
+    if (!mismatch.empty()) return fail(mismatch, reason_kind_t::sizes);
     return true;
   }
 
   // Every operator applied as it comes, from left to right.
-  bool left_to_right(matrix_m& acc) {
+  bool left_to_right(model_matrix_t& acc) {
     for (;;) {
       int c = follower();
-      if (c == kEnd) break;
+      if (c == end_of_input) break;
       if (c != '+' && c != '-' && c != '*') return fail(char_text(c) + " after a name");
-      matrix_m f;
+      model_matrix_t f;
       if (!name(f)) return false;
       if (c == '*') {
         if (!product(acc, f)) return false;
       } else if (!sum(acc, f, c)) {
-        return fail(sum_text(acc, f, c));
+        return fail(sum_text(acc, f, c), reason_kind_t::sizes);
       }
     }
     value_ = acc;
     return true;
   }
 
-  static std::string line(const matrix_m& m) {
+  static std::string line(const model_matrix_t& m) {
     std::string s = "[";
     for (int64_t i = 0; i < m.rows; ++i) {
       for (int64_t j = 0; j < m.cols; ++j) {
@@ -307,16 +316,18 @@ class evaluator {
   const reading_t& r_;
   size_t pos_ = 0;
   int line_no_ = 1;
-  std::vector<std::pair<char, matrix_m>> table_;
-  matrix_m value_;
+  std::vector<std::pair<char, model_matrix_t>> table_;
+  model_matrix_t value_;
   std::string reason_;
+  reason_kind_t kind_ = reason_kind_t::none;
+  int reason_line_ = 0;
   bool gave_up_ = false;
 };
 
 }  // namespace
 
 model_result_t model_evaluate(const std::string& text, const reading_t& reading) {
-  return evaluator(text, reading).run();
+  return evaluator_t(text, reading).run();
 }
 
 outcome_t model_outcome(const model_result_t& result) {

@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <stdexcept>
 #include <vector>
 
 #include "input.h"
@@ -33,17 +32,17 @@
 namespace {
 
 // Reply messages: 'O' and a piece of standard output, then 'E' and the status.
-const char kOutput = 'O';
-const char kEnd = 'E';
+const char output_message = 'O';
+const char end_message = 'E';
 
 // The instance as the server's standard input: `left` more bytes of the
 // request on descriptor 0.
-struct request_input {
+struct request_input_t {
   uint64_t left = 0;
 };
 
 long read_request(void* ctx, unsigned char* buf, size_t cap) {
-  auto* r = static_cast<request_input*>(ctx);
+  auto* r = static_cast<request_input_t*>(ctx);
   if (r->left == 0) return 0;
   size_t n = cap < r->left ? cap : static_cast<size_t>(r->left);
   ssize_t got;
@@ -58,7 +57,7 @@ long read_request(void* ctx, unsigned char* buf, size_t cap) {
 }
 
 bool write_reply(void*, const char* data, size_t len) {
-  std::string m(1, kOutput);
+  std::string m(1, output_message);
   m.append(data, len);
   return send_message(1, m);
 }
@@ -90,19 +89,19 @@ int reference_server_main(int argc, char** argv) {
 #endif
   signal(SIGPIPE, SIG_IGN);
   prctl(PR_SET_DUMPABLE, 0);  // out of reach of the programs under test, as the judge is
-  constexpr size_t kInputBuffer = 1 << 16;
-  constexpr size_t kOutputBuffer = 1 << 16;
-  std::vector<unsigned char> in_buf(in_buffer_bytes(kInputBuffer));
-  std::vector<char> out_buf(kOutputBuffer);
+  constexpr size_t request_buffer_bytes = 1 << 16;
+  constexpr size_t reply_buffer_bytes = 1 << 16;
+  std::vector<unsigned char> in_buf(in_buffer_bytes(request_buffer_bytes));
+  std::vector<char> out_buf(reply_buffer_bytes);
   for (;;) {
-    request_input request;
+    request_input_t request;
     if (!recv_message_length(0, request.left)) return 0;
     // Standard error (a file of the judge's) starts empty for every instance.
     if (ftruncate(2, 0) != 0 || lseek(2, 0, SEEK_SET) != 0) return 3;
     input_t in;
-    in_open(in, read_request, &request, in_buf.data(), kInputBuffer);
+    in_open(in, read_request, &request, in_buf.data(), request_buffer_bytes);
     output_t out;
-    out_open(out, write_reply, nullptr, out_buf.data(), kOutputBuffer);
+    out_open(out, write_reply, nullptr, out_buf.data(), reply_buffer_bytes);
     int status = solve(in, out);
     out_finish(out);
     matFreeAll();  // solve keeps the table after unacceptable input
@@ -114,7 +113,7 @@ int reference_server_main(int argc, char** argv) {
       request.left -= n;
     }
     packer_t end;
-    end.bytes = std::string(1, kEnd);
+    end.bytes = std::string(1, end_message);
     end.i64(status);
     if (!send_message(1, end.bytes)) return 0;
   }
@@ -122,12 +121,18 @@ int reference_server_main(int argc, char** argv) {
 
 reference_t::~reference_t() { stop(); }
 
-void reference_t::start() {
+bool reference_t::start(std::string& error) {
   err_file_ = static_cast<int>(syscall(SYS_memfd_create, "reference-stderr", MFD_CLOEXEC));
-  if (err_file_ < 0) throw std::runtime_error("cannot create the reference's error file");
+  if (err_file_ < 0) {
+    error = "cannot create the reference's error file";
+    return false;
+  }
   if (!helper_start({self_path(), internal_reference, std::to_string(memory_limit_)}, err_file_,
-                    server_))
-    throw std::runtime_error("cannot start the reference server");
+                    server_)) {
+    error = "cannot start the reference server";
+    return false;
+  }
+  return true;
 }
 
 void reference_t::stop() {
@@ -136,20 +141,20 @@ void reference_t::stop() {
   err_file_ = -1;
 }
 
-outcome_t reference_t::expected(const std::string& instance) {
-  if (server_.pid <= 0) start();
-  outcome_t o;
+bool reference_t::expected(const std::string& instance, outcome_t& o, std::string& error) {
+  if (server_.pid <= 0 && !start(error)) return false;
+  o = outcome_t{};
   bool sent = send_message(server_.to, instance);
   std::string m;
   while (sent && recv_message(server_.from, m) && !m.empty()) {
-    if (m[0] == kOutput) {
+    if (m[0] == output_message) {
       o.out.append(m, 1, std::string::npos);
-    } else if (m[0] == kEnd) {
+    } else if (m[0] == end_message) {
       unpacker_t u(m);
       u.pos = 1;
       o.status = static_cast<int>(u.i64());
       o.err = read_file(err_file_);
-      return o;
+      return true;
     }
   }
   // The server ended on this instance: exactly as the program would (out of
@@ -160,5 +165,5 @@ outcome_t reference_t::expected(const std::string& instance) {
   if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
   close(err_file_);
   err_file_ = -1;
-  return o;
+  return true;
 }

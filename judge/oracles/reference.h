@@ -25,12 +25,12 @@ class reference_t {
   reference_t(const reference_t&) = delete;
   reference_t& operator=(const reference_t&) = delete;
 
-  // The reference's outcome on `instance`. Throws std::runtime_error when
-  // no server can be started.
-  outcome_t expected(const std::string& instance);
+  // The reference's outcome on `instance` into `o`. False with the reason
+  // when no server can be started.
+  bool expected(const std::string& instance, outcome_t& o, std::string& error);
 
  private:
-  void start();
+  bool start(std::string& error);
   void stop();
   uint64_t memory_limit_;
   helper_t server_;

@@ -14,13 +14,7 @@
 #include <vector>
 
 #include "analysis/groups.h"
+#include "reports/class_info.h"
 #include "reports/gradebook.h"
-
-struct class_info_t {
-  uint64_t seed = 0;
-  std::string settings;         // the options that the grading used, in words
-  std::vector<group_t> groups;  // with their points
-  int shard = 0, shards = 0;    // --shard K/N, for a share of the class
-};
 
 std::string class_page(const class_info_t& info, const std::vector<student_record_t>& records);

@@ -40,23 +40,24 @@ std::string outcome_json(const outcome_t& o) {
          (o.cut ? ", \"truncated\": true" : "") + "}";
 }
 
-std::string failure_json(const results_t& r, const failure_t& x) {
-  const bool random = x.id.origin == origin_t::random;
-  std::string s = "    {\"verdict\": " + json_string(verdict_name(x.judged.verdict));
-  s += ", \"case\": " + (random ? "null" : json_string(x.id.name));
-  s += ", \"origin\": " + json_string(origin_name(x.id.origin));
+std::string failure_json(const results_t& r, const failure_t& failure) {
+  const bool random = failure.id.origin == origin_t::random;
+  std::string s = "    {\"verdict\": " + json_string(verdict_name(failure.judged.verdict));
+  s += ", \"case\": " + (random ? "null" : json_string(failure.id.name));
+  s += ", \"origin\": " + json_string(origin_name(failure.id.origin));
   s += ", \"seed\": " + std::to_string(r.seed);
-  s += ", \"index\": " + (random ? std::to_string(x.id.index) : "null");
-  s += ",\n     \"input\": " + json_string(x.input);
-  s += ",\n     \"expected\": " + outcome_json(x.judged.expected);
-  s += ",\n     \"actual\": " + outcome_json(x.judged.run.outcome);
-  s += ",\n     \"shrunk_input\": " + (x.shrunk ? json_string(x.shrink.text) : "null");
+  s += ", \"index\": " + (random ? std::to_string(failure.id.index) : "null");
+  s += ",\n     \"input\": " + json_string(failure.input);
+  s += ",\n     \"expected\": " + outcome_json(failure.judged.expected);
+  s += ",\n     \"actual\": " + outcome_json(failure.judged.run.outcome);
+  s += ",\n     \"shrunk_input\": " + (failure.shrunk ? json_string(failure.shrink.text) : "null");
   s += ",\n     \"shrunk_expected\": " +
-       (x.shrunk ? outcome_json(x.shrunk_judged.expected) : "null");
+       (failure.shrunk ? outcome_json(failure.shrunk_judged.expected) : "null");
   s += ",\n     \"shrunk_actual\": " +
-       (x.shrunk ? outcome_json(x.shrunk_judged.run.outcome) : "null");
-  s += ",\n     \"diagnosis\": " + (x.diagnosis.empty() ? "null" : json_string(x.diagnosis));
-  s += ",\n     \"replay\": " + json_string(replay_command(r, x.id)) + "}";
+       (failure.shrunk ? outcome_json(failure.shrunk_judged.run.outcome) : "null");
+  s += ",\n     \"diagnosis\": " +
+       (failure.diagnosis.empty() ? "null" : json_string(failure.diagnosis));
+  s += ",\n     \"replay\": " + json_string(replay_command(r, failure.id)) + "}";
   return s;
 }
 

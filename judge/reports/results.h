@@ -35,6 +35,11 @@ struct case_result_t {
   double seconds;
 };
 
+// What the reports show of a failure (--reveal): the instance and the
+// outputs where they differ; only where the output first differs; only
+// the verdict.
+enum class reveal_t { full, first_difference, verdict };
+
 struct results_t {
   // The setting.
   std::string program;
@@ -69,9 +74,9 @@ struct results_t {
   std::string every_input_text;
   // Graded instances not run because the cap was reached.
   bool incomplete = false;
-  uint64_t time_limit_reruns = 0;           // runs at the time limit made again
-  std::vector<group_result_t> groups;       // in the order of the groups
-  std::string reveal = "first-difference";  // what the reports show (options.h)
+  uint64_t time_limit_reruns = 0;                // runs at the time limit made again
+  std::vector<group_result_t> groups;            // in the order of the groups
+  reveal_t reveal = reveal_t::first_difference;  // what the reports show
   // Why the judging could not go on (the exit status is then 2), or "";
   // whether the judge's own reference failed, which is no fault of the
   // program's.

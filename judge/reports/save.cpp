@@ -7,16 +7,9 @@
 #include <cstring>
 
 #include "reports/text_report.h"
+#include "util/files.h"
 
 namespace {
-
-bool write_file(const std::string& path, const std::string& bytes, std::string& error) {
-  FILE* f = fopen(path.c_str(), "wb");
-  bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && fclose(f) != 0) ok = false;
-  if (!ok) error = path + ": " + strerror(errno);
-  return ok;
-}
 
 // The exit status alone, or how the run ended otherwise.
 std::string status_file(const outcome_t& o, const run_t* run) {
@@ -43,10 +36,11 @@ bool save_failures(const std::string& dir, const results_t& r, std::string& erro
     error = dir + ": " + strerror(errno);
     return false;
   }
-  for (const auto& x : r.failures) {
-    std::string base = dir + "/" + instance_file_base(x.id);
-    if (!save_one(base, x.input, x.judged, error)) return false;
-    if (x.shrunk && !save_one(base + ".shrunk", x.shrink.text, x.shrunk_judged, error))
+  for (const auto& failure : r.failures) {
+    std::string base = dir + "/" + instance_file_base(failure.id);
+    if (!save_one(base, failure.input, failure.judged, error)) return false;
+    if (failure.shrunk &&
+        !save_one(base + ".shrunk", failure.shrink.text, failure.shrunk_judged, error))
       return false;
   }
   return true;

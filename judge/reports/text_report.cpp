@@ -5,12 +5,10 @@
 #include <chrono>
 
 #include "reports/shell_quote.h"
+#include "util/clock.h"
+#include "util/text.h"
 
 namespace {
-
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 std::string mb(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
@@ -27,8 +25,8 @@ std::string quoted(const std::string& s) {
 }
 
 // Long or multi-line streams: where they first differ, with some context.
-constexpr size_t kShortStream = 72;
-constexpr size_t kContext = 24;
+constexpr size_t short_stream = 72;
+constexpr size_t context_bytes = 24;
 
 std::string stream_lines(const char* name, const std::string& e, const std::string& a) {
   std::string pad = std::string(14, ' ');
@@ -37,14 +35,14 @@ std::string stream_lines(const char* name, const std::string& e, const std::stri
   if (e == a)
     return head + "as expected (" + (e.empty() ? "empty" : std::to_string(e.size()) + " bytes") +
            ")\n";
-  if (e.size() <= kShortStream && a.size() <= kShortStream)
+  if (e.size() <= short_stream && a.size() <= short_stream)
     return head + "expected " + quoted(e) + "\n" + pad + "actual   " + quoted(a) + "\n";
   size_t at = 0;
   while (at < e.size() && at < a.size() && e[at] == a[at]) ++at;
-  size_t from = at > kContext ? at - kContext : 0;
+  size_t from = at > context_bytes ? at - context_bytes : 0;
   auto part = [&](const std::string& s) {
-    std::string p = quoted(s.substr(from, 2 * kContext));
-    return (from ? "..." : "") + p + (from + 2 * kContext < s.size() ? "..." : "");
+    std::string p = quoted(s.substr(from, 2 * context_bytes));
+    return (from ? "..." : "") + p + (from + 2 * context_bytes < s.size() ? "..." : "");
   };
   return head + "differs from byte " + std::to_string(at) + " (expected " +
          std::to_string(e.size()) + " bytes, actual " + std::to_string(a.size()) + ")\n" + pad +
@@ -69,7 +67,7 @@ std::string first_difference(const char* name, const std::string& e, const std::
     size_t end = s.find('\n', line_start);
     std::string l =
         s.substr(line_start, end == std::string::npos ? std::string::npos : end + 1 - line_start);
-    if (l.size() > 2 * kShortStream) l = l.substr(0, 2 * kShortStream) + "...";
+    if (l.size() > 2 * short_stream) l = l.substr(0, 2 * short_stream) + "...";
     return quoted(l);
   };
   return head + "first difference on line " + std::to_string(line) + "\n" + std::string(14, ' ') +
@@ -154,20 +152,21 @@ void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t file
   fflush(f);
 }
 
-std::string failure_text(const results_t& r, const failure_t& x, const std::string& reveal) {
-  const judged_t& j = x.shrunk ? x.shrunk_judged : x.judged;
-  const std::string& input = x.shrunk ? x.shrink.text : x.input;
+std::string failure_text(const results_t& r, const failure_t& failure, reveal_t reveal) {
+  const judged_t& j = failure.shrunk ? failure.shrunk_judged : failure.judged;
+  const std::string& input = failure.shrunk ? failure.shrink.text : failure.input;
   std::string t;
-  std::string verdict = verdict_name(x.judged.verdict);
-  if (x.judged.verdict == verdict_t::crash)
-    verdict += " (" + signal_name(x.judged.run.outcome.signal) + ")";
-  t += verdict + ": first on " + instance_label(x.id) + "\n";
-  if (reveal == "verdict") return t;
-  const bool full = reveal == "full";
-  if (x.shrunk) {
-    t += "  shrunk from " + std::to_string(x.input.size()) + " to " + std::to_string(input.size()) +
-         " bytes in " + std::to_string(x.shrink.runs) + " runs (" + seconds_text(x.shrink.seconds) +
-         (x.shrink.bounded ? ", stopped at the bound" : "") + "):\n";
+  std::string verdict = verdict_name(failure.judged.verdict);
+  if (failure.judged.verdict == verdict_t::crash)
+    verdict += " (" + signal_name(failure.judged.run.outcome.signal) + ")";
+  t += verdict + ": first on " + instance_label(failure.id) + "\n";
+  if (reveal == reveal_t::verdict) return t;
+  const bool full = reveal == reveal_t::full;
+  if (failure.shrunk) {
+    t += "  shrunk from " + std::to_string(failure.input.size()) + " to " +
+         std::to_string(input.size()) + " bytes in " + std::to_string(failure.shrink.runs) +
+         " runs (" + seconds_text(failure.shrink.seconds) +
+         (failure.shrink.bounded ? ", stopped at the bound" : "") + "):\n";
   } else {
     t += "  instance (" + std::to_string(input.size()) + " bytes):\n";
   }
@@ -184,16 +183,12 @@ std::string failure_text(const results_t& r, const failure_t& x, const std::stri
       "  exit:       " +
       (e_end == a_end ? "as expected (" + e_end + ")" : "expected " + e_end + ", actual " + a_end) +
       "\n";
-  if (!x.diagnosis.empty()) t += "  diagnosis:  " + x.diagnosis + "\n";
-  t += "  replay:     " + replay_command(r, x.id) + "\n";
+  if (!failure.diagnosis.empty()) t += "  diagnosis:  " + failure.diagnosis + "\n";
+  t += "  replay:     " + replay_command(r, failure.id) + "\n";
   return t;
 }
 
-std::string points_text(double p) {
-  char b[32];
-  snprintf(b, sizeof b, "%.6g", p);
-  return b;
-}
+std::string points_text(double p) { return short_number(p); }
 
 std::string score_text(const results_t& r) {
   std::string passed, failed;
@@ -205,7 +200,7 @@ std::string score_text(const results_t& r) {
          (failed.empty() ? " (every group passed)" : " (failed: " + failed + ")");
 }
 
-std::string group_text(const results_t& r, const group_result_t& g, const std::string& reveal) {
+std::string group_text(const results_t& r, const group_result_t& g, reveal_t reveal) {
   std::string t = g.title + ": " + std::to_string(g.instances) +
                   (g.instances == 1 ? " instance" : " instances");
   if (g.passed) return t + ", passed\n";
@@ -214,13 +209,13 @@ std::string group_text(const results_t& r, const group_result_t& g, const std::s
   t += "\n";
   if (r.fails_every_input) return t + "  the program fails on every input\n";
   if (g.instances == 0) return t + "  no run had the right content to judge this on\n";
-  for (const auto& x : r.failures)
-    if (instance_label(x.id) == g.first_label) return t + failure_text(r, x, reveal);
+  for (const auto& failure : r.failures)
+    if (instance_label(failure.id) == g.first_label) return t + failure_text(r, failure, reveal);
   if (!g.first_label.empty()) t += "first on " + g.first_label + (g.failed ? "\n" : " (not run)\n");
   return t;
 }
 
-void print_report(FILE* f, const results_t& r, const std::string& reveal) {
+void print_report(FILE* f, const results_t& r, reveal_t reveal) {
   std::string counts;
   for (int v = 1; v < verdict_count; ++v) {
     uint64_t n = r.counts[static_cast<size_t>(v)];
@@ -247,22 +242,23 @@ void print_report(FILE* f, const results_t& r, const std::string& reveal) {
         f, "\nfails on every input: the first %llu runs all failed alike, whatever the input:\n%s",
         static_cast<unsigned long long>(r.instances), instance_block(r.every_input_text).c_str());
   if (!r.groups.empty()) fprintf(f, "%s\n", score_text(r).c_str());
-  for (const auto& x : r.failures) {
-    if (!x.reported || r.fails_every_input) continue;
-    if (x.id.origin != origin_t::random)
-      fprintf(f, "\nfails %s\n", instance_label(x.id).c_str());
+  for (const auto& failure : r.failures) {
+    if (!failure.reported || r.fails_every_input) continue;
+    if (failure.id.origin != origin_t::random)
+      fprintf(f, "\nfails %s\n", instance_label(failure.id).c_str());
     else
       fprintf(f, "\n");
-    fputs(failure_text(r, x, reveal).c_str(), f);
+    fputs(failure_text(r, failure, reveal).c_str(), f);
   }
   // The named instances that failed, beyond those shown above.
-  constexpr size_t kListed = 10;
+  constexpr size_t listed_at_most = 10;
   std::string more;
   size_t named = 0;
-  for (const auto& x : r.failures)
-    if (!x.reported && x.id.origin != origin_t::random && ++named <= kListed)
-      more += "  " + instance_label(x.id) + ": " + verdict_name(x.judged.verdict) + "\n";
-  if (named > kListed) more += "  and " + std::to_string(named - kListed) + " more\n";
+  for (const auto& failure : r.failures)
+    if (!failure.reported && failure.id.origin != origin_t::random && ++named <= listed_at_most)
+      more +=
+          "  " + instance_label(failure.id) + ": " + verdict_name(failure.judged.verdict) + "\n";
+  if (named > listed_at_most) more += "  and " + std::to_string(named - listed_at_most) + " more\n";
   if (!more.empty()) fprintf(f, "\nalso failing:\n%s", more.c_str());
   fflush(f);
 }

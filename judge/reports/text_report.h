@@ -13,20 +13,20 @@
 #include "running/outcome.h"
 
 void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files);
-// With `reveal` as for --reveal: "full" for the one who runs the judge,
+// With `reveal` as for --reveal: full for the one who runs the judge,
 // r.reveal for a student's copy.
-void print_report(FILE* f, const results_t& r, const std::string& reveal = "full");
+void print_report(FILE* f, const results_t& r, reveal_t reveal = reveal_t::full);
 
 // The block of the report for one failure (also the JUnit failure text):
 // with reveal "full" the instance, the outputs where they differ, the
 // diagnosis and the replay command; with "first-difference" the same but
 // only the first line of each stream that differs; with "verdict" the
 // verdict and the instance's name alone.
-std::string failure_text(const results_t& r, const failure_t& failure, const std::string& reveal);
+std::string failure_text(const results_t& r, const failure_t& failure, reveal_t reveal);
 
 // A group's result in a few lines: passed, or how many failed and the
 // block of the first failure (as failure_text).
-std::string group_text(const results_t& r, const group_result_t& g, const std::string& reveal);
+std::string group_text(const results_t& r, const group_result_t& g, reveal_t reveal);
 
 // The score line: "score 55 of 100 (groups passed: ...)".
 std::string score_text(const results_t& r);

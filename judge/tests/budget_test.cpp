@@ -46,3 +46,44 @@ TEST(Budget, WhatIsRun) {
   };
   for (const auto& r : rows) EXPECT_EQ(why_not_run(r.clock, r.graded, r.bytes), r.why) << r.what;
 }
+
+TEST(Budget, WhichTimeLimitsAreConfirmed) {
+  const run_clock_t in_time{10, 100, 50, false, SIZE_MAX};
+  const struct {
+    const char* what;
+    run_clock_t clock;
+    bool graded;
+    uint64_t confirmed;
+    bool again;
+  } rows[] = {
+      {"in time", in_time, false, 0, true},
+      {"enough confirmed", in_time, false, time_limits_confirmed_enough, false},
+      {"enough confirmed, graded", in_time, true, time_limits_confirmed_enough, true},
+      {"budget spent", {60, 100, 50, false, SIZE_MAX}, false, 0, false},
+      {"budget spent, graded", {60, 100, 50, false, SIZE_MAX}, true, 0, true},
+      {"no budget", {60, 100, 0, false, SIZE_MAX}, false, 0, true},
+      {"cap reached, graded", {101, 100, 50, false, SIZE_MAX}, true, 0, false},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(confirm_time_limit(r.clock, r.graded, r.confirmed), r.again) << r.what;
+}
+
+TEST(Budget, WhyNotRunInWords) {
+  skipped_t none;
+  EXPECT_EQ(skipped_text(none, 600, 0, SIZE_MAX, 0), "");
+  skipped_t one;
+  one.note(not_run_t::run);
+  one.note(not_run_t::budget);
+  EXPECT_EQ(one.total(), 1u);
+  EXPECT_EQ(skipped_text(one, 600, 12.5, SIZE_MAX, 0),
+            "1 instance not run: the budget of 12.5 s was spent");
+  skipped_t all;
+  for (not_run_t why : {not_run_t::budget, not_run_t::slow, not_run_t::slow, not_run_t::cap,
+                        not_run_t::fails_every_input})
+    all.note(why);
+  EXPECT_EQ(all.total(), 5u);
+  EXPECT_EQ(skipped_text(all, 30, 60, 4096, 3),
+            "1 instance not run: the program fails on every input; 1 instance not run: the cap "
+            "of 30 s was reached; 2 instances of 4096 bytes or more not run after 3 runs at the "
+            "time limit; 1 instance not run: the budget of 60 s was spent");
+}

@@ -1,9 +1,11 @@
 // A student's record reads back as it was written, whatever bytes its
 // texts hold; the gradebook's fields are quoted where CSV needs it; shares
-// of a class split it whole and stably.
+// of a class split it whole and stably; the class's own record reads back
+// too.
 #include <gtest/gtest.h>
 
 #include "class.h"
+#include "reports/class_info.h"
 #include "reports/gradebook.h"
 
 TEST(Gradebook, RecordReadsBack) {
@@ -84,4 +86,29 @@ TEST(Gradebook, SharesAndStudentNames) {
     EXPECT_EQ(shares, 1) << name;
     EXPECT_TRUE(in_shard(name, 1, 1));
   }
+}
+
+TEST(Gradebook, ClassRecordReadsBack) {
+  class_info_t c;
+  c.seed = 18446744073709551615ull;
+  c.settings = "--per-group 3 --cases 'my cases' --budget 60 --cap 600; points basic=10";
+  c.shard = 2;
+  c.shards = 3;
+  c.groups = {{"basic", "products and sums of small matrices", 10},
+              {"format", "the exact result line", 2.5}};
+  const std::string text = class_text(c, "0123456789abcdef");
+  class_info_t back;
+  std::string key;
+  ASSERT_TRUE(parse_class(text, back, key)) << text;
+  EXPECT_EQ(key, "0123456789abcdef");
+  EXPECT_EQ(back.seed, c.seed);
+  EXPECT_EQ(back.settings, c.settings);
+  EXPECT_EQ(back.shard * 10 + back.shards, 23);
+  ASSERT_EQ(back.groups.size(), 2u);
+  EXPECT_EQ(back.groups[1].name + " " + back.groups[1].title, "format the exact result line");
+  EXPECT_DOUBLE_EQ(back.groups[1].points, 2.5);
+  EXPECT_EQ(class_text(back, key), text);
+  // A folder where no class was graded.
+  EXPECT_FALSE(parse_class("", back, key));
+  EXPECT_FALSE(parse_class("settings --cap 1\n", back, key));
 }

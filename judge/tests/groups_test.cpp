@@ -43,8 +43,8 @@ TEST(Groups, EachGroupAimsAtItsOwnConstruct) {
   // Each wrong reading, and the only groups whose outcomes it may change.
   const std::vector<std::pair<change, std::set<std::string>>> readings = {
       {[](reading_t& r) { r.precedence = false; }, {"precedence"}},
-      {[](reading_t& r) { r.arith = arithmetic::wide64; }, {"wrapping", "big-numbers"}},
-      {[](reading_t& r) { r.arith = arithmetic::wide_input; }, {"wrapping", "big-numbers"}},
+      {[](reading_t& r) { r.arith = arithmetic_t::wide64; }, {"wrapping", "big-numbers"}},
+      {[](reading_t& r) { r.arith = arithmetic_t::wide_input; }, {"wrapping", "big-numbers"}},
       {[](reading_t& r) { r.first_definition = false; }, {"redefinition"}},
       {[](reading_t& r) { r.blanks_in_expression = false; }, {"blanks"}},
       {[](reading_t& r) { r.blank_line_ends_definitions = false; }, {"blanks"}},

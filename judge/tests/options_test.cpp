@@ -56,7 +56,7 @@ TEST(Options, ValuesAndProgram) {
   EXPECT_DOUBLE_EQ(o.time_limit, 0.25);
   EXPECT_EQ(o.memory_mb, 64u);
   EXPECT_EQ(o.output_mb, 1u);
-  EXPECT_EQ(o.sandbox, "none");
+  EXPECT_EQ(o.sandbox, sandbox_level_t::none);
   EXPECT_TRUE(o.stop_on_first && o.no_shrink && o.only_given);
   EXPECT_EQ(o.only, "12");
   EXPECT_EQ(o.save_dir + o.json_file + o.junit_file + o.cases_dir, "djxc");
@@ -75,7 +75,7 @@ TEST(Options, Defaults) {
   EXPECT_DOUBLE_EQ(o.time_limit, 2);
   EXPECT_EQ(o.memory_mb, 2048u);
   EXPECT_EQ(o.output_mb, 16u);
-  EXPECT_EQ(o.sandbox, "auto");
+  EXPECT_EQ(o.sandbox, sandbox_level_t::automatic);
 }
 
 TEST(Options, UsageErrors) {
@@ -119,7 +119,7 @@ TEST(Options, ClassAndReports) {
   EXPECT_DOUBLE_EQ(o.budget, 30);
   EXPECT_EQ(o.build_command, "make all");
   EXPECT_EQ(o.run_command, "{dir}/prog");
-  EXPECT_EQ(o.reveal, "verdict");
+  EXPECT_EQ(o.reveal, reveal_t::verdict);
   EXPECT_EQ(o.groups_file, "g.txt");
   EXPECT_TRUE(o.no_corpus);
   EXPECT_EQ(o.invoked_as, "tamrilo8-hw12k-judge");
@@ -130,7 +130,7 @@ TEST(Options, ClassAndReports) {
   ASSERT_TRUE(parse({"--gradescope", "gs.json", "--prairielearn", "pl.json", "./a.out"}, s, e))
       << e;
   EXPECT_EQ(s.gradescope_file + " " + s.prairielearn_file, "gs.json pl.json");
-  EXPECT_EQ(s.reveal, "first-difference");
+  EXPECT_EQ(s.reveal, reveal_t::first_difference);
   EXPECT_DOUBLE_EQ(s.budget, 0);
 }
 
@@ -157,4 +157,49 @@ TEST(Options, ClassUsageErrors) {
     EXPECT_FALSE(parse(words, o, e)) << words[0] << " " << words[1];
     EXPECT_FALSE(e.empty());
   }
+}
+
+// The options written again: the replay command's (what changes a run) and
+// a class's settings (what changes a grade), each in its own order, the
+// defaults left out but for the settings' three always written.
+TEST(Options, WrittenAgain) {
+  const struct {
+    std::vector<std::string> words;
+    const char* replay;
+    const char* settings;
+  } rows[] = {
+      {{"p"}, "", "--per-group 10 --budget 0 --cap 600"},
+      {{"--per-group", "3", "--no-corpus", "--cases", "my cases", "--sandbox", "none", "--bind",
+        "/a", "--time-limit", "0.5", "--disk-limit", "9", "p"},
+       " --time-limit 0.5 --disk-limit 9 --bind /a --sandbox none --cases 'my cases' --no-corpus"
+       " --per-group 3",
+       "--per-group 3 --time-limit 0.5 --disk-limit 9 --bind /a --sandbox none --cases 'my cases'"
+       " --no-corpus --budget 0 --cap 600"},
+      {{"--only", "a b", "--reveal", "verdict", "--build", "make all", "--no-shrink", "--budget",
+        "1.5", "--memory-limit", "2048", "--class", "s", "--out", "d"},
+       "",
+       "--per-group 10 --budget 1.5 --cap 600 --only a b --reveal verdict --build 'make all'"
+       " --no-shrink"},
+  };
+  for (const auto& row : rows) {
+    options_t o;
+    std::string e;
+    ASSERT_TRUE(parse(row.words, o, e)) << e;
+    EXPECT_EQ(replay_options(o), row.replay);
+    EXPECT_EQ(settings_options(o), row.settings);
+  }
+}
+
+// Each line of the help text that names a default names the field's own.
+TEST(Options, HelpShowsTheDefaults) {
+  const options_t d;
+  const std::string help = help_text();
+  for (const std::string& line :
+       {"--count N          random instances (default " + std::to_string(d.count) + ")",
+        "--per-group N      graded instances per group (default " + std::to_string(d.per_group) +
+            ")",
+        "--memory-limit MB  memory per run (default " + std::to_string(d.memory_mb) + ")",
+        "--sandbox KIND     auto, strict, bwrap, user or none (default " + sandbox_word(d.sandbox),
+        "full, " + reveal_word(d.reveal) + " (default)"})
+    EXPECT_NE(help.find(line), std::string::npos) << line;
 }

@@ -75,15 +75,16 @@ TEST(Report, Reveal) {
   f.judged.verdict = verdict_t::wrong_output;
   f.judged.expected = {"[1 2 3]\nsecret tail\n", "", 0, 0};
   f.judged.run.outcome = {"[1 2 4]\nsecret tail\n", "", 0, 0};
-  const std::string full = failure_text(r, f, "full");
+  const std::string full = failure_text(r, f, reveal_t::full);
   EXPECT_NE(full.find("secret tail"), std::string::npos) << full;
   EXPECT_NE(full.find("replay:     /opt/judge --only long-mixed-chain -- ./a.out"),
             std::string::npos)
       << full;
-  const std::string first = failure_text(r, f, "first-difference");
+  const std::string first = failure_text(r, f, reveal_t::first_difference);
   EXPECT_NE(first.find("first difference on line 1"), std::string::npos) << first;
   EXPECT_NE(first.find("expected \"[1 2 3]\\n\""), std::string::npos) << first;
   EXPECT_NE(first.find("    | A=[1]"), std::string::npos) << first;
   EXPECT_EQ(first.find("secret tail"), std::string::npos) << first;
-  EXPECT_EQ(failure_text(r, f, "verdict"), "wrong-output: first on case long-mixed-chain\n");
+  EXPECT_EQ(failure_text(r, f, reveal_t::verdict),
+            "wrong-output: first on case long-mixed-chain\n");
 }

@@ -1,0 +1,18 @@
+// Whole files read and written, and what the judge asks of a file.
+#pragma once
+
+#include <string>
+
+// The bytes of the file at `path`; "" when it cannot be read.
+std::string read_file(const std::string& path);
+
+// Writes `bytes` as the whole file at `path`. False with the reason
+// ("PATH: what the system said") when it cannot.
+bool write_file(const std::string& path, const std::string& bytes, std::string& error);
+
+// A regular file that this user may run.
+bool executable(const std::string& path);
+
+// The folder for temporary files: $TMPDIR where it is set and not empty,
+// else /tmp.
+std::string temp_dir();
