@@ -24,25 +24,13 @@
 #include "running/sweep.h"
 #include "running/syscall_filter.h"
 #include "running/uid_claim.h"
+#include "util/clock.h"
+#include "util/files.h"
+#include "util/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-bool executable(const fs::path& p) {
-  std::error_code e;
-  return fs::is_regular_file(p, e) && access(p.c_str(), X_OK) == 0;
-}
-
-std::string replace_all(std::string s, const std::string& what, const std::string& with) {
-  for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += with.size())
-    s.replace(at, what.size(), with);
-  return s;
-}
 
 std::vector<std::string> words_of(const std::string& s) {
   std::istringstream in(s);
@@ -96,27 +84,7 @@ std::string mb(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 // its owner, and read and run for others) and its modification time;
 // owned by `owner` unless that is 0.
 bool copy_with_time(const std::string& from, const std::string& to, uid_t owner) {
-  const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  struct stat st;
-  if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (in >= 0) close(in);
-    return false;
-  }
-  unlink(to.c_str());
-  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool ok = out >= 0;
-  char buf[65536];
-  for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0 && write(out, buf, static_cast<size_t>(n)) == n;
-  }
-  if (ok && owner != 0) ok = fchown(out, owner, owner) == 0;
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  ok = ok && fchmod(out, (st.st_mode & 0700) | 0644 | ((st.st_mode & 0100) ? 0111 : 0)) == 0 &&
-       futimens(out, times) == 0;
-  close(in);
-  if (out >= 0) ok = close(out) == 0 && ok;
-  return ok;
+  return copy_file(from, to, 0, owner, true);
 }
 
 // Whether `path`, below `top`, has a symbolic link on the way down.
@@ -193,8 +161,7 @@ void drop_copy(build_copy_t& c) {
 }
 
 bool make_copy(const std::string& dir, uid_t uid, build_copy_t& c) {
-  const char* tmp = getenv("TMPDIR");
-  std::string top = std::string(tmp && *tmp ? tmp : "/tmp") + "/judge-build-XXXXXX";
+  std::string top = temp_dir() + "/judge-build-XXXXXX";
   if (uid == 0 || !mkdtemp(&top[0])) return false;
   c.top = top;
   c.work = top + "/build";
@@ -409,7 +376,7 @@ build_plan_t guess_build(const std::string& dir_name, const std::string& single_
       py.push_back(f.string());
     else if (ext == ".java")
       java.push_back(name);
-    else if (executable(f))
+    else if (executable(f.string()))
       exe.push_back(f.string());
     else
       plain.push_back(name);
@@ -471,7 +438,7 @@ executables_t executable_files(const std::string& dir) {
   for (auto it = fs::recursive_directory_iterator(dir, e);
        !e && it != fs::recursive_directory_iterator(); it.increment(e)) {
     struct stat st;
-    if (executable(it->path()) && stat(it->path().c_str(), &st) == 0)
+    if (executable(it->path().string()) && stat(it->path().c_str(), &st) == 0)
       v.push_back({it->path().string(), st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec});
   }
   return v;

@@ -80,21 +80,21 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-const char kPrefix[] = "box-";
+const char group_prefix[] = "box-";
 
 std::string new_name() {
   static std::atomic<unsigned> next{0};
-  return kPrefix + std::to_string(getpid()) + "-" + std::to_string(next++);
+  return group_prefix + std::to_string(getpid()) + "-" + std::to_string(next++);
 }
 
 // The names of the groups inside a worker's.
-const char kRuns[] = "run";
-const char kHelpers[] = "runner";  // cgroup v2 only
+const char runs_group[] = "run";
+const char helpers_group[] = "runner";  // cgroup v2 only
 
 // Removes a group (and the groups inside it), waiting a little for the
 // kernel to let its last processes go.
 void remove_group(const std::string& dir) {
-  for (const char* inner : {kRuns, kHelpers}) {
+  for (const char* inner : {runs_group, helpers_group}) {
     const std::string d = dir + "/" + inner;
     if (exists(d)) remove_group(d);
   }
@@ -107,8 +107,8 @@ void remove_stale(const std::string& parent) {
   DIR* d = opendir(parent.c_str());
   if (!d) return;
   while (struct dirent* e = readdir(d)) {
-    if (strncmp(e->d_name, kPrefix, sizeof kPrefix - 1) != 0) continue;
-    const long pid = strtol(e->d_name + sizeof kPrefix - 1, nullptr, 10);
+    if (strncmp(e->d_name, group_prefix, sizeof group_prefix - 1) != 0) continue;
+    const long pid = strtol(e->d_name + sizeof group_prefix - 1, nullptr, 10);
     if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
       remove_group(parent + "/" + e->d_name);
   }
@@ -168,8 +168,8 @@ bool create_v1(const sizes_t& z, cgroup_t& g, std::string& why_not,
   if (p.empty() ||
       !set_limits(m, p, 1, z.memory + z.helper_memory, z.processes + z.helper_processes, why_not))
     return false;
-  const std::string rm = make_group(m, kRuns, g, why_not);
-  const std::string rp = rm.empty() ? "" : make_group(p, kRuns, g, why_not);
+  const std::string rm = make_group(m, runs_group, g, why_not);
+  const std::string rp = rm.empty() ? "" : make_group(p, runs_group, g, why_not);
   if (rp.empty() || !set_limits(rm, rp, 1, z.memory, z.processes, why_not)) return false;
   helpers = {m, p};
   runs = {rm, rp};
@@ -181,7 +181,7 @@ bool create_v1(const sizes_t& z, cgroup_t& g, std::string& why_not,
   if (!cpu_parent.empty()) {
     remove_stale(cpu_parent);
     const std::string c = make_group(cpu_parent, name, g, ignored);
-    const std::string rc = c.empty() ? "" : make_group(c, kRuns, g, ignored);
+    const std::string rc = c.empty() ? "" : make_group(c, runs_group, g, ignored);
     if (!rc.empty()) {
       helpers.push_back(c);
       runs.push_back(rc);
@@ -223,8 +223,8 @@ bool create_v2(const sizes_t& z, cgroup_t& g, std::string& why_not,
       !delegate(w))
     return false;
   // A group with controllers for its children holds no process itself.
-  const std::string h = make_group(w, kHelpers, g, why_not);
-  const std::string r = h.empty() ? "" : make_group(w, kRuns, g, why_not);
+  const std::string h = make_group(w, helpers_group, g, why_not);
+  const std::string r = h.empty() ? "" : make_group(w, runs_group, g, why_not);
   if (r.empty() || !set_limits(r, r, 2, z.memory, z.processes, why_not)) return false;
   helpers = {h};
   runs = {r};

@@ -11,6 +11,7 @@
 
 #include "running/program_path.h"
 #include "running/syscall_filter.h"
+#include "util/files.h"
 
 namespace {
 
@@ -34,9 +35,11 @@ bool in_container() {
          all.find("lxc") != std::string::npos;
 }
 
-const char kNotInstalled[] = "bwrap is not installed (Debian, Ubuntu: apt-get install bubblewrap)";
-const char kNotRoot[] = "the judge is not root, and only root can give each run a user of its own";
-const char kNoCgroup[] =
+const char not_installed_text[] =
+    "bwrap is not installed (Debian, Ubuntu: apt-get install bubblewrap)";
+const char not_root_text[] =
+    "the judge is not root, and only root can give each run a user of its own";
+const char no_cgroup_text[] =
     "no control group for the judge: memory is limited as address space and processes are not "
     "limited (run as root, or in a group delegated to the user, e.g. systemd-run --user --scope -p "
     "Delegate=yes tamrilo8-hw12k-judge ...)";
@@ -281,7 +284,7 @@ bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<st
   setup.sandbox.kind = sandbox_kind::none;
   if (want == isolation_want::user) {
     if (geteuid() != 0) {
-      error = std::string("--sandbox user: ") + kNotRoot;
+      error = std::string("--sandbox user: ") + not_root_text;
       return false;
     }
     setup.sandbox.kind = sandbox_kind::user;
@@ -290,11 +293,11 @@ bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<st
     if (!setup.sandbox.bwrap.empty()) {
       setup.sandbox.kind = sandbox_kind::bwrap;
     } else if (want == isolation_want::best) {
-      missing.push_back(kNotInstalled);
+      missing.push_back(not_installed_text);
       if (geteuid() == 0) setup.sandbox.kind = sandbox_kind::user;
     } else {
       error = "--sandbox " + std::string(want == isolation_want::strict ? "strict" : "bwrap") +
-              ": " + kNotInstalled;
+              ": " + not_installed_text;
       return false;
     }
   }
@@ -305,10 +308,10 @@ bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<st
   cgroup_remove(probe);
   if (!setup.cgroup) {
     if (want == isolation_want::strict) {
-      error = std::string("--sandbox strict: ") + kNoCgroup + ": " + why_not;
+      error = std::string("--sandbox strict: ") + no_cgroup_text + ": " + why_not;
       return false;
     }
-    missing.push_back(kNoCgroup);
+    missing.push_back(no_cgroup_text);
   }
   return true;
 }
@@ -322,8 +325,7 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
   setup.run_uid = run_uid;
   setup.sandbox.bind_dirs = bind_dirs;
   setup.sandbox.place_bytes = limits.place_bytes;
-  const char* tmp = getenv("TMPDIR");
-  setup.tmp_dir = tmp && *tmp ? tmp : "/tmp";
+  setup.tmp_dir = temp_dir();
   std::vector<std::string> missing;
   std::string error;
   choose_isolation(isolation_want::best, setup, missing, error);
@@ -349,7 +351,7 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
     }
   } else {
     complete = false;
-    t += std::string("sandbox: ") + kNotInstalled + "\n";
+    t += std::string("sandbox: ") + not_installed_text + "\n";
   }
   if (setup.sandbox.kind == sandbox_kind::user) {
     const std::string failed = try_worker(setup);
@@ -390,7 +392,7 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
                                                               : "user namespace") +
                     ")\n"
               : "not limited\n");
-    t += std::string("  ") + kNoCgroup + "\n";
+    t += std::string("  ") + no_cgroup_text + "\n";
   }
   t += "file size: at most " + std::to_string(limits.output_bytes >> 20) + mb + "\n";
   t += protection_text(setup, limits, complete);

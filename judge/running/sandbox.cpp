@@ -12,22 +12,28 @@
 
 #include "running/helper.h"
 #include "running/program_path.h"
+#include "util/files.h"
 
 namespace {
 
 // The names under which the reference and the judge are installed.
-const char* const kOwnNames[] = {"tamrilo8-hw12k-genref", "tamrilo8-hw12k-generate",
+const char* const own_names[] = {"tamrilo8-hw12k-genref", "tamrilo8-hw12k-generate",
                                  "tamrilo8-hw12k-judge"};
 
 // The system's runtime trees beside /usr, as links or directories.
-const char* const kRuntimeTops[] = {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"};
+const char* const runtime_tops[] = {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"};
 
 // What of /etc the loader and the usual interpreters need (patterns).
-const char* const kEtc[] = {"/etc/ld.so.cache",  "/etc/ld.so.conf", "/etc/ld.so.conf.d",
-                            "/etc/alternatives", "/etc/localtime",  "/etc/nsswitch.conf",
-                            "/etc/python3*",     "/etc/java-*"};
+const char* const etc_patterns[] = {"/etc/ld.so.cache",  "/etc/ld.so.conf", "/etc/ld.so.conf.d",
+                                    "/etc/alternatives", "/etc/localtime",  "/etc/nsswitch.conf",
+                                    "/etc/python3*",     "/etc/java-*"};
 
-const char kProgramDir[] = "/program";
+const char program_folder[] = "/program";
+
+// The sizes of the view's own small read-only trees, bytes: the empty
+// /usr/local, and /dev with its few nodes and links.
+const char usr_local_bytes[] = "4096";
+const char dev_bytes[] = "65536";
 
 bool under(const std::string& path, const std::string& dir) {
   return path == dir || (path.compare(0, dir.size(), dir) == 0 && path.size() > dir.size() &&
@@ -60,21 +66,6 @@ std::vector<std::string> own_copies(const sandbox_setup_t& s) {
   return shown_copies;
 }
 
-// A copy of the host file `host` at `to`, mode 0555; false when it cannot be made.
-bool copy_file(const std::string& host, const std::string& to) {
-  const int in = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0555);
-  bool ok = in >= 0 && out >= 0;
-  char buf[65536];
-  for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0 && write(out, buf, static_cast<size_t>(n)) == n;
-  }
-  if (in >= 0) close(in);
-  if (out >= 0) ok = close(out) == 0 && ok;
-  return ok && chmod(to.c_str(), 0555) == 0;
-}
-
 // Where a host file is for a run as a user of its own: at its own path
 // in the system's tree (/usr, without /usr/local) and the grader's bound
 // folders, else a copy of it in a folder of `s.copy_dir` (one per file, so
@@ -85,7 +76,8 @@ std::string copy_for_user(sandbox_setup_t& s, const std::string& host) {
     if (f.first == host) return f.second;
   const std::string dir = s.copy_dir + "/" + std::to_string(s.files.size() + 1);
   const std::string to = dir + "/" + host.substr(host.rfind('/') + 1);
-  if (mkdir(dir.c_str(), 0711) != 0 || chmod(dir.c_str(), 0711) != 0 || !copy_file(host, to))
+  if (mkdir(dir.c_str(), 0711) != 0 || chmod(dir.c_str(), 0711) != 0 ||
+      !copy_file(host, to, 0555, 0, false))
     return host;
   s.files.emplace_back(host, to);
   return to;
@@ -98,12 +90,12 @@ std::string place_file(sandbox_setup_t& s, const std::string& host) {
   for (const auto& f : s.files)
     if (f.first == host) return f.second;
   const std::string base = host.substr(host.rfind('/') + 1);
-  std::string inside = std::string(kProgramDir) + "/" + base;
+  std::string inside = std::string(program_folder) + "/" + base;
   for (int n = 2;; ++n) {
     bool taken = false;
     for (const auto& f : s.files) taken = taken || f.second == inside;
     if (!taken) break;
-    inside = std::string(kProgramDir) + "/" + std::to_string(n) + "/" + base;
+    inside = std::string(program_folder) + "/" + std::to_string(n) + "/" + base;
   }
   s.files.emplace_back(host, inside);
   return inside;
@@ -120,7 +112,7 @@ void place_program_dir(sandbox_setup_t& s) {
   if (host.empty() || host == "/") return;
   const std::string name = host.substr(host.rfind('/') + 1);
   const bool copied = s.kind == sandbox_kind::user;
-  const std::string top = (copied ? s.copy_dir : std::string(kProgramDir)) + "/" + name;
+  const std::string top = (copied ? s.copy_dir : std::string(program_folder)) + "/" + name;
   if (copied && (mkdir(top.c_str(), 0755) != 0 || chmod(top.c_str(), 0755) != 0)) return;
   std::error_code e;
   size_t n = 0;
@@ -133,7 +125,8 @@ void place_program_dir(sandbox_setup_t& s) {
     if (it->is_directory(e)) {
       if (copied && (mkdir(inside.c_str(), 0755) != 0 || chmod(inside.c_str(), 0755) != 0))
         it.disable_recursion_pending();
-    } else if (it->is_regular_file(e) && (!copied || copy_file(p.string(), inside))) {
+    } else if (it->is_regular_file(e) &&
+               (!copied || copy_file(p.string(), inside, 0555, 0, false))) {
       s.files.emplace_back(p.string(), inside);
     }
   }
@@ -159,7 +152,7 @@ std::vector<std::string> reference_and_judge_copies(const std::vector<std::strin
   consider(self_path());
   std::vector<std::string> trees = {"/usr", "/usr/local"};
   trees.insert(trees.end(), dirs.begin(), dirs.end());
-  for (const char* name : kOwnNames) {
+  for (const char* name : own_names) {
     for (const auto& c : path_candidates(name, getenv("PATH"))) consider(c);
     for (const auto& t : trees)
       for (const char* sub : {"/bin/", "/sbin/", "/libexec/", "/games/", "/local/bin/", "/"})
@@ -213,7 +206,7 @@ std::vector<std::string> view_arguments(const sandbox_setup_t& s, bool user_name
   c.insert(c.end(), {"--die-with-parent", "--new-session", "--as-pid-1", "--hostname", "localhost",
                      "--clearenv", "--setenv", "PATH", sandbox_path, "--setenv", "HOME",
                      sandbox_home, "--ro-bind", "/usr", "/usr"});
-  for (const char* top : kRuntimeTops) {
+  for (const char* top : runtime_tops) {
     char target[4096];
     ssize_t n = readlink(top, target, sizeof target - 1);
     struct stat st;
@@ -224,10 +217,10 @@ std::vector<std::string> view_arguments(const sandbox_setup_t& s, bool user_name
   }
   struct stat st;
   if (stat("/usr/local", &st) == 0 && S_ISDIR(st.st_mode))
-    c.insert(c.end(), {"--size", "4096", "--perms", "0755", "--tmpfs", "/usr/local", "--remount-ro",
-                       "/usr/local"});
+    c.insert(c.end(), {"--size", usr_local_bytes, "--perms", "0755", "--tmpfs", "/usr/local",
+                       "--remount-ro", "/usr/local"});
   c.insert(c.end(), {"--perms", "0755", "--dir", "/etc"});
-  for (const char* pattern : kEtc) {
+  for (const char* pattern : etc_patterns) {
     glob_t g;
     if (glob(pattern, 0, nullptr, &g) == 0)
       for (size_t i = 0; i < g.gl_pathc; ++i)
@@ -237,7 +230,7 @@ std::vector<std::string> view_arguments(const sandbox_setup_t& s, bool user_name
   c.insert(c.end(), {"--proc", "/proc", "--ro-bind", "/proc/sys", "/proc/sys", "--ro-bind-try",
                      "/proc/sysrq-trigger", "/proc/sysrq-trigger"});
   // A /dev of five devices, read-only but for them and /dev/shm.
-  c.insert(c.end(), {"--size", "65536", "--perms", "0755", "--tmpfs", "/dev"});
+  c.insert(c.end(), {"--size", dev_bytes, "--perms", "0755", "--tmpfs", "/dev"});
   for (const char* dev : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"})
     c.insert(c.end(), {"--dev-bind", dev, dev});
   c.insert(c.end(), {"--symlink", "/proc/self/fd", "/dev/fd", "--symlink", "/proc/self/fd/0",

@@ -173,7 +173,7 @@ bool owns(const T& perm, uid_t owner) {
   return perm.uid == owner || perm.cuid == owner;
 }
 
-const ipc_kind_t kIpcKinds[] = {
+const ipc_kind_t ipc_kinds[] = {
     {"/proc/sysvipc/shm", [](int id) { return shmctl(id, IPC_RMID, nullptr); },
      [](int id, uid_t owner) {
        struct shmid_ds d;
@@ -246,7 +246,7 @@ void end_processes_of(uid_t owner) {
 }
 
 void remove_ipc_objects_of(uid_t owner) {
-  for (const auto& k : kIpcKinds)
+  for (const auto& k : ipc_kinds)
     for (int id : ipc_ids(k))
       if (k.owned_by(id, owner)) k.remove(id);
   remove_entries_of("/dev/mqueue", owner);
@@ -259,6 +259,6 @@ void remove_files_of(uid_t owner) {
 
 void remove_ipc_objects() {
   empty_directory_at("/dev/mqueue");
-  for (const auto& k : kIpcKinds)
+  for (const auto& k : ipc_kinds)
     for (int id : ipc_ids(k)) k.remove(id);
 }

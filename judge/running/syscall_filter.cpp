@@ -24,7 +24,7 @@
 namespace {
 
 // The calls that fail with EPERM whatever their arguments.
-const long kDenied[] = {
+const long denied_calls[] = {
     __NR_keyctl,
     __NR_add_key,
     __NR_request_key,
@@ -86,8 +86,8 @@ sock_filter jump(uint16_t code, uint32_t k, uint8_t jt, uint8_t jf) {
   return BPF_JUMP(code, k, jt, jf);
 }
 
-const uint32_t kAllow = SECCOMP_RET_ALLOW;
-const uint32_t kEperm = SECCOMP_RET_ERRNO | EPERM;
+const uint32_t allow_action = SECCOMP_RET_ALLOW;
+const uint32_t eperm_action = SECCOMP_RET_ERRNO | EPERM;
 
 }  // namespace
 
@@ -105,9 +105,9 @@ std::vector<sock_filter> syscall_filter_program() {
   p.push_back(jump(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1));
   ret(SECCOMP_RET_KILL_PROCESS);
 #endif
-  for (long nr : kDenied) {
+  for (long nr : denied_calls) {
     p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(nr), 0, 1));
-    ret(kEperm);
+    ret(eperm_action);
   }
   p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1));
   ret(SECCOMP_RET_ERRNO | ENOSYS);
@@ -117,8 +117,8 @@ std::vector<sock_filter> syscall_filter_program() {
     p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(nr), 0, 4));
     p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(0)));
     p.push_back(jump(BPF_JMP | BPF_JSET | BPF_K, CLONE_NEWUSER, 0, 1));
-    ret(kEperm);
-    ret(kAllow);
+    ret(eperm_action);
+    ret(allow_action);
   }
   // personality: asking (0xffffffff) is allowed, turning off address
   // randomisation is not.
@@ -126,9 +126,9 @@ std::vector<sock_filter> syscall_filter_program() {
   p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(0)));
   p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, 0xffffffffu, 2, 0));
   p.push_back(jump(BPF_JMP | BPF_JSET | BPF_K, ADDR_NO_RANDOMIZE, 0, 1));
-  ret(kEperm);
-  ret(kAllow);
-  ret(kAllow);
+  ret(eperm_action);
+  ret(allow_action);
+  ret(allow_action);
   return p;
 }
 

@@ -1,5 +1,7 @@
 #include "util/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +24,32 @@ bool write_file(const std::string& path, const std::string& bytes, std::string& 
   bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (f && fclose(f) != 0) ok = false;
   if (!ok) error = path + ": " + strerror(errno);
+  return ok;
+}
+
+bool copy_file(const std::string& from, const std::string& to, unsigned mode, unsigned owner,
+               bool keep_time) {
+  const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st;
+  if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (in >= 0) close(in);
+    return false;
+  }
+  unlink(to.c_str());
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool ok = out >= 0;
+  char buf[65536];
+  for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0 && write(out, buf, static_cast<size_t>(n)) == n;
+  }
+  if (ok && owner != 0) ok = fchown(out, owner, owner) == 0;
+  if (mode == 0) mode = (st.st_mode & 0700) | 0644 | ((st.st_mode & 0100) ? 0111 : 0);
+  ok = ok && fchmod(out, mode) == 0;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (ok && keep_time) ok = futimens(out, times) == 0;
+  close(in);
+  if (out >= 0) ok = close(out) == 0 && ok;
   return ok;
 }
 

@@ -10,6 +10,14 @@ std::string read_file(const std::string& path);
 // ("PATH: what the system said") when it cannot.
 bool write_file(const std::string& path, const std::string& bytes, std::string& error);
 
+// A copy of the regular file `from` (no link followed) at `to`, which is
+// replaced: mode `mode`, or with 0 the original's for its owner and read
+// (and run, where the owner may) for others; owned by `owner` unless that
+// is 0; the original's modification time where `keep_time`. False when it
+// cannot be made.
+bool copy_file(const std::string& from, const std::string& to, unsigned mode, unsigned owner,
+               bool keep_time);
+
 // A regular file that this user may run.
 bool executable(const std::string& path);
 

@@ -54,16 +54,15 @@
 #include "running/outcome.h"
 #include "running/sweep.h"
 #include "running/syscall_filter.h"
+#include "util/clock.h"
 
 namespace {
 
-const char kName[] = "runner";
+const char program_name[] = "runner";
 
-double now() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+// Where the kernel has no close_range: the descriptors below this number
+// are marked close-on-exec one by one.
+constexpr int descriptors_marked = 65536;
 
 std::vector<char*> c_strings(std::vector<std::string>& words) {
   std::vector<char*> v;
@@ -73,7 +72,7 @@ std::vector<char*> c_strings(std::vector<std::string>& words) {
 }
 
 [[noreturn]] void fail(const char* what) {
-  fprintf(stderr, "%s: %s: %s\n", kName, what, strerror(errno));
+  fprintf(stderr, "%s: %s: %s\n", program_name, what, strerror(errno));
   _exit(3);
 }
 
@@ -155,7 +154,7 @@ struct child_fds_t {
   if (listener >= 0) close(listener);
   // No descriptor but the three standard ones reaches the program.
   if (syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) != 0) {
-    for (int fd = 3; fd < 65536; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    for (int fd = 3; fd < descriptors_marked; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   if (e == 0) {
     execve(c.program.c_str(), r.argv.data(), r.envp.data());
@@ -391,12 +390,12 @@ int main() {
   runner_t r;
   std::string first;
   if (!recv_message(0, first) || !unpack_config(first, r.cfg)) {
-    fprintf(stderr, "%s: no configuration\n", kName);
+    fprintf(stderr, "%s: no configuration\n", program_name);
     return 2;
   }
   // Signalling every process is only safe where every process is the run's.
   if (r.cfg.namespace_init && getpid() != 1) {
-    fprintf(stderr, "%s: not the first process of its namespace\n", kName);
+    fprintf(stderr, "%s: not the first process of its namespace\n", program_name);
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
