@@ -425,50 +425,6 @@ class grader_t {
   sandbox_setup_t sandbox_;
 };
 
-// The sandbox for builds: as asked, and tried once; without bwrap where it
-// cannot start and was not asked for by name.
-bool build_sandbox_for(const options_t& o, sandbox_setup_t& s, std::string& error) {
-  if (o.sandbox == sandbox_level_t::none) return true;
-  // As root, builds are the runs' user (bwrap, or a user of its own).
-  s.build_uid = o.run_uid ? o.run_uid : default_run_uid;
-  // Without bwrap, as root: each build as the runs' user, in a copy of its folder.
-  auto as_user = [&] {
-    if (geteuid() == 0) s.kind = sandbox_kind::user;
-    return true;
-  };
-  if (o.sandbox == sandbox_level_t::user) {
-    if (geteuid() == 0) return as_user();
-    error = "--sandbox user: the judge is not root";
-    return false;
-  }
-  s.bwrap = find_in_path("bwrap", getenv("PATH"));
-  if (s.bwrap.empty()) {
-    if (o.sandbox == sandbox_level_t::bwrap || o.sandbox == sandbox_level_t::strict) {
-      error = "--sandbox " + sandbox_word(o.sandbox) + ": bwrap is not installed";
-      return false;
-    }
-    return as_user();
-  }
-  s.kind = sandbox_kind::bwrap;
-  s.place_bytes = build_tmp_bytes;
-  for (const auto& d : o.bind_dirs) {
-    const std::string r = real_path(d);
-    if (!r.empty()) s.bind_dirs.push_back(r);
-  }
-  char dir[] = "/tmp/judge-build-check-XXXXXX";
-  if (!mkdtemp(dir)) return true;
-  build_result_t b = run_build(s, dir, {"true"}, build_seconds, build_output_bytes);
-  rmdir(dir);
-  if (b.ok) return true;
-  if (o.sandbox == sandbox_level_t::bwrap || o.sandbox == sandbox_level_t::strict) {
-    error = "--sandbox " + sandbox_word(o.sandbox) +
-            ": bwrap cannot start here: " + first_lines(b.output, 1);
-    return false;
-  }
-  s.kind = sandbox_kind::none;
-  return as_user();
-}
-
 }  // namespace
 
 std::string student_name(const std::string& entry, bool is_directory) {
@@ -681,7 +637,10 @@ int run_class(const options_t& given) {
   if (!fs::is_directory(o.class_dir, e)) return setup_error(o.class_dir + ": not a folder");
   sandbox_setup_t sandbox;
   std::string why_not;
-  if (!build_sandbox_for(o, sandbox, why_not)) return setup_error(why_not);
+  if (!choose_build_isolation(isolation_asked(o), o.bind_dirs,
+                              o.run_uid ? o.run_uid : default_run_uid, build_tmp_bytes, sandbox,
+                              why_not))
+    return setup_error(why_not);
   if (sandbox.kind == sandbox_kind::user && !keep_class_private(o, sandbox, why_not))
     return setup_error(why_not);
   fs::create_directories(o.out_dir, e);

@@ -44,9 +44,6 @@ uint64_t clock_seed() {
          clock_seed_mask;
 }
 
-namespace {
-
-// The isolation that --sandbox asks for.
 isolation_want isolation_asked(const options_t& o) {
   switch (o.sandbox) {
     case sandbox_level_t::automatic: return isolation_want::best;
@@ -57,6 +54,8 @@ isolation_want isolation_asked(const options_t& o) {
   }
   return isolation_want::best;
 }
+
+namespace {
 
 limits_t limits_of(const options_t& o) {
   limits_t l;

@@ -13,6 +13,7 @@
 #include "instances/instances.h"
 #include "options.h"
 #include "reports/results.h"
+#include "running/isolation.h"
 
 // What every program judged with the same options shares: the instances
 // of the seed, the groups with their points and each instance's group.
@@ -30,6 +31,9 @@ bool prepare_judging(const options_t& o, uint64_t seed, judging_t& judging, std:
 // Prints "tamrilo8-hw12k-judge: MESSAGE" on standard error; the exit
 // status of a setup error, 2.
 int setup_error(const std::string& message);
+
+// The isolation that --sandbox asks for.
+isolation_want isolation_asked(const options_t& o);
 
 // A seed from the clock.
 uint64_t clock_seed();

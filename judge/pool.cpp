@@ -115,7 +115,7 @@ std::unique_ptr<pool_t> start_pool(worker_setup_t& s, int jobs, bool fall_back,
     return nullptr;
   }
   // Without bwrap: each run as a user of its own where the judge is root.
-  s.sandbox.kind = geteuid() == 0 ? sandbox_kind::user : sandbox_kind::none;
+  s.sandbox.kind = without_bwrap();
   fprintf(stderr, "tamrilo8-hw12k-judge: warning: bwrap cannot start here, running %s: %s\n",
           s.sandbox.kind == sandbox_kind::user ? "each run as a user of its own instead"
                                                : "without a sandbox",

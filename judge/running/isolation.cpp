@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 
+#include "running/build.h"
 #include "running/program_path.h"
 #include "running/syscall_filter.h"
 #include "util/files.h"
@@ -157,6 +158,10 @@ bool reachable(const std::string& path, uint32_t uid) {
   return stat("/", &root) == 0 && open_to(root, uid, 1);
 }
 
+// The build that tries bwrap for builds: its time and output limits.
+constexpr double trial_build_seconds = 60;
+constexpr size_t trial_build_bytes = 64 << 10;
+
 // How far a look below one folder goes: the entries seen.
 constexpr size_t private_look_entries = 200000;
 
@@ -240,6 +245,48 @@ bool keep_from_runs(const worker_setup_t& setup, std::string& error) {
   return true;
 }
 
+sandbox_kind without_bwrap() { return geteuid() == 0 ? sandbox_kind::user : sandbox_kind::none; }
+
+bool choose_build_isolation(isolation_want want, const std::vector<std::string>& bind_dirs,
+                            uint32_t build_uid, uint64_t tmp_bytes, sandbox_setup_t& s,
+                            std::string& error) {
+  s = sandbox_setup_t{};
+  if (want == isolation_want::none) return true;
+  s.build_uid = build_uid;
+  const bool by_name = want == isolation_want::bwrap || want == isolation_want::strict;
+  const std::string asked =
+      std::string("--sandbox ") + (want == isolation_want::strict ? "strict" : "bwrap");
+  if (want == isolation_want::user) {
+    s.kind = without_bwrap();
+    if (s.kind == sandbox_kind::user) return true;
+    error = std::string("--sandbox user: ") + not_root_text;
+    return false;
+  }
+  s.bwrap = find_in_path("bwrap", getenv("PATH"));
+  if (s.bwrap.empty()) {
+    if (by_name) error = asked + ": bwrap is not installed";
+    s.kind = without_bwrap();
+    return !by_name;
+  }
+  s.kind = sandbox_kind::bwrap;
+  s.place_bytes = tmp_bytes;
+  for (const auto& d : bind_dirs) {
+    const std::string r = real_path(d);
+    if (!r.empty()) s.bind_dirs.push_back(r);
+  }
+  std::string dir = temp_dir() + "/judge-build-check-XXXXXX";
+  if (!mkdtemp(&dir[0])) return true;
+  const build_result_t b = run_build(s, dir, {"true"}, trial_build_seconds, trial_build_bytes);
+  rmdir(dir.c_str());
+  if (b.ok) return true;
+  if (by_name) {
+    error = asked + ": bwrap cannot start here: " + b.output.substr(0, b.output.find('\n'));
+    return false;
+  }
+  s.kind = without_bwrap();
+  return true;
+}
+
 bool processes_limited(const worker_setup_t& setup) {
   return setup.cgroup || setup.sandbox.kind == sandbox_kind::user ||
          (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0);
@@ -294,7 +341,7 @@ bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<st
       setup.sandbox.kind = sandbox_kind::bwrap;
     } else if (want == isolation_want::best) {
       missing.push_back(not_installed_text);
-      if (geteuid() == 0) setup.sandbox.kind = sandbox_kind::user;
+      setup.sandbox.kind = without_bwrap();
     } else {
       error = "--sandbox " + std::string(want == isolation_want::strict ? "strict" : "bwrap") +
               ": " + not_installed_text;
@@ -347,7 +394,7 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
     } else {
       complete = false;
       t += "sandbox: bwrap cannot start here: " + bwrap_hint(failed) + "\n";
-      setup.sandbox.kind = geteuid() == 0 ? sandbox_kind::user : sandbox_kind::none;
+      setup.sandbox.kind = without_bwrap();
     }
   } else {
     complete = false;

@@ -17,6 +17,20 @@ enum class isolation_want {
   none,    // no sandbox (limits still where the machine has them)
 };
 
+// What takes the place of bwrap where it is missing or cannot start: a
+// user of its own for each run and build where the judge is root, else
+// no sandbox.
+sandbox_kind without_bwrap();
+
+// The sandbox of a submission's builds as `want` asks: bwrap, tried once
+// with a build of `true`; where it is missing or cannot start, what
+// without_bwrap gives, unless bwrap was asked for by name (then false with
+// the reason). `bind_dirs` are shown to the builds, `tmp_bytes` is the size
+// of their /tmp, and as root they are the user `build_uid` (build.h).
+bool choose_build_isolation(isolation_want want, const std::vector<std::string>& bind_dirs,
+                            uint32_t build_uid, uint64_t tmp_bytes, sandbox_setup_t& s,
+                            std::string& error);
+
 // Sets the sandbox and memory counting of `setup` to the best that `want`
 // allows here; what is missing goes to `missing` (one piece each). False
 // with the reason when `want` cannot be met.
