@@ -161,8 +161,9 @@ void drop_copy(build_copy_t& c) {
 }
 
 bool make_copy(const std::string& dir, uid_t uid, build_copy_t& c) {
-  std::string top = temp_dir() + "/judge-build-XXXXXX";
-  if (uid == 0 || !mkdtemp(&top[0])) return false;
+  if (uid == 0) return false;
+  const std::string top = private_folder(temp_dir(), "judge-build");
+  if (top.empty()) return false;
   c.top = top;
   c.work = top + "/build";
   const std::string size = "size=" + std::to_string(build_folder_bytes) + ",mode=0711";

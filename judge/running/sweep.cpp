@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/msg.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -231,6 +233,29 @@ void remove_entries_of(const char* dir, uid_t owner) {
 }
 
 }  // namespace
+
+std::string private_folder(const std::string& dir, const std::string& name) {
+  const std::string prefix = name + "-";
+  if (DIR* d = opendir(dir.c_str())) {
+    std::vector<std::string> stale;
+    while (struct dirent* e = readdir(d)) {
+      if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+      char* end = nullptr;
+      const long pid = strtol(e->d_name + prefix.size(), &end, 10);
+      if (pid > 0 && end && *end == '-' && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        stale.push_back(dir + "/" + e->d_name);
+    }
+    closedir(d);
+    for (const auto& path : stale) {
+      struct stat st;
+      if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+      umount2(path.c_str(), MNT_DETACH);
+      remove_directory(path);
+    }
+  }
+  std::string made = dir + "/" + prefix + std::to_string(getpid()) + "-XXXXXX";
+  return mkdtemp(&made[0]) ? made : "";
+}
 
 void end_processes_of(uid_t owner) {
   // As that user, one signal to every process reaches its processes alone,

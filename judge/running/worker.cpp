@@ -103,8 +103,8 @@ bool worker_t::start(std::string& error) {
   if (setup_.sandbox.kind == sandbox_kind::user && setup_.sandbox.copy_dir.empty()) {
     // The runs' user may pass through this folder (no listing) to the
     // program's copies and its working folder, and reach nothing else.
-    std::string dir = setup_.tmp_dir + "/judge-worker-XXXXXX";
-    if (!mkdtemp(&dir[0]) || chmod(dir.c_str(), 0711) != 0) {
+    const std::string dir = private_folder(setup_.tmp_dir, "judge-worker");
+    if (dir.empty() || chmod(dir.c_str(), 0711) != 0) {
       error = "cannot make the runs' folder in " + setup_.tmp_dir + ": " + strerror(errno);
       return false;
     }

@@ -1,0 +1,41 @@
+// What a killed judge left: its private folders (and a file system mounted
+// on one) are removed by the next judge that makes such a folder, and no
+// folder of a process still running is touched.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "running/sweep.h"
+
+TEST(Sweep, PrivateFoldersOfEndedProcessesGo) {
+  char top[] = "/tmp/judge-sweep-test-XXXXXX";
+  ASSERT_TRUE(mkdtemp(top));
+  const std::string dir = top;
+  // A process that has ended, and so a number that names no process now.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string stale = dir + "/judge-x-" + std::to_string(ended) + "-abcdef";
+  const std::string live = dir + "/judge-x-" + std::to_string(getppid()) + "-abcdef";
+  const std::string other = dir + "/judge-x-check-abcdef";
+  for (const auto& d : {stale, live, other}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
+  std::ofstream(stale + "/left") << "x\n";
+  // As root, a file system mounted on the stale folder goes too.
+  const bool mounted =
+      geteuid() == 0 && mount("tmpfs", stale.c_str(), "tmpfs", 0, "size=65536") == 0;
+  if (mounted) std::ofstream(stale + "/on-the-mount") << "x\n";
+  const std::string made = private_folder(dir, "judge-x");
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ(made.rfind(dir + "/judge-x-" + std::to_string(getpid()) + "-", 0), 0u) << made;
+  struct stat st;
+  EXPECT_NE(stat(stale.c_str(), &st), 0) << "the ended process's folder stayed";
+  EXPECT_EQ(stat(live.c_str(), &st), 0);
+  EXPECT_EQ(stat(other.c_str(), &st), 0);
+  remove_directory(dir);
+}
