@@ -47,7 +47,7 @@ fake_run() {
     --bind "$tmp/etc" /etc --bind "$tmp/usr-local" /usr/local --bind "$tmp/tmp" /tmp \
     --dev-bind /proc /proc --dev /dev --ro-bind /sys /sys \
     --bind "$dir" "$mount" "${extra[@]}" \
-    --setenv PATH /usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin --setenv HOME /root --dir /root \
+    --setenv PATH /usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin --setenv HOME /root --perms 0700 --dir /root \
     "$@"
 }
 

@@ -29,11 +29,13 @@ void end_everything(bool whole_namespace, pid_t main, ended_t& main_end);
 // POSIX message queues in /dev/mqueue where that is mounted.
 void remove_ipc_objects();
 
-// For runs as a user of their own (`owner`), outside any namespace: ends
-// every process of that user, removes its System V objects and POSIX
-// message queues, and what it made at the top of the machine's places that
-// everyone may write to (/tmp, /var/tmp, /dev/shm, /run/lock, /var/lock).
-// The caller is root and the user is the runs' alone.
+// For runs and builds as a user of their own (`owner`), outside any
+// namespace: ends every process of that user (the builds', which have no
+// subreaper of their own; a run's processes are the runner's to end),
+// removes its System V objects and POSIX message queues, and what it made
+// at the top of the machine's places that everyone may write to (/tmp,
+// /var/tmp, /dev/shm, /run/lock, /var/lock). The caller is root and the
+// user is the caller's alone (uid_claim.h).
 void end_processes_of(uid_t owner);
 void remove_ipc_objects_of(uid_t owner);
 void remove_files_of(uid_t owner);

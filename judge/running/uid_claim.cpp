@@ -1,10 +1,18 @@
 #include "running/uid_claim.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -21,7 +29,88 @@ std::string lock_folder() {
   return dir;
 }
 
+// Whether the "Uid:" line of /proc/PID/status names `uid` in any field,
+// for a process that has not ended (a zombie can do nothing).
+bool status_names(const char* pid, uint32_t uid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%s/status", pid);
+  FILE* f = fopen(path, "re");
+  if (!f) return false;
+  bool found = false;
+  char line[256];
+  while (fgets(line, sizeof line, f)) {
+    if (strncmp(line, "State:", 6) == 0 && (strchr(line, 'Z') || strchr(line, 'X'))) break;
+    if (strncmp(line, "Uid:", 4) != 0) continue;
+    char* at = line + 4;
+    for (int field = 0; field < 4; ++field) {
+      char* end = nullptr;
+      const unsigned long v = strtoul(at, &end, 10);
+      if (end == at) break;
+      found = found || v == uid;
+      at = end;
+    }
+    break;
+  }
+  fclose(f);
+  return found;
+}
+
+// A child that shows `uid` in the process table until `fd` (the write end
+// of its pipe) closes; -1 when it cannot be started.
+pid_t start_holder(uint32_t uid, int& fd) {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Nothing of the claimer's stays open here: its pipes must end when it
+    // closes them.
+    dup2(p[0], 0);
+    syscall(SYS_close_range, 1u, ~0u, 0u);
+    for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+    if (setresuid(0, uid, 0) != 0) _exit(1);
+    char c;
+    while (read(0, &c, 1) != 0 && errno == EINTR) {
+    }
+    _exit(0);
+  }
+  close(p[0]);
+  if (pid < 0) {
+    close(p[1]);
+    return -1;
+  }
+  fd = p[1];
+  return pid;
+}
+
+void stop_holder(uid_claim_t& c) {
+  if (c.holder_fd >= 0) close(c.holder_fd);
+  if (c.holder > 0) {
+    kill(c.holder, SIGKILL);
+    while (waitpid(c.holder, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  c.holder = -1;
+  c.holder_fd = -1;
+}
+
 }  // namespace
+
+bool uid_in_use(uint32_t uid, pid_t except) {
+  DIR* d = opendir("/proc");
+  if (!d) return false;
+  bool used = false;
+  while (struct dirent* e = readdir(d)) {
+    char* end = nullptr;
+    const long pid = strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0' || pid == except) continue;
+    if (status_names(e->d_name, uid)) {
+      used = true;
+      break;
+    }
+  }
+  closedir(d);
+  return used;
+}
 
 uid_claim_t claim_run_uid(uint32_t base) {
   uid_claim_t c;
@@ -32,17 +121,25 @@ uid_claim_t claim_run_uid(uint32_t base) {
     const std::string path = dir + "/" + std::to_string(uid);
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return c;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      c.uid = uid;
-      c.lock_fd = fd;
-      return c;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      continue;
     }
-    close(fd);
+    // Judges that do not share the lock folder: the number is free when no
+    // process uses it, also once this claim's holder shows it (of two
+    // claimers at once, the later look sees the other's holder).
+    uid_claim_t held;
+    held.uid = uid;
+    held.lock_fd = fd;
+    if (!uid_in_use(uid, -1)) held.holder = start_holder(uid, held.holder_fd);
+    if (held.holder > 0 && !uid_in_use(uid, held.holder)) return held;
+    release_run_uid(held);
   }
   return c;
 }
 
 void release_run_uid(uid_claim_t& c) {
+  stop_holder(c);
   if (c.lock_fd >= 0) close(c.lock_fd);
   c = uid_claim_t{};
 }

@@ -6,6 +6,7 @@
 // files, resuming, shares merged, and the class page as a browser renders it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +99,29 @@ std::string without_timing(const std::string& csv) {
   std::string out;
   for (std::string line; std::getline(in, line);) out += line.substr(0, line.rfind(',')) + "\n";
   return out;
+}
+
+// How many record.txt files stand below `dir`.
+size_t records_in(const std::string& dir) {
+  FILE* p = popen(("find '" + dir + "' -name record.txt 2>/dev/null").c_str(), "r");
+  if (!p) return 0;
+  size_t n = 0;
+  for (int c; (c = fgetc(p)) != EOF;) n += c == '\n';
+  pclose(p);
+  return n;
+}
+
+// Waits until `happened` holds, or until the process `pid` has ended
+// without it; the event decides, the pause between looks does not.
+template <class event_t>
+bool wait_for(event_t happened, pid_t pid) {
+  for (;;) {
+    if (happened()) return true;
+    siginfo_t info{};
+    if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return happened();
+    usleep(10000);
+  }
 }
 
 // Busy loops on every core while they live.
@@ -319,11 +343,29 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
 TEST_F(Class, InterruptedResumedAndRefused) {
   const std::string s = root_ + "/small", out = root_ + "/small-graded";
   mkdir(s.c_str(), 0755);
-  for (const char* name : {"a", "b", "c", "d"})
+  for (const char* name : {"a", "b", "c"})
     put(s + "/" + name + ".c", slurp(kSolutions + "/correct.c"));
-  // Cut short by SIGINT at some point of the grading, then again to the end.
-  const std::string command = kJudge + " " + options() + " --class " + s + " --out " + out;
-  EXPECT_NE(system(("timeout -s INT 2 " + command + " >/dev/null 2>&1").c_str()), 0);
+  // d never ends a run on its own: the class is still being graded when
+  // the first record is written, whatever the machine's speed.
+  put(s + "/d", slurp(kPrograms + "/sleep-forever"), 0755);
+  // Cut short by SIGINT once a record stands, then graded to the end.
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) dup2(null, fd);
+    execl(kJudge.c_str(), kJudge.c_str(), "--per-group", "3", "--seed", "7", "--budget", "8",
+          "--jobs", "2", "--class", s.c_str(), "--out", out.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  EXPECT_TRUE(wait_for([&] { return records_in(out) > 0; }, pid)) << "no record was written";
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_LT(records_in(out), 4u) << "the class was not cut short";
+  put(s + "/d.c", slurp(kSolutions + "/correct.c"));
+  unlink((s + "/d").c_str());
   run_t r = judge(options() + " --class " + s + " --out " + out);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   auto rows = gradebook(out + "/gradebook.csv");

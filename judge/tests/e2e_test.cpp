@@ -580,15 +580,20 @@ std::string run_in_secret_session(const std::string& path, const std::string& ar
   return text;
 }
 
+// The keys of this test process's shares-ipc runs: its own, so that tests
+// beside it in the machine's IPC namespace neither see nor remove them.
+key_t probe_key() { return static_cast<key_t>(0x40000000 + 4 * getpid()); }
+std::string probe_key_arg() { return std::to_string(probe_key()); }
+
 // Removes what shares-ipc leaves in the machine's IPC namespace; true when
 // there was something.
 bool remove_probe_ipc() {
-  const int shm = shmget(0x4a504201, 0, 0), msg = msgget(0x4a504202, 0),
-            sem = semget(0x4a504203, 0, 0);
+  const key_t key = probe_key();
+  const int shm = shmget(key, 0, 0), msg = msgget(key + 1, 0), sem = semget(key + 2, 0, 0);
   if (shm >= 0) shmctl(shm, IPC_RMID, nullptr);
   if (msg >= 0) msgctl(msg, IPC_RMID, nullptr);
   if (sem >= 0) semctl(sem, 0, IPC_RMID);
-  const bool queue = mq_unlink("/judge-probe") == 0;
+  const bool queue = mq_unlink(("/judge-probe-" + probe_key_arg()).c_str()) == 0;
   return shm >= 0 || msg >= 0 || sem >= 0 || queue;
 }
 
@@ -619,10 +624,11 @@ TEST(Sealed, KernelStateIsFresh) {
     const char* sandbox;
     int status;  // the judge's status: 0 when every run solved its instance
   };
-  std::vector<row> rows = {{keyring, secret, "none", 0}, {program("shares-ipc"), "", "none", 1}};
+  std::vector<row> rows = {{keyring, secret, "none", 0},
+                           {program("shares-ipc"), probe_key_arg(), "none", 1}};
   if (sandbox_works())
-    rows.insert(rows.end(),
-                {{keyring, secret, "bwrap", 0}, {program("shares-ipc"), "", "bwrap", 0}});
+    rows.insert(rows.end(), {{keyring, secret, "bwrap", 0},
+                             {program("shares-ipc"), probe_key_arg(), "bwrap", 0}});
   for (const auto& r : rows) {
     std::vector<std::string> args = {"--count", "3",         "--seed",  "1",      "--jobs",
                                      "1",       "--sandbox", r.sandbox, r.program};
@@ -676,16 +682,16 @@ TEST(Sealed, TimeCountsEveryProcess) {
 
 namespace {
 
-// The processes of the user `uid`, and the entries at the top of the
-// machine's shared places that it owns.
-int left_by(uid_t uid) {
+// The processes of the users `low` to `high`, and the entries at the top
+// of the machine's shared places that they own.
+int left_by(uid_t low, uid_t high) {
   int n = 0;
   for (const char* dir : {"/proc", "/tmp", "/var/tmp", "/dev/shm"}) {
     DIR* d = opendir(dir);
     while (struct dirent* e = d ? readdir(d) : nullptr) {
       struct stat st;
       if (e->d_name[0] != '.' && stat((std::string(dir) + "/" + e->d_name).c_str(), &st) == 0 &&
-          st.st_uid == uid)
+          st.st_uid >= low && st.st_uid <= high)
         ++n;
     }
     if (d) closedir(d);
@@ -712,6 +718,9 @@ TEST(Sealed, UserLevel) {
   const std::string hidden = temp_dir(), home = temp_dir(), judge_copy = hidden + "/judge";
   ASSERT_EQ(system(("cp '" + kJudge + "' '" + judge_copy + "'").c_str()), 0);
   const std::string tag = "judge-user-" + std::to_string(getpid());
+  // User numbers that no other test gives its runs: what they leave is
+  // this test's.
+  const uid_t base = 2147470000u, run_uid_range = 1024;  // the judge takes base down
   remove_probe_ipc();
   struct row {
     const char* program;
@@ -721,7 +730,7 @@ TEST(Sealed, UserLevel) {
   };
   const row rows[] = {
       {"reads-keyring", std::string("key:") + kSecretKey, 0, ""},
-      {"shares-ipc", "", 0, ""},
+      {"shares-ipc", probe_key_arg(), 0, ""},
       {"leaves-files", tag, 0, ""},
       {"writes-outside", home, 0, ""},
       {"looks-around", "host:" + kPrograms, 0, ""},
@@ -730,8 +739,10 @@ TEST(Sealed, UserLevel) {
   };
   for (const auto& r : rows) {
     std::vector<std::string> args = {
-        "--sandbox",   "user", "--count",     "3",           "--seed",          "1", "--jobs", "1",
-        "--per-group", "0",    "--no-corpus", "--no-shrink", program(r.program)};
+        "--sandbox",   "user",        "--run-uid",       std::to_string(base),
+        "--count",     "3",           "--seed",          "1",
+        "--jobs",      "1",           "--per-group",     "0",
+        "--no-corpus", "--no-shrink", program(r.program)};
     if (!r.arg.empty()) args.push_back(r.arg);
     result j = judge_at(judge_copy, args, "", home, "", join_secret_session);
     EXPECT_EQ(j.status, r.status) << r.program << "\n" << j.out << j.err;
@@ -742,7 +753,7 @@ TEST(Sealed, UserLevel) {
     }
     EXPECT_EQ(running(program(r.program)), 0) << r.program;
     EXPECT_FALSE(remove_probe_ipc()) << r.program;
-    EXPECT_EQ(left_by(2147470000u), 0) << r.program;
+    EXPECT_EQ(left_by(base - run_uid_range + 1, base), 0) << r.program;
   }
   struct stat st;
   EXPECT_NE(stat((home + "/judge-escape-probe").c_str(), &st), 0);

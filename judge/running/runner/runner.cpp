@@ -14,8 +14,8 @@
 // runner; its own session and process group; where given, a control group
 // of its own (the runs' group of the worker's, cgroup.h), an IPC namespace
 // of its own and a user of its own (not the runner's, with no capability;
-// outside a sandbox, every process, IPC object and shared file of that user
-// is removed after the run);
+// outside a sandbox, every IPC object and shared file of that user is
+// removed after the run);
 // a new session keyring, linked to none of the runner's; the system-call
 // filter (syscall_filter.h); limits on CPU time per process, file size,
 // core files and, where asked, address space and processes; no descriptor
@@ -201,7 +201,6 @@ void give_input(int& fd, const std::string& instance, size_t& sent) {
 // The judge is gone: end the run and the runner.
 [[noreturn]] void abandon(const runner_t& r, pid_t main) {
   ended_t ignored;
-  if (r.cfg.own_user) end_processes_of(r.cfg.run_uid);
   end_everything(r.cfg.namespace_init, main, ignored);
   if (!r.cfg.namespace_init) remove_directory(r.dir);
   if (r.cfg.own_user) {
@@ -317,7 +316,9 @@ void watch_run(const runner_t& r, pid_t pid, const std::string& instance, run_fd
 // empties every place it could write to.
 void end_run(const runner_t& r, pid_t pid, run_fds_t& fds, run_t& run, ended_t& main_end,
              bool out_open, bool err_open, uint64_t& total) {
-  if (r.cfg.own_user) end_processes_of(r.cfg.run_uid);
+  // Every process of the run is below the runner (its subreaper), or in
+  // its namespace: the runner ends its own processes and nobody else's,
+  // whatever user numbers other judges of the machine give their runs.
   end_everything(r.cfg.namespace_init, pid, main_end);
   for (int* fd : {&fds.input, &fds.listener})
     if (*fd >= 0) close(*fd);
