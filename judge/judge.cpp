@@ -24,6 +24,7 @@
 #include "reports/shell_quote.h"
 #include "reports/text_report.h"
 #include "running/isolation.h"
+#include "running/processors.h"
 #include "running/program_path.h"
 #include "util/clock.h"
 #include "util/files.h"
@@ -434,10 +435,14 @@ std::unique_ptr<pool_t> start_workers(const options_t& o, size_t instance_count,
   worker_setup_t setup;
   std::vector<std::string> missing;
   if (!worker_setup_for(o, program, setup, missing, error)) return nullptr;
-  long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  int jobs = o.jobs ? o.jobs : static_cast<int>(cores > 0 ? cores : 1);
-  jobs = static_cast<int>(
-      std::min<size_t>(static_cast<size_t>(jobs), std::max<size_t>(instance_count, 1)));
+  // One worker per processor the judge may use, unless --jobs says.
+  const processors_t processors = usable_processors();
+  int jobs = o.jobs ? o.jobs : processors.count;
+  if (!o.jobs) r.jobs_by = std::string("the processors the judge may use, by ") + processors.by;
+  if (static_cast<size_t>(jobs) > std::max<size_t>(instance_count, 1)) {
+    jobs = static_cast<int>(std::max<size_t>(instance_count, 1));
+    r.jobs_by = "one per instance";
+  }
   std::unique_ptr<pool_t> pool =
       start_pool(setup, jobs, isolation_asked(o) == isolation_want::best, missing, error);
   if (!pool) return nullptr;

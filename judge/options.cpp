@@ -189,7 +189,7 @@ const option_row_t option_table[] = {
     {"--cases", nullptr, takes_value, "DIR", TEXT_FIELD(cases_dir), "also judge every DIR/NAME.in",
      nullptr, false, true, 8, 9, false},
     {"--jobs", nullptr, takes_value, "N", COUNT_FIELD(jobs, 1, 256, "a number from 1 to 256"),
-     "runs in parallel (default: the number of cores)", nullptr, false, false, 0, 0, false},
+     "runs in parallel (default: the processors it may use)", nullptr, false, false, 0, 0, false},
     {"--time-limit", nullptr, takes_value, "S", SECONDS_FIELD(time_limit, 3600),
      "processor time per run in seconds (default %D); a run\nends after %W times as long in wall "
      "time all the same",

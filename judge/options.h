@@ -26,7 +26,7 @@ struct options_t {
   uint64_t count = 1000;  // random instances
   uint64_t seed = 0;
   bool seed_given = false;
-  int jobs = 0;  // 0: the number of cores
+  int jobs = 0;  // 0: the processors the judge may use (running/processors.h)
   bool stop_on_first = false;
   bool no_shrink = false;
   double time_limit = 2;  // seconds

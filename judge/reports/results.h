@@ -47,6 +47,7 @@ struct results_t {
   uint64_t seed = 0;
   uint64_t count = 0;  // random instances asked for
   int jobs = 0;
+  std::string jobs_by;       // what chose the number of jobs where --jobs did not
   std::string sandbox;       // "bwrap" or "none"
   std::string sandbox_note;  // what of the isolation is missing, and why
   limits_t limits;

@@ -143,12 +143,13 @@ void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t file
   const std::string processes =
       r.processes_limited ? std::to_string(r.limits.processes) + " processes" : "no process limit";
   fprintf(f,
-          "limits: %s, %s memory (%s), %s output and file size, %s, %s disk per place; %d %s; "
+          "limits: %s, %s memory (%s), %s output and file size, %s, %s disk per place; %d %s%s; "
           "sandbox %s%s\n",
           seconds_text(r.limits.time_seconds).c_str(), mb(r.limits.memory_bytes).c_str(),
           r.memory_resident ? "resident" : "address space", mb(r.limits.output_bytes).c_str(),
           processes.c_str(), mb(r.limits.place_bytes).c_str(), r.jobs, r.jobs == 1 ? "job" : "jobs",
-          r.sandbox.c_str(), r.sandbox_note.empty() ? "" : (" (" + r.sandbox_note + ")").c_str());
+          r.jobs_by.empty() ? "" : (" (" + r.jobs_by + ")").c_str(), r.sandbox.c_str(),
+          r.sandbox_note.empty() ? "" : (" (" + r.sandbox_note + ")").c_str());
   fflush(f);
 }
 

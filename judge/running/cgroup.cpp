@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,7 +31,8 @@ bool has_word(const std::string& list, const std::string& word) {
 
 // The judge's own group in the hierarchy that has `controller` (v1), or in
 // the unified hierarchy for an empty controller (v2); "" when there is none.
-std::string own_group(const std::string& controller) {
+// Where `mount` is given, the hierarchy's mount point goes there.
+std::string own_group(const std::string& controller, std::string* mount = nullptr) {
   std::string path;
   bool found = false;
   std::ifstream cg("/proc/self/cgroup");
@@ -62,9 +64,18 @@ std::string own_group(const std::string& controller) {
       if (rel.compare(0, root.size(), root) != 0) continue;
       rel = rel.substr(root.size());
     }
+    if (mount) *mount = left[4];
     return left[4] + (rel == "/" ? "" : rel);
   }
   return "";
+}
+
+// The first line of a small file, or "".
+std::string first_line(const std::string& path) {
+  std::ifstream f(path);
+  std::string line;
+  std::getline(f, line);
+  return line;
 }
 
 bool write_file(const std::string& path, const std::string& text) {
@@ -333,4 +344,37 @@ bool cgroup_join(const std::vector<int>& fds) {
   for (int fd : fds)
     if (write(fd, "0", 1) != 1) return false;
   return true;
+}
+
+double cpu_quota_processors(long long quota_us, long long period_us) {
+  if (quota_us <= 0 || period_us <= 0) return 0;
+  return static_cast<double>(quota_us) / static_cast<double>(period_us);
+}
+
+double cgroup_cpu_quota() {
+  // The smallest quota of the judge's group and the groups above it.
+  double fewest = 0;
+  auto take = [&](double q) {
+    if (q > 0 && (fewest == 0 || q < fewest)) fewest = q;
+  };
+  // The cpu controller's own hierarchy (v1) where it has one, else the
+  // unified one (v2; on a hybrid machine that one may lack the controller).
+  std::string mount;
+  std::string dir = own_group("cpu", &mount);
+  const bool v2 = dir.empty();
+  if (v2) dir = own_group("", &mount);
+  for (; !dir.empty() && dir.size() >= mount.size(); dir = dir.substr(0, dir.rfind('/'))) {
+    long long quota = 0, period = 0;
+    if (v2) {
+      const std::string line = first_line(dir + "/cpu.max");
+      if (sscanf(line.c_str(), "%lld %lld", &quota, &period) == 2)
+        take(cpu_quota_processors(quota, period));
+    } else {
+      quota = atoll(first_line(dir + "/cpu.cfs_quota_us").c_str());
+      period = atoll(first_line(dir + "/cpu.cfs_period_us").c_str());
+      take(cpu_quota_processors(quota, period));
+    }
+    if (dir == mount) break;
+  }
+  return fewest;
 }

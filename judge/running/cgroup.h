@@ -57,3 +57,11 @@ void cgroup_kill_runs(const cgroup_t& group);
 // cgroup.procs files are open at `fds`. Only async-signal-safe calls, for
 // use between fork and exec.
 bool cgroup_join(const std::vector<int>& fds);
+
+// How many processors the CPU quota of the judge's own group (and of the
+// groups above it) grants, the smallest: cpu.cfs_quota_us over
+// cpu.cfs_period_us (v1), cpu.max (v2); 0 where there is no quota.
+double cgroup_cpu_quota();
+// The processors a quota of `quota_us` in each `period_us` grants; 0 for
+// none (a quota of -1, or "max").
+double cpu_quota_processors(long long quota_us, long long period_us);

@@ -10,6 +10,7 @@
 #include <linux/keyctl.h>
 #include <mqueue.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
 #include <sys/sem.h>
@@ -864,6 +865,39 @@ TEST(Judge, FailsOnEveryInput) {
   EXPECT_NE(j.out.find("Syntax error"), std::string::npos) << j.out;
   EXPECT_NE(j.out.find("not run: the program fails on every input"), std::string::npos) << j.out;
   remove_tree(dir);
+}
+
+// Without --jobs, one worker per processor the judge may use: under an
+// affinity of one processor, one; in a control group whose CPU quota is
+// one processor, one, and the header says which decided.
+TEST(Judge, JobsFollowTheProcessorsItMayUse) {
+  const std::vector<std::string> args = {"--count", "1", "--no-shrink", program("correct")};
+  result j = judge(args, "", "", "", [] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  });
+  EXPECT_EQ(j.status, 0) << j.out << j.err;
+  EXPECT_NE(j.out.find("; 1 job (the processors the judge may use, by its CPU affinity);"),
+            std::string::npos)
+      << j.out;
+  cpu_set_t all;
+  if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < 2)
+    GTEST_SKIP() << "one processor: the quota cannot be told from the affinity";
+  const std::string cpu = "/sys/fs/cgroup/cpu";
+  const std::string group = cpu + "/judge-test-quota-" + std::to_string(getpid());
+  if (geteuid() != 0 || mkdir(group.c_str(), 0755) != 0)
+    GTEST_SKIP() << "no cgroup v1 cpu hierarchy to make a group in here";
+  std::ofstream(group + "/cpu.cfs_period_us") << "100000";
+  std::ofstream(group + "/cpu.cfs_quota_us") << "100000";
+  j = judge(args, "", "", "", [&] { std::ofstream(group + "/cgroup.procs") << getpid(); });
+  rmdir(group.c_str());
+  EXPECT_EQ(j.status, 0) << j.out << j.err;
+  EXPECT_NE(j.out.find("; 1 job (the processors the judge may use, by its control group's CPU "
+                       "quota);"),
+            std::string::npos)
+      << j.out;
 }
 
 // A run at the time limit is run again, alone, before it counts: a program
