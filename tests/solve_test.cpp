@@ -75,6 +75,53 @@ TEST_F(Solve, TenMillionOperandsNeedNoStackNorMemoryPerOperand) {
   }
 }
 
+// The terms after a product are read by the quick path for single names:
+// it must take blanks, tabs and newlines where the general path takes them
+// and stop at everything else (a carriage return, a vertical tab, a form
+// feed before an operator or a name), whatever the pieces the input comes
+// in; 1 x 1 and 2 x 2 (the element-wise sum).
+TEST_F(Solve, TermsAfterAProductReadAsTheGeneralPathReadsThem) {
+  const struct {
+    const char* expr;
+    const char* one;   // with A=[1] B=[2] C=[3]
+    const char* four;  // with A=[1 1; 1 1] B=[2 0; 0 2] C=[3 3; 3 3]
+  } table[] = {
+      {"A*B+C+A\n", "[6]\n", "[6 6; 6 6]\n"},
+      {"A*B-C-A\n", "[-2]\n", "[-2 -2; -2 -2]\n"},
+      {"A*B+ \tC \t+\t A\n", "[6]\n", "[6 6; 6 6]\n"},
+      {"A*B+C\n+A\n", "[6]\n", "[6 6; 6 6]\n"},
+      {"A*B+C\n\n\t+A\n", "[6]\n", "[6 6; 6 6]\n"},
+      {"A*B+C-A\t\n\t+B", "[6]\n", "[6 4; 4 6]\n"},
+      {"A*B+C+A \n", "[6]\n", "[6 6; 6 6]\n"},
+      {"A*B+C\r+A\n", "", ""},
+      {"A*B+C\r\n+A\n", "", ""},
+      {"A*B+C \r+A\n", "", ""},
+      {"A*B+C\v+A\n", "", ""},
+      {"A*B+C\f+A\n", "", ""},
+      {"A*B+\rC+A\n", "", ""},
+      {"A*B+C+A\r\n", "", ""},
+      {"A*B+C+\nA\n", "", ""},
+      {"A*B+C+Z+A\n", "", ""},
+      {"A*B+C+D+A\n", "", ""},
+  };
+  for (const auto& t : table) {
+    for (bool wide : {false, true}) {
+      const std::string defs = wide ? "A=[1 1; 1 1]\nB=[2 0; 0 2]\nC=[3 3; 3 3]\nD=[1]\n\n"
+                                    : "A=[1]\nB=[2]\nC=[3]\nD=[1 2]\n\n";
+      const std::string want = wide ? t.four : t.one;
+      for (size_t piece : {1, 2, 3, 5, 7, 64}) {
+        string_input in(defs + t.expr, piece, 64);
+        string_output out(1 << 12);
+        const int status = solve(in.in, out.out);
+        out_finish(out.out);
+        EXPECT_EQ(status, want.empty() ? INPUT_ERROR_STATUS : 0) << t.expr << " in " << piece;
+        EXPECT_EQ(out.text, want) << t.expr << " in pieces of " << piece;
+        matFreeAll();
+      }
+    }
+  }
+}
+
 TEST_F(Solve, LongFailingExpressionsReleaseEverything) {
   std::string result;
   EXPECT_EQ(run("A=[1 2]\nB=[1; 2]\n\n" + repeat("A*B*A+", 100000) + "B", result), 100);
