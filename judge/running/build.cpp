@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -236,8 +237,12 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
   for (const auto& w : full) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
   const double start = now();
+  const pid_t judge = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    // Ended with the judge (bwrap asks for it only once it runs).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != judge) _exit(126);
     setpgid(0, 0);
     if (grouped && !cgroup_join(group.run_join_fds)) _exit(126);
     int null = open("/dev/null", O_RDONLY);

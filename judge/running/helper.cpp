@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,8 +33,13 @@ bool helper_start(const std::vector<std::string>& argv, int err_fd, helper_t& h,
   args.push_back(nullptr);
   const std::string exec_path =
       extras.exec_fd >= 0 ? "/proc/self/fd/" + std::to_string(extras.exec_fd) : argv[0];
+  const pid_t judge = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    if (extras.die_with_starter) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != judge) _exit(127);  // the judge ended before the line above
+    }
     int e = 0;
     if (extras.join)
       for (int fd : *extras.join)

@@ -132,6 +132,7 @@ bool worker_t::start(std::string& error) {
   if (group_.cpu_fd >= 0) extras.keep_fds.push_back(group_.cpu_fd);
   if (sandboxed) {
     command = sandbox_command(setup_.sandbox, image, files);
+    extras.die_with_starter = true;  // bwrap's --die-with-parent, without its gap
     extras.keep_fds.push_back(image);
     extras.keep_fds.insert(extras.keep_fds.end(), files.begin(), files.end());
   } else {

@@ -6,7 +6,9 @@
 // files, resuming, shares merged, and the class page as a browser renders it.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -526,5 +528,96 @@ TEST(ClassUserLevel, GradedAndPrivate) {
   r.err = slurp(d + "/e");
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find("chmod o-rwx '" + s + "'"), std::string::npos) << r.err;
+  EXPECT_EQ(system(("rm -rf '" + d + "'").c_str()), 0);
+}
+
+namespace {
+
+// The processes below this one (its subreaper's orphans among them), each
+// as "PID command line".
+std::vector<std::string> my_descendants() {
+  std::map<long, long> parent;
+  std::map<long, std::string> command;
+  DIR* d = opendir("/proc");
+  while (struct dirent* e = d ? readdir(d) : nullptr) {
+    char* end = nullptr;
+    const long pid = strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end) continue;
+    const std::string stat = slurp("/proc/" + std::string(e->d_name) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.size() < close + 4) continue;
+    if (stat[close + 2] == 'Z') continue;  // ended, not yet reaped
+    parent[pid] = strtol(stat.c_str() + close + 4, nullptr, 10);
+    std::string c = slurp("/proc/" + std::string(e->d_name) + "/cmdline");
+    std::replace(c.begin(), c.end(), '\0', ' ');
+    command[pid] = c;
+  }
+  if (d) closedir(d);
+  std::vector<std::string> found;
+  for (const auto& [pid, ppid] : parent) {
+    long up = ppid;
+    for (int depth = 0; up > 1 && up != getpid() && depth < 64; ++depth)
+      up = parent.count(up) ? parent[up] : 0;
+    if (up == getpid()) found.push_back(std::to_string(pid) + " " + command[pid]);
+  }
+  return found;
+}
+
+}  // namespace
+
+// A judge killed outright (SIGKILL) in the middle of a class, while it
+// builds and runs (after the first student, the fourth, and while the
+// last, which never ends a run on its own, is run): a little later
+// nothing it started is left, at the
+// sandbox level the machine gives and, as root, at the user level. This
+// process is the subreaper of all that the judge leaves, so it sees it all.
+TEST(ClassKilled, LeavesNoProcess) {
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  char top[] = "/tmp/judge-class-killed-XXXXXX";
+  ASSERT_TRUE(mkdtemp(top));
+  const std::string d = top, s = d + "/sub";
+  mkdir(s.c_str(), 0700);
+  for (const char* name : {"a", "b", "c", "d", "e", "f"})
+    put(s + "/" + name + ".c", slurp(kSolutions + "/correct.c"));
+  put(s + "/z", slurp(kPrograms + "/sleep-forever"), 0755);
+  const std::string judge_copy = d + "/judge";  // private, for the user level
+  ASSERT_EQ(system(("cp '" + kJudge + "' '" + judge_copy + "'").c_str()), 0);
+  std::vector<std::string> levels = {"auto"};
+  if (geteuid() == 0) levels.push_back("user");
+  for (const std::string& level : levels) {
+    for (size_t graded : {1, 4, 6}) {
+      const std::string out = d + "/out-" + level + "-" + std::to_string(graded);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2}) dup2(null, fd);
+        execl(judge_copy.c_str(), judge_copy.c_str(), "--sandbox", level.c_str(), "--per-group",
+              "3", "--seed", "7", "--jobs", "2", "--class", s.c_str(), "--out", out.c_str(),
+              (char*)nullptr);
+        _exit(127);
+      }
+      // Killed once students are graded and more than the judge itself
+      // runs (its workers, a build, a run).
+      EXPECT_TRUE(
+          wait_for([&] { return records_in(out) >= graded && my_descendants().size() > 1; }, pid))
+          << level << " " << graded;
+      const size_t before = my_descendants().size();
+      kill(pid, SIGKILL);
+      ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+      // What it leaves ends on its own (a death signal, a closed pipe):
+      // look until nothing is left, or long after any of that could take.
+      std::vector<std::string> left;
+      for (int look = 0; look < 3000 && !(left = my_descendants()).empty(); ++look) {
+        usleep(20000);
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+      }
+      std::string names;
+      for (const auto& p : left) names += "\n  " + p;
+      EXPECT_TRUE(left.empty()) << level << " after " << graded << " graded: of " << before
+                                << ", left" << names;
+    }
+  }
   EXPECT_EQ(system(("rm -rf '" + d + "'").c_str()), 0);
 }
