@@ -4,8 +4,10 @@
 # nothing of /run or /tmp: one where bwrap cannot start (every run and build
 # a user of its own, swept by user), one in bwrap as root (its runs too a
 # user of their own). Each grades a class quietly, alone; then both at
-# once, each with the same user numbers asked for. Every gradebook at once
-# equals its quiet one: neither judge reached the other's runs.
+# once, each with the same user numbers asked for. Then a judge in a
+# process namespace of its own beside one outside it, sharing the control
+# groups. Every gradebook at once equals its quiet one: neither judge
+# reached the other's runs.
 #   two_judges_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -59,5 +61,34 @@ for m in user bwrap; do
   fi
 done
 cat "$tmp/user/work/together/gradebook.csv"
+
+# Two judges that share the control groups but not the process numbers:
+# one in a process namespace of its own (its number there is one that no
+# process of the machine has), grading the class, while another, outside,
+# starts again and again (each start clears the groups of judges that have
+# ended).
+pidns=$tmp/pidns
+mkdir -p "$pidns"
+cp -R "$tmp/bwrap/work/class" "$pidns/class"
+judge=$build/judge/tamrilo8-hw12k-judge
+"$judge" --per-group 4 --seed 5 --jobs 2 --no-shrink --class "$pidns/class" --out "$pidns/quiet" >/dev/null
+if unshare --pid --fork --mount-proc true 2>/dev/null; then
+  unshare --pid --fork --mount-proc sh -c '
+    echo $(($(cat /proc/sys/kernel/pid_max) - 100)) >/proc/sys/kernel/ns_last_pid
+    "$1" --per-group 4 --seed 5 --jobs 2 --no-shrink --class "$2/class" --out "$2/inner"' \
+    sh "$judge" "$pidns" >"$pidns/inner.log" 2>&1 &
+  inner=$!
+  while kill -0 "$inner" 2>/dev/null; do
+    "$judge" --count 1 --no-corpus --per-group 0 --jobs 1 "$build/judge/tests/programs/bin/correct" \
+      >/dev/null 2>&1 || true
+  done
+  wait "$inner" || { cat "$pidns/inner.log"; status=1; }
+  if ! diff <(book "$pidns/quiet/gradebook.csv") <(book "$pidns/inner/gradebook.csv"); then
+    echo "the judge in a process namespace of its own graded otherwise beside the other"
+    status=1
+  fi
+else
+  echo "no process namespace can be made here: the control groups' part is left out"
+fi
 [ "$status" = 0 ] && echo "two judges at once: ok"
 exit "$status"

@@ -93,9 +93,24 @@ bool exists(const std::string& path) {
 
 const char group_prefix[] = "box-";
 
+// The judge's process namespace, as a number: judges of other namespaces
+// may make groups beside this one's, and their process numbers mean
+// nothing here.
+std::string pid_namespace() {
+  struct stat st;
+  return stat("/proc/self/ns/pid", &st) == 0 ? std::to_string(st.st_ino) : "0";
+}
+
+// "box-NAMESPACE-PID-": the start of the names of the groups that the
+// judge PID of this namespace makes.
+std::string name_start(long pid) {
+  static const std::string ns = pid_namespace();
+  return group_prefix + ns + "-" + std::to_string(pid) + "-";
+}
+
 std::string new_name() {
   static std::atomic<unsigned> next{0};
-  return group_prefix + std::to_string(getpid()) + "-" + std::to_string(next++);
+  return name_start(getpid()) + std::to_string(next++);
 }
 
 // The names of the groups inside a worker's.
@@ -112,15 +127,19 @@ void remove_group(const std::string& dir) {
   for (int i = 0; i < 200 && rmdir(dir.c_str()) != 0 && errno == EBUSY; ++i) usleep(1000);
 }
 
-// Removes the groups that a judge which no longer runs left below `parent`
-// (one ended by SIGKILL, say).
+// Removes the groups that a judge of this process namespace which no
+// longer runs left below `parent` (one ended by SIGKILL, say). The groups
+// of judges in other namespaces are theirs to remove.
 void remove_stale(const std::string& parent) {
   DIR* d = opendir(parent.c_str());
   if (!d) return;
+  const std::string ours = name_start(0);
+  const std::string prefix = ours.substr(0, ours.size() - 2);  // "box-NAMESPACE-"
   while (struct dirent* e = readdir(d)) {
-    if (strncmp(e->d_name, group_prefix, sizeof group_prefix - 1) != 0) continue;
-    const long pid = strtol(e->d_name + sizeof group_prefix - 1, nullptr, 10);
-    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+    if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    char* end = nullptr;
+    const long pid = strtol(e->d_name + prefix.size(), &end, 10);
+    if (pid > 0 && *end == '-' && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
       remove_group(parent + "/" + e->d_name);
   }
   closedir(d);
