@@ -91,7 +91,7 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-const char group_prefix[] = "box-";
+const char group_prefix[] = "judge-";
 
 // The judge's process namespace, as a number: judges of other namespaces
 // may make groups beside this one's, and their process numbers mean
@@ -101,8 +101,10 @@ std::string pid_namespace() {
   return stat("/proc/self/ns/pid", &st) == 0 ? std::to_string(st.st_ino) : "0";
 }
 
-// "box-NAMESPACE-PID-": the start of the names of the groups that the
-// judge PID of this namespace makes.
+// "judge-NAMESPACE-PID-": the start of the names of the groups that the
+// judge PID of this namespace makes. (Judges of earlier versions named
+// theirs "box-PID-N" and clear every such name whose number is no process
+// of theirs, so this one's names must not start so.)
 std::string name_start(long pid) {
   static const std::string ns = pid_namespace();
   return group_prefix + ns + "-" + std::to_string(pid) + "-";
@@ -134,7 +136,7 @@ void remove_stale(const std::string& parent) {
   DIR* d = opendir(parent.c_str());
   if (!d) return;
   const std::string ours = name_start(0);
-  const std::string prefix = ours.substr(0, ours.size() - 2);  // "box-NAMESPACE-"
+  const std::string prefix = ours.substr(0, ours.size() - 2);  // "judge-NAMESPACE-"
   while (struct dirent* e = readdir(d)) {
     if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
     char* end = nullptr;

@@ -598,12 +598,22 @@ bool remove_probe_ipc() {
   return shm >= 0 || msg >= 0 || sem >= 0 || queue;
 }
 
-// The System V shared memory segments of the machine's IPC namespace.
+// The System V shared memory segments of the machine's IPC namespace that
+// are as large as those fills-ipc-memory makes (16 MB; the other tests'
+// probes make small ones, and may do so meanwhile).
 int shared_memory_segments() {
   std::ifstream f("/proc/sysvipc/shm");
-  int lines = 0;
-  for (std::string line; std::getline(f, line);) ++lines;
-  return lines > 0 ? lines - 1 : 0;
+  int found = 0;
+  std::string line;
+  std::getline(f, line);  // the heading
+  while (std::getline(f, line)) {
+    std::istringstream fields(line);
+    long long key, id, size = 0;
+    std::string perms;
+    fields >> key >> id >> perms >> size;
+    found += size == 16ll << 20;
+  }
+  return found;
 }
 
 }  // namespace
