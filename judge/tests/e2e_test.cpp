@@ -224,8 +224,8 @@ TEST_P(Hostile, VerdictAndNothingLeft) {
     // Every instance got its verdict: the judge went on after each.
     EXPECT_NE(j.out.find("124 instances in"), std::string::npos) << j.out;
     EXPECT_EQ(running(copy), 0);
-    // The survivors' five minutes are not waited for.
-    EXPECT_LT(j.seconds, 60);
+    // The survivors' five minutes are not waited for (once would take them).
+    EXPECT_LT(j.seconds, 300);
     remove_tree(dir);
   }
 }

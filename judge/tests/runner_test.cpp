@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 
 #include "running/helper.h"
@@ -96,7 +97,7 @@ TEST_P(Runner, TimeLimit) {
   WORKER(w, "sleep 5", l);
   run_t r = run(*w, "");
   EXPECT_TRUE(r.time_exceeded);
-  EXPECT_LT(r.wall_seconds, 2);
+  EXPECT_EQ(r.outcome.signal, SIGKILL);  // ended by the wall-time limit, not by its own end
   l.time_seconds = 1;
   WORKER(busy, "while :; do :; done", l);
   EXPECT_TRUE(run(*busy, "").time_exceeded);
