@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "running/owner_tag.h"
+
 namespace {
 
 std::vector<std::string> split(const std::string& s, char sep) {
@@ -93,26 +95,12 @@ bool exists(const std::string& path) {
 
 const char group_prefix[] = "judge-";
 
-// The judge's process namespace, as a number: judges of other namespaces
-// may make groups beside this one's, and their process numbers mean
-// nothing here.
-std::string pid_namespace() {
-  struct stat st;
-  return stat("/proc/self/ns/pid", &st) == 0 ? std::to_string(st.st_ino) : "0";
-}
-
-// "judge-NAMESPACE-PID-": the start of the names of the groups that the
-// judge PID of this namespace makes. (Judges of earlier versions named
+// "judge-NAMESPACE-PID-N" (owner_tag.h). Judges of earlier versions named
 // theirs "box-PID-N" and clear every such name whose number is no process
-// of theirs, so this one's names must not start so.)
-std::string name_start(long pid) {
-  static const std::string ns = pid_namespace();
-  return group_prefix + ns + "-" + std::to_string(pid) + "-";
-}
-
+// of theirs, so these names must not start so.
 std::string new_name() {
   static std::atomic<unsigned> next{0};
-  return name_start(getpid()) + std::to_string(next++);
+  return group_prefix + owner_tag() + "-" + std::to_string(next++);
 }
 
 // The names of the groups inside a worker's.
@@ -135,15 +123,8 @@ void remove_group(const std::string& dir) {
 void remove_stale(const std::string& parent) {
   DIR* d = opendir(parent.c_str());
   if (!d) return;
-  const std::string ours = name_start(0);
-  const std::string prefix = ours.substr(0, ours.size() - 2);  // "judge-NAMESPACE-"
-  while (struct dirent* e = readdir(d)) {
-    if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-    char* end = nullptr;
-    const long pid = strtol(e->d_name + prefix.size(), &end, 10);
-    if (pid > 0 && *end == '-' && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-      remove_group(parent + "/" + e->d_name);
-  }
+  while (struct dirent* e = readdir(d))
+    if (made_by_ended_process(e->d_name, group_prefix)) remove_group(parent + "/" + e->d_name);
   closedir(d);
 }
 

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "running/owner_tag.h"
+
 namespace {
 
 // Empties the directory open at fd and closes fd. Works without recursion
@@ -235,16 +237,14 @@ void remove_entries_of(const char* dir, uid_t owner) {
 }  // namespace
 
 std::string private_folder(const std::string& dir, const std::string& name) {
-  const std::string prefix = name + "-";
+  // "NAME@NAMESPACE-PID-XXXXXX": judges of earlier versions named theirs
+  // "NAME-PID-XXXXXX" and clear every such name whose number is no process
+  // of theirs, so these names must not start so.
+  const std::string prefix = name + "@";
   if (DIR* d = opendir(dir.c_str())) {
     std::vector<std::string> stale;
-    while (struct dirent* e = readdir(d)) {
-      if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-      char* end = nullptr;
-      const long pid = strtol(e->d_name + prefix.size(), &end, 10);
-      if (pid > 0 && end && *end == '-' && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-        stale.push_back(dir + "/" + e->d_name);
-    }
+    while (struct dirent* e = readdir(d))
+      if (made_by_ended_process(e->d_name, prefix)) stale.push_back(dir + "/" + e->d_name);
     closedir(d);
     for (const auto& path : stale) {
       struct stat st;
@@ -253,7 +253,7 @@ std::string private_folder(const std::string& dir, const std::string& name) {
       remove_directory(path);
     }
   }
-  std::string made = dir + "/" + prefix + std::to_string(getpid()) + "-XXXXXX";
+  std::string made = dir + "/" + prefix + owner_tag() + "-XXXXXX";
   return mkdtemp(&made[0]) ? made : "";
 }
 

@@ -40,10 +40,11 @@ void end_processes_of(uid_t owner);
 void remove_ipc_objects_of(uid_t owner);
 void remove_files_of(uid_t owner);
 
-// A private folder in `dir` for the calling process: "dir/NAME-PID-XXXXXX"
-// made as mkdtemp makes it, or "" with errno. Such folders of processes
-// that have ended (a judge killed while it built or ran) are removed first,
-// with the file system mounted on one, if any.
+// A private folder in `dir` for the calling process:
+// "dir/NAME@NAMESPACE-PID-XXXXXX" (owner_tag.h) made as mkdtemp makes it,
+// or "" with errno. Such folders of processes of this namespace that have
+// ended (a judge killed while it built or ran) are removed first, with the
+// file system mounted on one, if any.
 std::string private_folder(const std::string& dir, const std::string& name);
 
 // Removes everything inside the directory `path` (which must not be a

@@ -1,6 +1,7 @@
 // What a killed judge left: its private folders (and a file system mounted
 // on one) are removed by the next judge that makes such a folder, and no
-// folder of a process still running is touched.
+// folder of a process still running, of another process namespace or of
+// an earlier version is touched.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "running/owner_tag.h"
 #include "running/sweep.h"
 
 TEST(Sweep, PrivateFoldersOfEndedProcessesGo) {
@@ -21,10 +23,17 @@ TEST(Sweep, PrivateFoldersOfEndedProcessesGo) {
   const pid_t ended = fork();
   if (ended == 0) _exit(0);
   waitpid(ended, nullptr, 0);
-  const std::string stale = dir + "/judge-x-" + std::to_string(ended) + "-abcdef";
-  const std::string live = dir + "/judge-x-" + std::to_string(getppid()) + "-abcdef";
-  const std::string other = dir + "/judge-x-check-abcdef";
-  for (const auto& d : {stale, live, other}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
+  // Names carry the maker's process namespace and number (owner_tag.h).
+  const std::string tag = owner_tag(), ns = tag.substr(0, tag.find('-'));
+  const std::string stale = dir + "/judge-x@" + ns + "-" + std::to_string(ended) + "-abcdef";
+  const std::string live = dir + "/judge-x@" + ns + "-" + std::to_string(getppid()) + "-abcdef";
+  // Not this one's to judge: another namespace's, another name's, an
+  // earlier version's (whose numbers may name no process here).
+  const std::string other_namespace = dir + "/judge-x@1-" + std::to_string(ended) + "-abcdef";
+  const std::string other = dir + "/judge-x@check-abcdef";
+  const std::string earlier = dir + "/judge-x-" + std::to_string(ended) + "-abcdef";
+  for (const auto& d : {stale, live, other_namespace, other, earlier})
+    ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
   std::ofstream(stale + "/left") << "x\n";
   // As root, a file system mounted on the stale folder goes too.
   const bool mounted =
@@ -32,10 +41,10 @@ TEST(Sweep, PrivateFoldersOfEndedProcessesGo) {
   if (mounted) std::ofstream(stale + "/on-the-mount") << "x\n";
   const std::string made = private_folder(dir, "judge-x");
   ASSERT_FALSE(made.empty());
-  EXPECT_EQ(made.rfind(dir + "/judge-x-" + std::to_string(getpid()) + "-", 0), 0u) << made;
+  EXPECT_EQ(made.rfind(dir + "/judge-x@" + tag + "-", 0), 0u) << made;
   struct stat st;
   EXPECT_NE(stat(stale.c_str(), &st), 0) << "the ended process's folder stayed";
-  EXPECT_EQ(stat(live.c_str(), &st), 0);
-  EXPECT_EQ(stat(other.c_str(), &st), 0);
+  for (const auto& d : {live, other_namespace, other, earlier})
+    EXPECT_EQ(stat(d.c_str(), &st), 0) << d;
   remove_directory(dir);
 }
