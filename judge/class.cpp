@@ -637,11 +637,10 @@ int run_class(const options_t& given) {
   if (!fs::is_directory(o.class_dir, e)) return setup_error(o.class_dir + ": not a folder");
   sandbox_setup_t sandbox;
   std::string why_not;
-  if (!choose_build_isolation(isolation_asked(o), o.bind_dirs,
-                              o.run_uid ? o.run_uid : default_run_uid, build_tmp_bytes, sandbox,
-                              why_not))
+  if (!choose_build_isolation(o.sandbox, o.bind_dirs, o.run_uid ? o.run_uid : default_run_uid,
+                              build_tmp_bytes, sandbox, why_not))
     return setup_error(why_not);
-  if (sandbox.kind == sandbox_kind::user && !keep_class_private(o, sandbox, why_not))
+  if (sandbox.kind == sandbox_kind_t::user && !keep_class_private(o, sandbox, why_not))
     return setup_error(why_not);
   fs::create_directories(o.out_dir, e);
   const fs::path out = fs::absolute(o.out_dir, e).lexically_normal();

@@ -45,17 +45,6 @@ uint64_t clock_seed() {
          clock_seed_mask;
 }
 
-isolation_want isolation_asked(const options_t& o) {
-  switch (o.sandbox) {
-    case sandbox_level_t::automatic: return isolation_want::best;
-    case sandbox_level_t::strict: return isolation_want::strict;
-    case sandbox_level_t::bwrap: return isolation_want::bwrap;
-    case sandbox_level_t::user: return isolation_want::user;
-    case sandbox_level_t::none: return isolation_want::none;
-  }
-  return isolation_want::best;
-}
-
 namespace {
 
 limits_t limits_of(const options_t& o) {
@@ -86,7 +75,7 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
                                &o.prairielearn_file, &o.out_dir, &o.class_dir})
     if (!p->empty()) s.private_paths.push_back(*p);
   return bind_directories(o.bind_dirs, s.sandbox, error) &&
-         choose_isolation(isolation_asked(o), s, missing, error);
+         choose_isolation(o.sandbox, s, missing, error);
 }
 
 // The first runs: the first graded instance of each group (inputs that
@@ -444,7 +433,7 @@ std::unique_ptr<pool_t> start_workers(const options_t& o, size_t instance_count,
     r.jobs_by = "one per instance";
   }
   std::unique_ptr<pool_t> pool =
-      start_pool(setup, jobs, isolation_asked(o) == isolation_want::best, missing, error);
+      start_pool(setup, jobs, o.sandbox == sandbox_kind_t::automatic, missing, error);
   if (!pool) return nullptr;
   r.jobs = jobs;
   r.sandbox = sandbox_name(setup.sandbox.kind);
@@ -452,7 +441,7 @@ std::unique_ptr<pool_t> start_workers(const options_t& o, size_t instance_count,
   r.limits = setup.limits;
   r.memory_resident = setup.cgroup;
   r.processes_limited = processes_limited(setup);
-  if (isolation_asked(o) == isolation_want::best && setup.sandbox.kind != sandbox_kind::bwrap &&
+  if (o.sandbox == sandbox_kind_t::automatic && setup.sandbox.kind != sandbox_kind_t::bwrap &&
       !setup.sandbox.bwrap.empty())  // bwrap is there but cannot start
     r.replay_prefix += std::string(" --sandbox ") + sandbox_name(setup.sandbox.kind);
   return pool;

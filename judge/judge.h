@@ -32,9 +32,6 @@ bool prepare_judging(const options_t& o, uint64_t seed, judging_t& judging, std:
 // status of a setup error, 2.
 int setup_error(const std::string& message);
 
-// The isolation that --sandbox asks for.
-isolation_want isolation_asked(const options_t& o);
-
 // A seed from the clock.
 uint64_t clock_seed();
 

@@ -85,7 +85,6 @@ bool choice_option(const std::string& name, const std::string& value, const char
   return false;
 }
 
-const char* const sandbox_words[] = {"auto", "strict", "bwrap", "user", "none"};
 const char* const reveal_words[] = {"full", "first-difference", "verdict"};
 
 std::string seconds_word(double s) {
@@ -211,9 +210,9 @@ const option_row_t option_table[] = {
      "size of each writable place of a run (default %D)", nullptr, false, false, 5, 6, false},
     {"--sandbox", nullptr, takes_value, "KIND",
      [](options_t& o, const std::string& n, const std::string& v, std::string& e) {
-       return choice_option(n, v, sandbox_words, o.sandbox, e);
+       return choice_option(n, v, sandbox_names, o.sandbox, e);
      },
-     [](const options_t& o) { return words_t{sandbox_word(o.sandbox)}; },
+     [](const options_t& o) { return words_t{sandbox_name(o.sandbox)}; },
      "auto, strict, bwrap, user or none (default %D: the best\nthis machine offers; strict: "
      "refuse to judge without all\nof it; user: as root without namespaces, each run as a\nuser "
      "of its own)",
@@ -359,9 +358,6 @@ std::string written_options(const options_t& o, int option_row_t::*rank, bool wi
 
 }  // namespace
 
-std::string sandbox_word(sandbox_level_t level) {
-  return sandbox_words[static_cast<size_t>(level)];
-}
 std::string reveal_word(reveal_t reveal) { return reveal_words[static_cast<size_t>(reveal)]; }
 
 std::string version_text() { return std::string("tamrilo8-hw12k-judge ") + GENREF_VERSION + "\n"; }

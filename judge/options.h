@@ -10,11 +10,7 @@
 #include <vector>
 
 #include "reports/results.h"
-
-// How much of a sandbox the runs must get (--sandbox): the best this
-// machine offers, all of it or nothing, bwrap, a user of their own as
-// root, or none.
-enum class sandbox_level_t { automatic, strict, bwrap, user, none };
+#include "running/sandbox.h"
 
 // The budget per program of a class when --budget is not given, seconds.
 constexpr double class_budget_seconds = 60;
@@ -34,7 +30,7 @@ struct options_t {
   uint64_t output_mb = 16;
   uint64_t process_limit = 64;
   uint64_t disk_mb = 64;  // each writable place of a run
-  sandbox_level_t sandbox = sandbox_level_t::automatic;
+  sandbox_kind_t sandbox = sandbox_kind_t::automatic;  // as asked for
   std::vector<std::string> bind_dirs;
   uint32_t run_uid = 0;  // the runs' user as root (--run-uid); 0: the default (running/worker.h)
   bool check_sandbox = false;
@@ -88,6 +84,5 @@ std::string replay_options(const options_t& o);
 // default): the words of a class's settings.
 std::string settings_options(const options_t& o);
 
-// The words of --sandbox and --reveal.
-std::string sandbox_word(sandbox_level_t level);
+// The words of --reveal (those of --sandbox are sandbox_name's).
 std::string reveal_word(reveal_t reveal);

@@ -80,8 +80,8 @@ std::string seconds_text(double s) {
 // time limit here.
 std::string protection_text(const worker_setup_t& setup, const limits_t& limits, bool& complete) {
   std::string t;
-  const bool sandboxed = setup.sandbox.kind == sandbox_kind::bwrap;
-  if (setup.sandbox.kind == sandbox_kind::user) {
+  const bool sandboxed = setup.sandbox.kind == sandbox_kind_t::bwrap;
+  if (setup.sandbox.kind == sandbox_kind_t::user) {
     const std::string owner = passwd_user(setup.run_uid);
     t += "user: each run as uid " + std::to_string(setup.run_uid) +
          " (or the first number below it that no other runner holds)" +
@@ -245,20 +245,21 @@ bool keep_from_runs(const worker_setup_t& setup, std::string& error) {
   return true;
 }
 
-sandbox_kind without_bwrap() { return geteuid() == 0 ? sandbox_kind::user : sandbox_kind::none; }
+sandbox_kind_t without_bwrap() {
+  return geteuid() == 0 ? sandbox_kind_t::user : sandbox_kind_t::none;
+}
 
-bool choose_build_isolation(isolation_want want, const std::vector<std::string>& bind_dirs,
+bool choose_build_isolation(sandbox_kind_t want, const std::vector<std::string>& bind_dirs,
                             uint32_t build_uid, uint64_t tmp_bytes, sandbox_setup_t& s,
                             std::string& error) {
   s = sandbox_setup_t{};
-  if (want == isolation_want::none) return true;
+  if (want == sandbox_kind_t::none) return true;
   s.build_uid = build_uid;
-  const bool by_name = want == isolation_want::bwrap || want == isolation_want::strict;
-  const std::string asked =
-      std::string("--sandbox ") + (want == isolation_want::strict ? "strict" : "bwrap");
-  if (want == isolation_want::user) {
+  const bool by_name = want == sandbox_kind_t::bwrap || want == sandbox_kind_t::strict;
+  const std::string asked = std::string("--sandbox ") + sandbox_name(want);
+  if (want == sandbox_kind_t::user) {
     s.kind = without_bwrap();
-    if (s.kind == sandbox_kind::user) return true;
+    if (s.kind == sandbox_kind_t::user) return true;
     error = std::string("--sandbox user: ") + not_root_text;
     return false;
   }
@@ -268,7 +269,7 @@ bool choose_build_isolation(isolation_want want, const std::vector<std::string>&
     s.kind = without_bwrap();
     return !by_name;
   }
-  s.kind = sandbox_kind::bwrap;
+  s.kind = sandbox_kind_t::bwrap;
   s.place_bytes = tmp_bytes;
   for (const auto& d : bind_dirs) {
     const std::string r = real_path(d);
@@ -288,8 +289,8 @@ bool choose_build_isolation(isolation_want want, const std::vector<std::string>&
 }
 
 bool processes_limited(const worker_setup_t& setup) {
-  return setup.cgroup || setup.sandbox.kind == sandbox_kind::user ||
-         (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0);
+  return setup.cgroup || setup.sandbox.kind == sandbox_kind_t::user ||
+         (setup.sandbox.kind == sandbox_kind_t::bwrap && getuid() != 0);
 }
 
 bool bind_directories(const std::vector<std::string>& dirs, sandbox_setup_t& sandbox,
@@ -326,25 +327,24 @@ std::string bwrap_hint(const std::string& wrote) {
   return hint;
 }
 
-bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<std::string>& missing,
+bool choose_isolation(sandbox_kind_t want, worker_setup_t& setup, std::vector<std::string>& missing,
                       std::string& error) {
-  setup.sandbox.kind = sandbox_kind::none;
-  if (want == isolation_want::user) {
+  setup.sandbox.kind = sandbox_kind_t::none;
+  if (want == sandbox_kind_t::user) {
     if (geteuid() != 0) {
       error = std::string("--sandbox user: ") + not_root_text;
       return false;
     }
-    setup.sandbox.kind = sandbox_kind::user;
-  } else if (want != isolation_want::none) {
+    setup.sandbox.kind = sandbox_kind_t::user;
+  } else if (want != sandbox_kind_t::none) {
     setup.sandbox.bwrap = find_in_path("bwrap", getenv("PATH"));
     if (!setup.sandbox.bwrap.empty()) {
-      setup.sandbox.kind = sandbox_kind::bwrap;
-    } else if (want == isolation_want::best) {
+      setup.sandbox.kind = sandbox_kind_t::bwrap;
+    } else if (want == sandbox_kind_t::automatic) {
       missing.push_back(not_installed_text);
       setup.sandbox.kind = without_bwrap();
     } else {
-      error = "--sandbox " + std::string(want == isolation_want::strict ? "strict" : "bwrap") +
-              ": " + not_installed_text;
+      error = std::string("--sandbox ") + sandbox_name(want) + ": " + not_installed_text;
       return false;
     }
   }
@@ -354,7 +354,7 @@ bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<st
       cgroup_create(setup.limits.memory_bytes, setup.limits.processes, 0, 0, probe, why_not);
   cgroup_remove(probe);
   if (!setup.cgroup) {
-    if (want == isolation_want::strict) {
+    if (want == sandbox_kind_t::strict) {
       error = std::string("--sandbox strict: ") + no_cgroup_text + ": " + why_not;
       return false;
     }
@@ -375,9 +375,9 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
   setup.tmp_dir = temp_dir();
   std::vector<std::string> missing;
   std::string error;
-  choose_isolation(isolation_want::best, setup, missing, error);
+  choose_isolation(sandbox_kind_t::automatic, setup, missing, error);
   const std::string mb = " MB";
-  if (setup.sandbox.kind == sandbox_kind::bwrap) {
+  if (setup.sandbox.kind == sandbox_kind_t::bwrap) {
     const std::string failed = try_worker(setup);
     if (failed.empty()) {
       t += "sandbox: bwrap (" + setup.sandbox.bwrap + "): works\n";
@@ -400,12 +400,12 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
     complete = false;
     t += std::string("sandbox: ") + not_installed_text + "\n";
   }
-  if (setup.sandbox.kind == sandbox_kind::user) {
+  if (setup.sandbox.kind == sandbox_kind_t::user) {
     const std::string failed = try_worker(setup);
     std::string closed;
     if (!failed.empty()) {
       t += "sandbox: none: runs as a user of their own cannot start here: " + failed + "\n";
-      setup.sandbox.kind = sandbox_kind::none;
+      setup.sandbox.kind = sandbox_kind_t::none;
     } else {
       t += "sandbox: user: each run as a user of its own, without namespaces\n"
            "  a run sees the machine's files as any user does, and its processes; it has the\n"
@@ -420,7 +420,7 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
         t +=
             "  no copy of the reference or the judge, nothing of the grader's home is open to it\n";
     }
-  } else if (setup.sandbox.kind == sandbox_kind::none) {
+  } else if (setup.sandbox.kind == sandbox_kind_t::none) {
     t += "sandbox: none\n";
   }
   if (setup.cgroup) {
@@ -435,8 +435,8 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
     t += std::string("processes: ") +
          (processes_limited(setup)
               ? "at most " + std::to_string(limits.processes) + " per run (" +
-                    (setup.sandbox.kind == sandbox_kind::user ? "a user of its own"
-                                                              : "user namespace") +
+                    (setup.sandbox.kind == sandbox_kind_t::user ? "a user of its own"
+                                                                : "user namespace") +
                     ")\n"
               : "not limited\n");
     t += std::string("  ") + no_cgroup_text + "\n";

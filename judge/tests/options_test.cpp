@@ -56,7 +56,7 @@ TEST(Options, ValuesAndProgram) {
   EXPECT_DOUBLE_EQ(o.time_limit, 0.25);
   EXPECT_EQ(o.memory_mb, 64u);
   EXPECT_EQ(o.output_mb, 1u);
-  EXPECT_EQ(o.sandbox, sandbox_level_t::none);
+  EXPECT_EQ(o.sandbox, sandbox_kind_t::none);
   EXPECT_TRUE(o.stop_on_first && o.no_shrink && o.only_given);
   EXPECT_EQ(o.only, "12");
   EXPECT_EQ(o.save_dir + o.json_file + o.junit_file + o.cases_dir, "djxc");
@@ -75,7 +75,7 @@ TEST(Options, Defaults) {
   EXPECT_DOUBLE_EQ(o.time_limit, 2);
   EXPECT_EQ(o.memory_mb, 2048u);
   EXPECT_EQ(o.output_mb, 16u);
-  EXPECT_EQ(o.sandbox, sandbox_level_t::automatic);
+  EXPECT_EQ(o.sandbox, sandbox_kind_t::automatic);
 }
 
 TEST(Options, UsageErrors) {
@@ -199,7 +199,8 @@ TEST(Options, HelpShowsTheDefaults) {
         "--per-group N      graded instances per group (default " + std::to_string(d.per_group) +
             ")",
         "--memory-limit MB  memory per run (default " + std::to_string(d.memory_mb) + ")",
-        "--sandbox KIND     auto, strict, bwrap, user or none (default " + sandbox_word(d.sandbox),
+        "--sandbox KIND     auto, strict, bwrap, user or none (default " +
+            std::string(sandbox_name(d.sandbox)),
         "full, " + reveal_word(d.reveal) + " (default)"})
     EXPECT_NE(help.find(line), std::string::npos) << line;
 }
