@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reports/results.h"
+#include "running/run_limits.h"
 #include "running/sandbox.h"
 
 // The budget per program of a class when --budget is not given, seconds.
@@ -25,11 +26,12 @@ struct options_t {
   int jobs = 0;  // 0: the processors the judge may use (running/processors.h)
   bool stop_on_first = false;
   bool no_shrink = false;
-  double time_limit = 2;  // seconds
-  uint64_t memory_mb = 2048;
-  uint64_t output_mb = 16;
-  uint64_t process_limit = 64;
-  uint64_t disk_mb = 64;  // each writable place of a run
+  // The run limits (running/run_limits.h has their defaults).
+  double time_limit = default_time_seconds;
+  uint64_t memory_mb = default_memory_mb;
+  uint64_t output_mb = default_output_mb;
+  uint64_t process_limit = default_processes;
+  uint64_t disk_mb = default_place_mb;                 // each writable place of a run
   sandbox_kind_t sandbox = sandbox_kind_t::automatic;  // as asked for
   std::vector<std::string> bind_dirs;
   uint32_t run_uid = 0;  // the runs' user as root (--run-uid); 0: the default (running/worker.h)
