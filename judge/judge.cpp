@@ -383,7 +383,7 @@ void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool
   std::stable_sort(r.failures.begin(), r.failures.end(),
                    [](const failure_t& a, const failure_t& b) {
                      if (a.reported != b.reported) return a.reported;
-                     return a.reported && a.judged.verdict < b.judged.verdict;
+                     return a.reported && verdict_before(a.judged.verdict, b.judged.verdict);
                    });
 }
 

@@ -60,13 +60,7 @@ layers_t judge_layers(const judged_t& j) {
     l.content = l.form = true;
     return l;
   }
-  switch (j.verdict) {
-    case verdict_t::crash:
-    case verdict_t::time_limit:
-    case verdict_t::output_limit:
-    case verdict_t::memory_limit: return l;
-    default: break;
-  }
+  if (!verdict_row(j.verdict).content_read) return l;
   const auto result = got.signal == 0 ? read_matrix(got.out) : std::nullopt;
   if (l.accepted) {
     l.content = result && result == read_matrix(want.out);

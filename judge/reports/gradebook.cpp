@@ -76,8 +76,8 @@ std::string record_text(const student_record_t& r) {
   put("instances", std::to_string(r.instances));
   put("agreed", std::to_string(r.agreed));
   put("skipped", std::to_string(r.skipped));
-  for (int v = 1; v < verdict_count; ++v)
-    put(verdict_name(static_cast<verdict_t>(v)), std::to_string(r.counts[static_cast<size_t>(v)]));
+  for (verdict_t v : class_verdicts)
+    put(verdict_name(v), std::to_string(r.counts[static_cast<size_t>(v)]));
   put("first_failed_group", r.first_failed_group);
   put("diagnosis", r.diagnosis);
   put("message", r.message);
@@ -170,8 +170,8 @@ bool parse_record(const std::string& text, student_record_t& r, std::string& err
       r.failed_groups.push_back(value);
     else {
       bool verdict = false;
-      for (int v = 1; v < verdict_count; ++v)
-        if (key == verdict_name(static_cast<verdict_t>(v))) {
+      for (verdict_t v : class_verdicts)
+        if (key == verdict_name(v)) {
           r.counts[static_cast<size_t>(v)] = count();
           verdict = true;
         }
@@ -190,15 +190,13 @@ bool parse_record(const std::string& text, student_record_t& r, std::string& err
 
 std::string gradebook_csv(const std::vector<student_record_t>& records) {
   std::string c = "student,status,score,max_score,instances,agreed,skipped";
-  for (int v = 1; v < verdict_count; ++v)
-    c += std::string(",") + verdict_name(static_cast<verdict_t>(v));
+  for (verdict_t v : class_verdicts) c += std::string(",") + verdict_name(v);
   c += ",first_failed_group,failed_groups,diagnosis,seconds\n";
   for (const auto& r : records) {
     c += csv_field(r.student) + "," + csv_field(r.status) + "," + number(r.score) + "," +
          number(r.max_score) + "," + std::to_string(r.instances) + "," + std::to_string(r.agreed) +
          "," + std::to_string(r.skipped);
-    for (int v = 1; v < verdict_count; ++v)
-      c += "," + std::to_string(r.counts[static_cast<size_t>(v)]);
+    for (verdict_t v : class_verdicts) c += "," + std::to_string(r.counts[static_cast<size_t>(v)]);
     char secs[32];
     snprintf(secs, sizeof secs, "%.1f", r.seconds);
     std::string failed;

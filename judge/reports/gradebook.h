@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,22 @@ std::string record_text(const student_record_t& r);
 // False with the reason when the text is not a record.
 bool parse_record(const std::string& text, student_record_t& r, std::string& error);
 
+// The verdict columns of the class's files (gradebook.csv, record.txt, the
+// class page), fixed apart from the verdicts' precedence: a new verdict
+// goes last here, so that the columns of the teachers' spreadsheets stay
+// where they are.
+constexpr verdict_t class_verdicts[] = {
+    verdict_t::crash,        verdict_t::time_limit,   verdict_t::output_limit,
+    verdict_t::memory_limit, verdict_t::wrong_status, verdict_t::wrong_output,
+    verdict_t::wrong_error,
+};
+static_assert(std::size(class_verdicts) == verdict_count - 1,
+              "every verdict but ok has its column in the class's files");
+
 // gradebook.csv: a header and one row per record, in the given order:
-//   student,status,score,max_score,instances,agreed,skipped,<each verdict
-//   but ok>,first_failed_group,failed_groups,diagnosis,seconds
+//   student,status,score,max_score,instances,agreed,skipped,crash,
+//   time-limit,output-limit,memory-limit,wrong-status,wrong-output,
+//   wrong-error,first_failed_group,failed_groups,diagnosis,seconds
 // A text cell that a spreadsheet would read as a formula (one that starts
 // with =, +, -, @, a tab or a carriage return) starts with ' instead.
 std::string gradebook_csv(const std::vector<student_record_t>& records);
