@@ -403,7 +403,7 @@ bool prepare_judging(const options_t& o, uint64_t seed, judging_t& j, std::strin
                            o.only_given, o.per_group,  {}};
   for (const auto& g : j.groups)
     for (const aim_t& a : aims())
-      if (g.name == a.name && a.own_instances && g.points > 0) choice.groups.push_back(g.name);
+      if (g.name == a.name && a.make && g.points > 0) choice.groups.push_back(g.name);
   if (!j.instances.make(choice, seed, error)) return false;
   j.group_of.assign(j.instances.size(), SIZE_MAX);
   for (size_t i = 0; i < j.instances.size(); ++i)
