@@ -16,6 +16,7 @@
 #include "judge.h"
 #include "reports/class_info.h"
 #include "reports/gradebook.h"
+#include "reports/student_record.h"
 #include "reports/html_report.h"
 #include "reports/junit_report.h"
 #include "reports/platform_results.h"
@@ -38,8 +39,6 @@ constexpr size_t build_output_bytes = 64 << 10;
 constexpr uint64_t build_tmp_bytes = uint64_t{512} << 20;
 // Lines of the build's output in the feedback.
 constexpr size_t build_lines = 20;
-// Bytes of each output kept in a record.
-constexpr size_t record_output_bytes = 4096;
 // The file in DIR/STUDENT while the student is being graded.
 constexpr const char* grading_mark = "grading";
 
@@ -133,77 +132,6 @@ std::string error_line(const std::string& output) {
     if (l.find("error") != std::string::npos) return l;
   }
   return first;
-}
-
-// What a record keeps of a text: its first record_output_bytes, "..." after
-// them when there is more.
-std::string kept_in_record(const std::string& s) {
-  return s.size() <= record_output_bytes ? s : s.substr(0, record_output_bytes) + "...";
-}
-
-// A program's text for the gradebook and the page: control bytes shown
-// as the report shows them, other bytes (UTF-8 text) as they are.
-std::string readable(const std::string& text) {
-  std::string r;
-  for (char c : text)
-    r += static_cast<unsigned char>(c) >= 0x80 ? std::string(1, c) : visible(std::string(1, c));
-  return r;
-}
-
-student_record_t record_of(const results_t& r, const std::string& student) {
-  student_record_t record;
-  record.student = student;
-  record.score = r.score();
-  record.max_score = r.max_score();
-  record.instances = r.instances;
-  record.agreed = r.agreed();
-  record.skipped = r.skipped;
-  record.counts = r.counts;
-  const group_result_t* first_failed = r.first_failed_group();
-  if (first_failed) record.first_failed_group = first_failed->name;
-  for (const auto& g : r.groups)
-    if (!g.passed && g.max_points > 0) record.failed_groups.push_back(g.name);
-  if (r.incomplete) record.status = status_incomplete;
-  record.message = r.skip_reason;
-  if (r.fails_every_input) {
-    record.diagnosis = "fails on every input: " + readable(first_lines(r.every_input_text, 1));
-    if (!record.diagnosis.empty() && record.diagnosis.back() == '\n') record.diagnosis.pop_back();
-    record.message =
-        "the first runs all failed alike, whatever the input; standard error begins:\n" +
-        readable(r.every_input_text) + (r.skip_reason.empty() ? "" : "\n" + r.skip_reason);
-  }
-  // The failure shown beside the first failed group is that group's own.
-  auto of_first_group = [&](const failure_t& f) {
-    return first_failed && instance_label(f.id) == first_failed->first_label;
-  };
-  for (const auto& f : r.failures) {
-    if (!f.reported && !of_first_group(f)) continue;
-    const judged_t& j = f.shrunk ? f.shrunk_judged : f.judged;
-    record_failure_t shown;
-    shown.verdict = verdict_name(f.judged.verdict);
-    if (f.judged.verdict == verdict_t::crash)
-      shown.verdict += " (" + signal_name(f.judged.run.outcome.signal) + ")";
-    shown.label = instance_label(f.id);
-    shown.input = kept_in_record(f.shrunk ? f.shrink.text : f.input);
-    shown.expected_out = kept_in_record(j.expected.out);
-    shown.expected_err = kept_in_record(j.expected.err);
-    shown.expected_end = ending_text(j.expected, nullptr);
-    shown.actual_out = kept_in_record(j.run.outcome.out);
-    shown.actual_err = kept_in_record(j.run.outcome.err);
-    shown.actual_end = ending_text(j.run.outcome, &j.run);
-    shown.diagnosis = f.diagnosis;
-    shown.replay = replay_command(r, f.id);
-    if (of_first_group(f) && !r.fails_every_input)
-      record.diagnosis = f.diagnosis.empty() ? shown.verdict + " on " + shown.label : f.diagnosis;
-    // The first failed group's own failure first.
-    record.failures.insert(of_first_group(f) ? record.failures.begin() : record.failures.end(),
-                           shown);
-  }
-  if (record.diagnosis.empty() && !record.failures.empty())
-    record.diagnosis = record.failures[0].diagnosis.empty()
-                           ? record.failures[0].verdict + " on " + record.failures[0].label
-                           : record.failures[0].diagnosis;
-  return record;
 }
 
 // The settings that decide a student's results, in words: a change of

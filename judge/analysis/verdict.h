@@ -5,7 +5,7 @@
 //
 // A verdict is one row of the table `verdicts()`, whose order is the
 // precedence; the enum only names them (a new verdict goes last there),
-// and the gradebook's columns are fixed apart (reports/gradebook.h).
+// and the columns of the class's files are fixed apart (reports/student_record.h).
 #pragma once
 
 #include <array>
