@@ -20,6 +20,7 @@
 #include "reports/html_report.h"
 #include "reports/junit_report.h"
 #include "reports/platform_results.h"
+#include "reports/report_kinds.h"
 #include "reports/shell_quote.h"
 #include "reports/text_report.h"
 #include "running/build.h"
@@ -152,8 +153,7 @@ bool write_class(const fs::path& out, const class_info_t& info, const std::strin
   std::sort(
       records.begin(), records.end(),
       [](const student_record_t& a, const student_record_t& b) { return a.student < b.student; });
-  return write_class_file(out / "gradebook.csv", gradebook_csv(records), error) &&
-         write_class_file(out / "report.html", class_page(info, records), error) &&
+  return write_class_files(out.string(), info, records, error) &&
          write_class_file(out / "class.txt", class_text(info, key), error);
 }
 
@@ -277,7 +277,7 @@ class grader_t {
     so.program = plan.program;
     so.args = plan.args;
     so.budget = budget_;
-    so.json_file = so.junit_file = so.save_dir = so.gradescope_file = so.prairielearn_file = "";
+    so.reports = report_paths_t{};
     // The runs see the student's build folder read-only with the program,
     // so that it finds the files beside it (a Python module it imports).
     so.program_dir = dir.string();
@@ -322,26 +322,9 @@ class grader_t {
 
   void write_student(const fs::path& home, const student_record_t& rec, const results_t& r) {
     write_replay(home, rec);
-    std::string feedback;
-    if (rec.status == status_graded) {
-      char* text = nullptr;
-      size_t size = 0;
-      if (FILE* f = open_memstream(&text, &size)) {
-        print_setting(f, r, judging_.instances.corpus_cases, judging_.instances.files);
-        print_report(f, r, o_.reveal);
-        fclose(f);
-        feedback.assign(text, size);
-        free(text);
-      }
-    } else {
-      feedback = rec.status + ": " + rec.message +
-                 (rec.message.empty() || rec.message.back() == '\n' ? "" : "\n");
-      feedback += score_text(r) + "\n";
-    }
     std::string error;
-    if (!write_class_file(home / "feedback.txt", feedback, error) ||
-        !write_class_file(home / "results.json", gradescope_results(r), error) ||
-        !write_class_file(home / "junit.xml", junit_report(r), error) ||
+    const student_view_t view{r, rec, judging_.instances.corpus_cases, judging_.instances.files};
+    if (!write_student_files(home.string(), view, error) ||
         !write_class_file(home / "record.txt", record_text(rec), error))
       print_error(error);
   }

@@ -19,7 +19,7 @@
 #include "instances/aimed.h"
 #include "instances/instances.h"
 #include "pool.h"
-#include "reports/report_files.h"
+#include "reports/report_kinds.h"
 #include "reports/results.h"
 #include "reports/shell_quote.h"
 #include "reports/text_report.h"
@@ -71,8 +71,9 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
   s.sandbox.program_dir = o.program_dir;
   if (o.run_uid) s.run_uid = o.run_uid;
   // What the judge writes and reads of the grader's own.
-  for (const std::string* p : {&o.save_dir, &o.json_file, &o.junit_file, &o.gradescope_file,
-                               &o.prairielearn_file, &o.out_dir, &o.class_dir})
+  for (const auto& k : report_kinds())
+    if (k.path && !(o.reports.*k.path).empty()) s.private_paths.push_back(o.reports.*k.path);
+  for (const std::string* p : {&o.out_dir, &o.class_dir})
     if (!p->empty()) s.private_paths.push_back(*p);
   return bind_directories(o.bind_dirs, s.sandbox, error) &&
          choose_isolation(o.sandbox, s, missing, error);
@@ -390,8 +391,7 @@ void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool
 }  // namespace
 
 int write_reports(const options_t& o, const results_t& r, int status) {
-  return write_report_files(
-      {o.json_file, o.junit_file, o.gradescope_file, o.prairielearn_file, o.save_dir}, r, status);
+  return write_report_files(o.reports, r, status);
 }
 
 bool prepare_judging(const options_t& o, uint64_t seed, judging_t& j, std::string& error) {

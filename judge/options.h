@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/report_kinds.h"
 #include "reports/results.h"
 #include "running/run_limits.h"
 #include "running/sandbox.h"
@@ -37,10 +38,8 @@ struct options_t {
   uint32_t run_uid = 0;  // the runs' user as root (--run-uid); 0: the default (running/worker.h)
   bool check_sandbox = false;
   std::string cases_dir;
-  std::string save_dir;
-  std::string json_file;
-  std::string junit_file;
-  std::string only;  // a random instance's number, or a case's name
+  report_paths_t reports;  // --save, --json, --junit, --gradescope, --prairielearn
+  std::string only;        // a random instance's number, or a case's name
   bool only_given = false;
   bool no_corpus = false;  // judge only the case files and random instances
   double budget = 0;       // seconds per program for what is not graded, 0 for none
@@ -51,8 +50,6 @@ struct options_t {
   std::string groups_file;  // points per group
   std::string group;        // --group NAME: the exit status is that group's
   reveal_t reveal = reveal_t::first_difference;
-  std::string gradescope_file;
-  std::string prairielearn_file;
   // A class.
   std::string class_dir;  // SUBMISSIONS
   std::string out_dir;

@@ -59,7 +59,7 @@ TEST(Options, ValuesAndProgram) {
   EXPECT_EQ(o.sandbox, sandbox_kind_t::none);
   EXPECT_TRUE(o.stop_on_first && o.no_shrink && o.only_given);
   EXPECT_EQ(o.only, "12");
-  EXPECT_EQ(o.save_dir + o.json_file + o.junit_file + o.cases_dir, "djxc");
+  EXPECT_EQ(o.reports.save_dir + o.reports.json_file + o.reports.junit_file + o.cases_dir, "djxc");
   EXPECT_EQ(o.program, "./a.out");
   EXPECT_EQ(o.args, (std::vector<std::string>{"--count", "7"}));
 }
@@ -129,7 +129,7 @@ TEST(Options, ClassAndReports) {
   options_t s;
   ASSERT_TRUE(parse({"--gradescope", "gs.json", "--prairielearn", "pl.json", "./a.out"}, s, e))
       << e;
-  EXPECT_EQ(s.gradescope_file + " " + s.prairielearn_file, "gs.json pl.json");
+  EXPECT_EQ(s.reports.gradescope_file + " " + s.reports.prairielearn_file, "gs.json pl.json");
   EXPECT_EQ(s.reveal, reveal_t::first_difference);
   EXPECT_DOUBLE_EQ(s.budget, 0);
 }
