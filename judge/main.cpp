@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "class.h"
+#include "class/class.h"
+#include "class/merge.h"
 #include "judge.h"
 #include "leak_checked.h"
 #include "options.h"
