@@ -10,7 +10,7 @@
 #include <string>
 
 #include "class/entries.h"
-#include "judge.h"
+#include "judging.h"
 #include "options.h"
 #include "reports/student_record.h"
 #include "running/build.h"

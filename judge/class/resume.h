@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "class/entries.h"
-#include "judge.h"
+#include "judging.h"
 #include "options.h"
 #include "reports/class_info.h"
 #include "reports/student_record.h"
