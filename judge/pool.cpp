@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "running/isolation.h"
+#include "util/messages.h"
 
 pool_t::pool_t(const worker_setup_t& setup, int jobs) {
   for (int i = 0; i < jobs; ++i) {
@@ -116,10 +117,10 @@ std::unique_ptr<pool_t> start_pool(worker_setup_t& s, int jobs, bool fall_back,
   }
   // Without bwrap: each run as a user of its own where the judge is root.
   s.sandbox.kind = without_bwrap();
-  fprintf(stderr, "tamrilo8-hw12k-judge: warning: bwrap cannot start here, running %s: %s\n",
-          s.sandbox.kind == sandbox_kind_t::user ? "each run as a user of its own instead"
-                                                 : "without a sandbox",
-          bwrap_hint(error).c_str());
+  print_error(std::string("warning: bwrap cannot start here, running ") +
+              (s.sandbox.kind == sandbox_kind_t::user ? "each run as a user of its own instead"
+                                                      : "without a sandbox") +
+              ": " + bwrap_hint(error));
   missing.insert(missing.begin(), "bwrap cannot start here: " + error);
   if (s.sandbox.kind == sandbox_kind_t::user && !keep_from_runs(s, error)) return nullptr;
   pool = std::make_unique<pool_t>(s, jobs);

@@ -52,7 +52,7 @@ std::string without(std::string s, char c) {
 // How the program's output differs in form only.
 std::string form_of_output(const outcome_t& e, const outcome_t& a) {
   const bool same_status = e.status == a.status && e.signal == a.signal;
-  if (e.status == INPUT_ERROR_STATUS && a.out == e.err && a.err.empty())
+  if (e.status == kInputErrorStatus && a.out == e.err && a.err.empty())
     return "writes the error message on standard output instead of standard error";
   if (!same_status) {
     if (a.out == e.out && a.err == e.err && !a.signal && !e.signal)
@@ -259,7 +259,7 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
       j.verdict == verdict_t::wrong_status) {
     if (model_agrees && !own.accepted) return "the reference rejects this input: " + own.reason;
   }
-  if (model_agrees && own.accepted && a.status == INPUT_ERROR_STATUS && a.out.empty()) {
+  if (model_agrees && own.accepted && a.status == kInputErrorStatus && a.out.empty()) {
     if (const construct_t* c = construct_tripped_on(instance, judge_one))
       return std::string("rejects ") + c->text +
              ", which the reference accepts: the same instance without it passes";

@@ -335,8 +335,8 @@ outcome_t model_outcome(const model_result_t& result) {
   if (result.accepted) {
     o.out = result.line;
   } else {
-    o.err = INPUT_ERROR_MESSAGE;
-    o.status = INPUT_ERROR_STATUS;
+    o.err = kInputErrorMessage;
+    o.status = kInputErrorStatus;
   }
   return o;
 }
