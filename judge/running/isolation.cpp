@@ -363,66 +363,67 @@ bool choose_isolation(sandbox_kind_t want, worker_setup_t& setup, std::vector<st
   return true;
 }
 
-std::string check_isolation(const limits_t& limits, const std::vector<std::string>& bind_dirs,
-                            uint32_t run_uid, bool& complete) {
+namespace {
+
+// What of bwrap works here, for --check-sandbox; where it cannot start,
+// setup's kind becomes what replaces it.
+std::string bwrap_lines(const limits_t& limits, const std::vector<std::string>& bind_dirs,
+                        worker_setup_t& setup, bool& complete) {
   std::string t;
-  complete = true;
-  worker_setup_t setup;
-  setup.limits = limits;
-  setup.run_uid = run_uid;
-  setup.sandbox.bind_dirs = bind_dirs;
-  setup.sandbox.place_bytes = limits.place_bytes;
-  setup.tmp_dir = temp_dir();
-  std::vector<std::string> missing;
-  std::string error;
-  choose_isolation(sandbox_kind_t::automatic, setup, missing, error);
-  const std::string mb = " MB";
-  if (setup.sandbox.kind == sandbox_kind_t::bwrap) {
-    const std::string failed = try_worker(setup);
-    if (failed.empty()) {
-      t += "sandbox: bwrap (" + setup.sandbox.bwrap + "): works\n";
-      t += "  a run sees: /usr (without /usr/local), /bin, /sbin, /lib* read-only; a few files of "
-           "/etc;\n"
-           "  /dev with null, zero, full, random, urandom; its own /proc; the program and the "
-           "files\n"
-           "  its arguments name, read-only under /program";
-      for (const auto& d : bind_dirs) t += "; " + d;
-      t += "\n  writable: its working directory (also its home), /tmp and /dev/shm, " +
-           std::to_string(limits.place_bytes >> 20) + mb + " each, emptied after every run\n";
-      t += "  no network, no other process of the machine, no host file but those above;\n"
-           "  every copy of the reference and the judge is masked\n";
-    } else {
-      complete = false;
-      t += "sandbox: bwrap cannot start here: " + bwrap_hint(failed) + "\n";
-      setup.sandbox.kind = without_bwrap();
-    }
-  } else {
+  if (setup.sandbox.kind != sandbox_kind_t::bwrap) {
     complete = false;
-    t += std::string("sandbox: ") + not_installed_text + "\n";
+    return std::string("sandbox: ") + not_installed_text + "\n";
   }
-  if (setup.sandbox.kind == sandbox_kind_t::user) {
-    const std::string failed = try_worker(setup);
-    std::string closed;
-    if (!failed.empty()) {
-      t += "sandbox: none: runs as a user of their own cannot start here: " + failed + "\n";
-      setup.sandbox.kind = sandbox_kind_t::none;
-    } else {
-      t += "sandbox: user: each run as a user of its own, without namespaces\n"
-           "  a run sees the machine's files as any user does, and its processes; it has the\n"
-           "  network; its program and the files its arguments name are copies in a folder of\n"
-           "  the judge's; writable: its working directory (also its home and TMPDIR) and the\n"
-           "  machine's shared places (/tmp, /dev/shm, ...), where what it made is removed\n"
-           "  after it; each file at most " +
-           std::to_string(limits.output_bytes >> 20) + mb + "\n";
-      if (!keep_from_runs(setup, closed))
-        t += "  " + closed.substr(closed.find(": ") + 2) + "\n";
-      else
-        t +=
-            "  no copy of the reference or the judge, nothing of the grader's home is open to it\n";
-    }
-  } else if (setup.sandbox.kind == sandbox_kind_t::none) {
-    t += "sandbox: none\n";
+  const std::string failed = try_worker(setup);
+  if (!failed.empty()) {
+    complete = false;
+    setup.sandbox.kind = without_bwrap();
+    return "sandbox: bwrap cannot start here: " + bwrap_hint(failed) + "\n";
   }
+  t += "sandbox: bwrap (" + setup.sandbox.bwrap + "): works\n";
+  t += "  a run sees: /usr (without /usr/local), /bin, /sbin, /lib* read-only; a few files of "
+       "/etc;\n"
+       "  /dev with null, zero, full, random, urandom; its own /proc; the program and the "
+       "files\n"
+       "  its arguments name, read-only under /program";
+  for (const auto& d : bind_dirs) t += "; " + d;
+  t += "\n  writable: its working directory (also its home), /tmp and /dev/shm, " +
+       std::to_string(limits.place_bytes >> 20) + " MB each, emptied after every run\n";
+  t += "  no network, no other process of the machine, no host file but those above;\n"
+       "  every copy of the reference and the judge is masked\n";
+  return t;
+}
+
+// What of runs as a user of their own works here, or that runs have no
+// sandbox, for --check-sandbox.
+std::string user_lines(const limits_t& limits, worker_setup_t& setup) {
+  if (setup.sandbox.kind == sandbox_kind_t::none) return "sandbox: none\n";
+  if (setup.sandbox.kind != sandbox_kind_t::user) return "";
+  const std::string failed = try_worker(setup);
+  if (!failed.empty()) {
+    setup.sandbox.kind = sandbox_kind_t::none;
+    return "sandbox: none: runs as a user of their own cannot start here: " + failed + "\n";
+  }
+  std::string t =
+      "sandbox: user: each run as a user of its own, without namespaces\n"
+      "  a run sees the machine's files as any user does, and its processes; it has the\n"
+      "  network; its program and the files its arguments name are copies in a folder of\n"
+      "  the judge's; writable: its working directory (also its home and TMPDIR) and the\n"
+      "  machine's shared places (/tmp, /dev/shm, ...), where what it made is removed\n"
+      "  after it; each file at most " +
+      std::to_string(limits.output_bytes >> 20) + " MB\n";
+  std::string closed;
+  if (!keep_from_runs(setup, closed))
+    t += "  " + closed.substr(closed.find(": ") + 2) + "\n";
+  else
+    t += "  no copy of the reference or the judge, nothing of the grader's home is open to it\n";
+  return t;
+}
+
+// How memory, processes and file size are limited here, for --check-sandbox.
+std::string limit_lines(const limits_t& limits, const worker_setup_t& setup, bool& complete) {
+  const std::string mb = " MB";
+  std::string t;
   if (setup.cgroup) {
     t += "memory: counted as resident memory by a control group, " +
          std::to_string(limits.memory_bytes >> 20) + mb + " per run\n";
@@ -441,7 +442,26 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
               : "not limited\n");
     t += std::string("  ") + no_cgroup_text + "\n";
   }
-  t += "file size: at most " + std::to_string(limits.output_bytes >> 20) + mb + "\n";
+  return t + "file size: at most " + std::to_string(limits.output_bytes >> 20) + mb + "\n";
+}
+
+}  // namespace
+
+std::string check_isolation(const limits_t& limits, const std::vector<std::string>& bind_dirs,
+                            uint32_t run_uid, bool& complete) {
+  complete = true;
+  worker_setup_t setup;
+  setup.limits = limits;
+  setup.run_uid = run_uid;
+  setup.sandbox.bind_dirs = bind_dirs;
+  setup.sandbox.place_bytes = limits.place_bytes;
+  setup.tmp_dir = temp_dir();
+  std::vector<std::string> missing;
+  std::string error;
+  choose_isolation(sandbox_kind_t::automatic, setup, missing, error);
+  std::string t = bwrap_lines(limits, bind_dirs, setup, complete);
+  t += user_lines(limits, setup);
+  t += limit_lines(limits, setup, complete);
   t += protection_text(setup, limits, complete);
   t += complete ? "sealed: every piece is in place\n"
                 : "not sealed: see above for what is missing\n";
