@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "analysis/budget.h"
+#include "command_line.h"
 #include "failures.h"
 #include "pool.h"
 #include "reports/report_kinds.h"

@@ -10,6 +10,7 @@
 
 #include "class/class.h"
 #include "class/merge.h"
+#include "command_line.h"
 #include "judge.h"
 #include "leak_checked.h"
 #include "options.h"

@@ -58,3 +58,6 @@ constexpr const char* first_class_option = "--class";
 
 // Seconds as the options write them: "2", "0.5".
 std::string seconds_word(double s);
+
+// The words of --reveal (those of --sandbox are sandbox_name's).
+std::string reveal_word(reveal_t reveal);

@@ -7,7 +7,7 @@
 #    judge/running/runner/) is covered by the nearest one above it;
 #  - no #include goes upward: a layer uses only the layers below it. From
 #    the top: the judge's top-level files (main, judge, judging, runs,
-#    failures, pool, options, option_table) and class/, reports/,
+#    failures, pool, command_line, option_table, options) and class/, reports/,
 #    analysis/, oracles/, running/, instances/, util/, then the program's
 #    library, src/;
 #  - no room of the top floor (a source with its header) holds more than

@@ -4,7 +4,7 @@
 
 namespace {
 
-bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 
@@ -13,7 +13,7 @@ bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 std::optional<std::vector<std::vector<std::string>>> read_matrix(const std::string& text) {
   size_t i = 0;
   auto skip = [&](bool commas) {
-    while (i < text.size() && (blank(text[i]) || (commas && text[i] == ','))) ++i;
+    while (i < text.size() && (is_blank(text[i]) || (commas && text[i] == ','))) ++i;
   };
   skip(false);
   if (i == text.size() || text[i++] != '[') return std::nullopt;

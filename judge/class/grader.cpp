@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "class/resume.h"
+#include "command_line.h"
 #include "judge.h"
 #include "reports/report_kinds.h"
 #include "reports/shell_quote.h"
@@ -106,8 +107,8 @@ student_record_t grader_t::not_graded(const std::string& student, const char* st
 
 // Runs the plan's build in the sandbox; where it makes the program, finds
 // it. False with the record of a submission that was not judged.
-bool grader_t::build(const std::string& student, const fs::path& dir, build_plan_t& plan,
-                     results_t& r, student_record_t& failed) const {
+bool grader_t::build_program(const std::string& student, const fs::path& dir, build_plan_t& plan,
+                             results_t& r, student_record_t& failed) const {
   const auto before = executable_files(dir.string());
   build_result_t b =
       run_build(sandbox_, dir.string(), plan.build, build_seconds, build_output_bytes);
@@ -146,7 +147,7 @@ student_record_t grader_t::build_and_judge(const std::string& student, const fs:
   if (!plan.not_runnable.empty())
     return not_graded(student, status_not_runnable, plan.not_runnable, r);
   student_record_t failed;
-  if (!plan.build.empty() && !build(student, dir, plan, r, failed)) return failed;
+  if (!plan.build.empty() && !build_program(student, dir, plan, r, failed)) return failed;
   const std::string outside = leaves_folder(plan, dir.string());
   if (!outside.empty())
     return not_graded(student, status_not_runnable,

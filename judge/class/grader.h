@@ -38,8 +38,8 @@ class grader_t {
  private:
   student_record_t not_graded(const std::string& student, const char* status,
                               const std::string& message, results_t& r) const;
-  bool build(const std::string& student, const std::filesystem::path& dir, build_plan_t& plan,
-             results_t& r, student_record_t& failed) const;
+  bool build_program(const std::string& student, const std::filesystem::path& dir,
+                     build_plan_t& plan, results_t& r, student_record_t& failed) const;
   student_record_t build_and_judge(const std::string& student, const std::filesystem::path& dir,
                                    const std::string& single, results_t& r) const;
   void write_student(const std::filesystem::path& home, const student_record_t& rec,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "command_line.h"
 #include "judge.h"
 #include "reports/report_kinds.h"
 #include "reports/text_report.h"

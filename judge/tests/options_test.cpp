@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "options.h"
+#include "command_line.h"
+#include "option_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "command_line.h"
 
 #include <algorithm>
 #include <cstdio>
