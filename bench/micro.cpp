@@ -101,7 +101,7 @@ void BM_FormatNumbers(benchmark::State& state) {
     out_open(out, discard, nullptr, buf.data(), buf.size());
     size_t total = 0;
     for (int32_t v : values) {
-      out_reserve(out, OUT_NUMBER_ROOM + 1);
+      out_reserve(out, kOutNumberRoom + 1);
       size_t before = out.len;
       out.len = size_t(format_int(out.buf + out.len, v) - out.buf);
       out.buf[out.len++] = ' ';

@@ -9,31 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/groups.h"
-#include "instances/instances.h"
+#include "judging.h"
 #include "options.h"
 #include "reports/results.h"
-#include "running/isolation.h"
-
-// What every program judged with the same options shares: the instances
-// of the seed, the groups with their points and each instance's group.
-struct judging_t {
-  uint64_t seed = 0;
-  instance_list_t instances;
-  std::vector<group_t> groups;
-  std::vector<size_t> group_of;  // per instance, a position in groups
-};
-
-// False with the reason when the case files, --only or the groups file
-// do not do.
-bool prepare_judging(const options_t& o, uint64_t seed, judging_t& judging, std::string& error);
 
 // Prints "tamrilo8-hw12k-judge: MESSAGE" on standard error; the exit
 // status of a setup error, 2.
 int setup_error(const std::string& message);
-
-// The isolation that --sandbox asks for.
-isolation_want isolation_asked(const options_t& o);
 
 // A seed from the clock.
 uint64_t clock_seed();

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "class.h"
+#include "class/class.h"
+#include "class/merge.h"
+#include "command_line.h"
 #include "judge.h"
 #include "leak_checked.h"
 #include "options.h"

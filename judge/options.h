@@ -1,20 +1,15 @@
-// The judge's command line:
-//   tamrilo8-hw12k-judge [OPTIONS] [--] PROGRAM [ARG...]
-//   tamrilo8-hw12k-judge [OPTIONS] --class SUBMISSIONS --out DIR
-//   tamrilo8-hw12k-judge [OPTIONS] --merge DIR... --out DIR
-// Options come before PROGRAM; every word from PROGRAM on is the program's.
+// The settings record: what the judge's command line says, as
+// command_line.h reads it by the table of options (option_table.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "reports/report_kinds.h"
 #include "reports/results.h"
-
-// How much of a sandbox the runs must get (--sandbox): the best this
-// machine offers, all of it or nothing, bwrap, a user of their own as
-// root, or none.
-enum class sandbox_level_t { automatic, strict, bwrap, user, none };
+#include "running/run_limits.h"
+#include "running/sandbox.h"
 
 // The budget per program of a class when --budget is not given, seconds.
 constexpr double class_budget_seconds = 60;
@@ -29,20 +24,19 @@ struct options_t {
   int jobs = 0;  // 0: the processors the judge may use (running/processors.h)
   bool stop_on_first = false;
   bool no_shrink = false;
-  double time_limit = 2;  // seconds
-  uint64_t memory_mb = 2048;
-  uint64_t output_mb = 16;
-  uint64_t process_limit = 64;
-  uint64_t disk_mb = 64;  // each writable place of a run
-  sandbox_level_t sandbox = sandbox_level_t::automatic;
+  // The run limits (running/run_limits.h has their defaults).
+  double time_limit = default_time_seconds;
+  uint64_t memory_mb = default_memory_mb;
+  uint64_t output_mb = default_output_mb;
+  uint64_t process_limit = default_processes;
+  uint64_t disk_mb = default_place_mb;                 // each writable place of a run
+  sandbox_kind_t sandbox = sandbox_kind_t::automatic;  // as asked for
   std::vector<std::string> bind_dirs;
   uint32_t run_uid = 0;  // the runs' user as root (--run-uid); 0: the default (running/worker.h)
   bool check_sandbox = false;
   std::string cases_dir;
-  std::string save_dir;
-  std::string json_file;
-  std::string junit_file;
-  std::string only;  // a random instance's number, or a case's name
+  report_paths_t reports;  // --save, --json, --junit, --gradescope, --prairielearn
+  std::string only;        // a random instance's number, or a case's name
   bool only_given = false;
   bool no_corpus = false;  // judge only the case files and random instances
   double budget = 0;       // seconds per program for what is not graded, 0 for none
@@ -53,8 +47,6 @@ struct options_t {
   std::string groups_file;  // points per group
   std::string group;        // --group NAME: the exit status is that group's
   reveal_t reveal = reveal_t::first_difference;
-  std::string gradescope_file;
-  std::string prairielearn_file;
   // A class.
   std::string class_dir;  // SUBMISSIONS
   std::string out_dir;
@@ -71,23 +63,3 @@ struct options_t {
   // folder, shown whole and read-only with the program.
   std::string program_dir;
 };
-
-// False with a one-line message for a usage error.
-bool parse_options(int argc, char** argv, options_t& o, std::string& error);
-
-std::string help_text();
-std::string version_text();
-
-// The options that change what a run gives (limits, sandbox, case
-// directory, corpus left out), as they would be written again: for the
-// replay command.
-std::string replay_options(const options_t& o);
-
-// The options that decide a class's results, as they would be written
-// again (--per-group, --budget and --cap always; the rest when not the
-// default): the words of a class's settings.
-std::string settings_options(const options_t& o);
-
-// The words of --sandbox and --reveal.
-std::string sandbox_word(sandbox_level_t level);
-std::string reveal_word(reveal_t reveal);

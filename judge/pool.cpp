@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "running/isolation.h"
+#include "util/messages.h"
 
 pool_t::pool_t(const worker_setup_t& setup, int jobs) {
   for (int i = 0; i < jobs; ++i) {
@@ -106,22 +107,22 @@ bool pool_t::judge_batch(const std::vector<std::string>& inputs, std::vector<jud
 
 std::unique_ptr<pool_t> start_pool(worker_setup_t& s, int jobs, bool fall_back,
                                    std::vector<std::string>& missing, std::string& error) {
-  if (s.sandbox.kind == sandbox_kind::user && !keep_from_runs(s, error)) return nullptr;
+  if (s.sandbox.kind == sandbox_kind_t::user && !keep_from_runs(s, error)) return nullptr;
   auto pool = std::make_unique<pool_t>(s, jobs);
   if (pool->start(error)) return pool;
-  if (s.sandbox.kind != sandbox_kind::bwrap || !fall_back) {
+  if (s.sandbox.kind != sandbox_kind_t::bwrap || !fall_back) {
     error = "cannot start the runner: " +
-            (s.sandbox.kind == sandbox_kind::bwrap ? bwrap_hint(error) : error);
+            (s.sandbox.kind == sandbox_kind_t::bwrap ? bwrap_hint(error) : error);
     return nullptr;
   }
   // Without bwrap: each run as a user of its own where the judge is root.
   s.sandbox.kind = without_bwrap();
-  fprintf(stderr, "tamrilo8-hw12k-judge: warning: bwrap cannot start here, running %s: %s\n",
-          s.sandbox.kind == sandbox_kind::user ? "each run as a user of its own instead"
-                                               : "without a sandbox",
-          bwrap_hint(error).c_str());
+  print_error(std::string("warning: bwrap cannot start here, running ") +
+              (s.sandbox.kind == sandbox_kind_t::user ? "each run as a user of its own instead"
+                                                      : "without a sandbox") +
+              ": " + bwrap_hint(error));
   missing.insert(missing.begin(), "bwrap cannot start here: " + error);
-  if (s.sandbox.kind == sandbox_kind::user && !keep_from_runs(s, error)) return nullptr;
+  if (s.sandbox.kind == sandbox_kind_t::user && !keep_from_runs(s, error)) return nullptr;
   pool = std::make_unique<pool_t>(s, jobs);
   if (pool->start(error)) return pool;
   error = "cannot start the runner: " + error;

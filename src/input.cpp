@@ -27,17 +27,17 @@ void unread_stdin(void*, size_t count) {
 input_t& in_stdin() {
   // Constant-initialised: nothing runs before main.
   static input_t in = {
-      read_stdin, unread_stdin, nullptr, g_stdin_block + IN_PAD_FRONT, kStdinBuffer, 0, 0, false};
+      read_stdin, unread_stdin, nullptr, g_stdin_block + kInPadFront, kStdinBuffer, 0, 0, false};
   return in;
 }
 
 void in_open(input_t& in, read_fn read, void* ctx, unsigned char* block, size_t cap,
              unread_fn unread) {
-  memset(block, 0, IN_PAD_FRONT + 1);
+  memset(block, 0, kInPadFront + 1);
   in.read = read;
   in.unread = unread;
   in.ctx = ctx;
-  in.buf = block + IN_PAD_FRONT;
+  in.buf = block + kInPadFront;
   in.cap = cap;
   in.pos = in.end = 0;
   in.eof = false;

@@ -33,14 +33,14 @@ struct input_t {
 // loads 64-byte windows that start anywhere in the data, and the number
 // converter loads the 8 and 16 bytes that end at a number's last digit. The
 // byte after the data is always 0, which stops every scan loop.
-constexpr size_t IN_PAD_FRONT = 16;
-constexpr size_t IN_PAD_BACK = 80;
+constexpr size_t kInPadFront = 16;
+constexpr size_t kInPadBack = 80;
 
 // The size of the block that a buffer of `cap` bytes needs.
-constexpr size_t in_buffer_bytes(size_t cap) { return IN_PAD_FRONT + cap + IN_PAD_BACK; }
+constexpr size_t in_buffer_bytes(size_t cap) { return kInPadFront + cap + kInPadBack; }
 
 // The end-of-input indication returned by in_getc, like the C library's EOF.
-constexpr int IN_EOF = -1;
+constexpr int kInEof = -1;
 
 // The input that the reference solution reads (standard input by default).
 input_t& in_stdin();
@@ -57,9 +57,9 @@ bool in_refill(input_t& in);
 // whatever reads it next starts right after the last byte consumed.
 void in_give_back(input_t& in);
 
-// The next byte (0..255), or IN_EOF.
+// The next byte (0..255), or kInEof.
 inline int in_getc(input_t& in) {
-  if (in.pos == in.end && !in_refill(in)) return IN_EOF;
+  if (in.pos == in.end && !in_refill(in)) return kInEof;
   return in.buf[in.pos++];
 }
 
@@ -154,7 +154,7 @@ long read_stdin(void* ctx, unsigned char* buf, size_t cap);
 // Moves the file offset of descriptor 0 back (nothing when it cannot seek).
 void unread_stdin(void* ctx, size_t count);
 
-// The next character that is neither a space nor a tab (blanks), or IN_EOF.
+// The next character that is neither a space nor a tab (blanks), or kInEof.
 inline int in_skip_blanks(input_t& in) {
   int c;
   do c = in_getc(in);
@@ -162,7 +162,7 @@ inline int in_skip_blanks(input_t& in) {
   return c;
 }
 
-// The next character that is neither a blank nor a newline, or IN_EOF.
+// The next character that is neither a blank nor a newline, or kInEof.
 inline int in_skip_blanks_newlines(input_t& in) {
   int c;
   do c = in_getc(in);

@@ -24,8 +24,8 @@
 namespace {
 
 constexpr size_t kWindow = 64;
-static_assert(IN_PAD_BACK >= kWindow, "a window may start at the last byte of the data");
-static_assert(IN_PAD_FRONT >= 16, "a number is loaded as the 16 bytes that end with it");
+static_assert(kInPadBack >= kWindow, "a window may start at the last byte of the data");
+static_assert(kInPadFront >= 16, "a number is loaded as the 16 bytes that end with it");
 
 // The last l of eight bytes (the highest l in the loaded word).
 constexpr uint64_t kKeepLast[9] = {0,

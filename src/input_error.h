@@ -5,6 +5,6 @@
 
 #include <cstddef>
 
-constexpr char INPUT_ERROR_MESSAGE[] = "Error: Chybny vstup!\n";
-constexpr size_t INPUT_ERROR_MESSAGE_LENGTH = sizeof INPUT_ERROR_MESSAGE - 1;
-constexpr int INPUT_ERROR_STATUS = 100;
+constexpr char kInputErrorMessage[] = "Error: Chybny vstup!\n";
+constexpr size_t kInputErrorMessageLength = sizeof kInputErrorMessage - 1;
+constexpr int kInputErrorStatus = 100;

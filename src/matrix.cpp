@@ -26,11 +26,11 @@ void table_append(const mat_t& m) {
     g_first_ready = true;
   }
   if (mat_size == mat_alloc) {
-    if (mat_alloc > (0x7fffffff >> 1)) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
+    if (mat_alloc > (0x7fffffff >> 1)) mat_out_of_memory("matLoadAdd", kOomLineMatLoadAdd);
     int32_t want = mat_size == 0 ? 8 : mat_size * 2;
     void* p = mat_allocator.grow(mat, sizeof(mat_t) * static_cast<size_t>(mat_alloc),
                                  sizeof(mat_t) * static_cast<size_t>(want));
-    if (!p) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
+    if (!p) mat_out_of_memory("matLoadAdd", kOomLineMatLoadAdd);
     mat = static_cast<mat_t*>(p);
     mat_alloc = want;
   }
@@ -58,7 +58,7 @@ mat_allocator_t mat_allocator = {mem_alloc, mem_grow, mem_free};
 size_t mat_room(size_t count) {
   size_t room = 8;
   while (room < count) room *= 2;
-  return room < MAT_MAX_ELEMENTS ? room : MAT_MAX_ELEMENTS;
+  return room < kMatMaxElements ? room : kMatMaxElements;
 }
 
 void mat_out_of_memory(const char* op, int line) {
@@ -82,15 +82,15 @@ int read_definition(input_t& in, int c) {
 int matLoadAdd(input_t& in, char name) {
   size_t cap = mat_room(0);
   int32_t* buf = static_cast<int32_t*>(mat_allocator.alloc(cap * sizeof(int32_t)));
-  if (!buf) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
+  if (!buf) mat_out_of_memory("matLoadAdd", kOomLineMatLoadAdd);
   size_t n = 0;
 
   // Doubles the buffer once a number finds it full.
   auto grow = [&] {
-    if (cap >= MAT_MAX_ELEMENTS) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
+    if (cap >= kMatMaxElements) mat_out_of_memory("matLoadAdd", kOomLineMatLoadAdd);
     const size_t want = mat_room(cap + 1);
     void* p = mat_allocator.grow(buf, cap * sizeof(int32_t), want * sizeof(int32_t));
-    if (!p) mat_out_of_memory("matLoadAdd", OOM_LINE_MATLOADADD);
+    if (!p) mat_out_of_memory("matLoadAdd", kOomLineMatLoadAdd);
     buf = static_cast<int32_t*>(p);
     cap = want;
   };
@@ -140,13 +140,13 @@ const mat_t* matFind(int c) {
 void matInit(int32_t rows, int32_t cols, mat_t& m) {
   m.rows = rows;
   m.cols = cols;
-  m.data = alloc_elements(rows, cols, "matInit", OOM_LINE_MATINIT);
+  m.data = alloc_elements(rows, cols, "matInit", kOomLineMatInit);
 }
 
 void matCopy(const mat_t& src, mat_t& m) {
   m.rows = src.rows;
   m.cols = src.cols;
-  m.data = alloc_elements(src.rows, src.cols, "matCopy", OOM_LINE_MATCOPY);
+  m.data = alloc_elements(src.rows, src.cols, "matCopy", kOomLineMatCopy);
   memcpy(m.data, src.data, element_count(src.rows, src.cols) * sizeof(int32_t));
 }
 

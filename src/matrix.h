@@ -25,7 +25,7 @@ int read_definition(input_t& in, int c);
 // it under `name`. Returns 0 or -1, as read_definition.
 int matLoadAdd(input_t& in, char name);
 
-// The first table entry named c, or nullptr (also for IN_EOF).
+// The first table entry named c, or nullptr (also for kInEof).
 const mat_t* matFind(int c);
 
 // Fills m with the given sizes and an array of rows * cols elements, unset.
@@ -44,11 +44,11 @@ void matFreeAll();
 // The room of a definition's element buffer once it holds `count` numbers:
 // the smallest of 8, 16, 32 ... that holds them (the buffer starts with
 // room for 8 and doubles only when a number finds it full), at most
-// MAT_MAX_ELEMENTS.
+// kMatMaxElements.
 size_t mat_room(size_t count);
 
 // Element counts stay signed 32-bit, as rows and columns are.
-constexpr size_t MAT_MAX_ELEMENTS = 0x7fffffff;
+constexpr size_t kMatMaxElements = 0x7fffffff;
 
 // Writes "ERROR: malloc fail: <op>() line <line> in tamrilo8-hw12k-genref"
 // on standard error, hands back the unread part of standard input, and
@@ -58,9 +58,9 @@ constexpr size_t MAT_MAX_ELEMENTS = 0x7fffffff;
 // The line numbers that the out-of-memory report gives for its three
 // operations. They are part of the report's fixed text, which graders
 // compare byte for byte, and do not refer to lines of this source.
-constexpr int OOM_LINE_MATCOPY = 163;
-constexpr int OOM_LINE_MATINIT = 172;
-constexpr int OOM_LINE_MATLOADADD = 257;
+constexpr int kOomLineMatCopy = 163;
+constexpr int kOomLineMatInit = 172;
+constexpr int kOomLineMatLoadAdd = 257;
 
 // The allocator behind every matrix array and the table (see memory.h for
 // the sizes each call states), replaceable so that tests can make

@@ -24,7 +24,7 @@ struct output_t {
 
 // Room that one formatted number needs: "-2147483648" is 11 bytes, and the
 // fast formatter writes scratch bytes up to 12 bytes from where it starts.
-constexpr size_t OUT_NUMBER_ROOM = 12;
+constexpr size_t kOutNumberRoom = 12;
 
 // The output that the program writes (standard output by default).
 output_t& out_stdout();
@@ -76,9 +76,9 @@ ALWAYS_INLINE void out_store8(char* p, uint64_t w) {
 // byte is always written and kept only for a negative value, so that the
 // sign costs no branch; below 10^8 the eight digits with their leading
 // zeros are shifted so that the first significant one comes first. Writes
-// up to OUT_NUMBER_ROOM bytes from p.
+// up to kOutNumberRoom bytes from p.
 ALWAYS_INLINE char* format_int(char* p, int32_t v) {
-  static_assert(OUT_NUMBER_ROOM >= 1 + 2 + 8, "a sign, two top digits, eight stored at once");
+  static_assert(kOutNumberRoom >= 1 + 2 + 8, "a sign, two top digits, eight stored at once");
   const uint32_t neg = static_cast<uint32_t>(v) >> 31;
   const uint32_t u = (static_cast<uint32_t>(v) ^ (0u - neg)) + neg;  // the magnitude
   *p = '-';
@@ -103,7 +103,7 @@ ALWAYS_INLINE char* format_int(char* p, int32_t v) {
 char* format_int_plain(char* p, int32_t v);
 
 inline void out_int(output_t& out, int32_t v) {
-  out_reserve(out, OUT_NUMBER_ROOM);
+  out_reserve(out, kOutNumberRoom);
   out.len = static_cast<size_t>(format_int(out.buf + out.len, v) - out.buf);
 }
 

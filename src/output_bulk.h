@@ -11,19 +11,19 @@
 #include "variant.h"
 
 // Bytes beyond the numbers written that a bulk write may overwrite.
-constexpr size_t OUT_BULK_SLACK = 64;
+constexpr size_t kOutBulkSlack = 64;
 
 // The room that n numbers need at most: each number and its blank, `extra`
 // bytes more for each (which a caller may add between the runs it
 // writes), and the slack.
 constexpr size_t out_bulk_room(size_t n, size_t extra = 0) {
-  return n * (OUT_NUMBER_ROOM + 1 + extra) + OUT_BULK_SLACK;
+  return n * (kOutNumberRoom + 1 + extra) + kOutBulkSlack;
 }
 
 // How many numbers `room` bytes hold by the measure of out_bulk_room: the
 // largest n with out_bulk_room(n, extra) <= room.
 constexpr size_t out_bulk_count(size_t room, size_t extra = 0) {
-  return room > OUT_BULK_SLACK ? (room - OUT_BULK_SLACK) / (OUT_NUMBER_ROOM + 1 + extra) : 0;
+  return room > kOutBulkSlack ? (room - kOutBulkSlack) / (kOutNumberRoom + 1 + extra) : 0;
 }
 
 // Writes v[0..n) in decimal at w, each followed by a blank, and returns the

@@ -22,7 +22,7 @@ namespace {
 constexpr int kSlotBytes = 16;
 constexpr int kBlankAt = 11;
 static_assert(4 * kSlotBytes == 64, "four slots fill a register");
-static_assert(OUT_BULK_SLACK >= 64, "a compressed register is stored whole");
+static_assert(kOutBulkSlack >= 64, "a compressed register is stored whole");
 
 struct slot_patterns_t {
   alignas(64) unsigned char low[64] = {}, high[64] = {}, fixed[64] = {};

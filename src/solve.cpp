@@ -22,8 +22,8 @@ struct value_t {
 
 // The codes that pass from a product chain to the sum around it: '+',
 // '-', or one of these.
-constexpr int SOLVE_FAIL = -1;
-constexpr int SOLVE_END = -2;  // the input ended after the chain
+constexpr int kSolveFail = -1;
+constexpr int kSolveEnd = -2;  // the input ended after the chain
 
 void release(value_t& v) {
   if (v.kind == value_t::owned) matFree(v.m);
@@ -104,20 +104,20 @@ int add_names(input_t& in, value_t& acc, int op) {
 
 // product = name { '*' name }
 // Evaluates one product chain into term and returns the code of what ended
-// it: '+', '-', SOLVE_END, or SOLVE_FAIL (term then holds nothing). The
+// it: '+', '-', kSolveEnd, or kSolveFail (term then holds nothing). The
 // product is formed as soon as its right factor is read, left to right.
 int solve_product(input_t& in, value_t& term) {
   const mat_t* first = read_name(in);
-  if (!first) return SOLVE_FAIL;
+  if (!first) return kSolveFail;
   term = value_t{value_t::entry, *first, {}};
   for (;;) {
     int c = in_skip_blanks_newlines(in);
-    if (c == IN_EOF) return SOLVE_END;
+    if (c == kInEof) return kSolveEnd;
     if (c == '+' || c == '-') return c;
     const mat_t* factor = c == '*' ? read_name(in) : nullptr;
     if (!factor || term.m.cols != factor->rows) {
       release(term);
-      return SOLVE_FAIL;
+      return kSolveFail;
     }
     value_t product;
     product.kind = value_t::owned;
@@ -144,7 +144,7 @@ int solve_sum(input_t& in, value_t& res) {
     if (acc.kind == value_t::owned && !mismatch) op = add_names(in, acc, op);
     value_t term;
     int code = solve_product(in, term);
-    if (code == SOLVE_FAIL) {
+    if (code == kSolveFail) {
       release(acc);
       return -1;
     }
@@ -159,7 +159,7 @@ int solve_sum(input_t& in, value_t& res) {
     } else {
       accumulate(acc, term, op == '-');
     }
-    if (code == SOLVE_END) break;
+    if (code == kSolveEnd) break;
     op = code;
   }
   if (mismatch) return -1;
@@ -265,8 +265,8 @@ int solve(input_t& in, output_t& out) {
   return 0;
 fail:
   in_give_back(in);
-  fwrite(INPUT_ERROR_MESSAGE, 1, INPUT_ERROR_MESSAGE_LENGTH, stderr);
-  return INPUT_ERROR_STATUS;
+  fwrite(kInputErrorMessage, 1, kInputErrorMessageLength, stderr);
+  return kInputErrorStatus;
 }
 
 void solve_write_matrix_for_test(output_t& out, const mat_t& m) { write_matrix(out, m); }

@@ -9,7 +9,7 @@
 
 // Reads definition lines up to the first line of only blanks, then the
 // expression, and writes the result line on `out`. Returns 0, or
-// INPUT_ERROR_STATUS after writing INPUT_ERROR_MESSAGE on standard error
+// kInputErrorStatus after writing kInputErrorMessage on standard error
 // (input_error.h). Either way the input is left just after the last byte
 // that the reading consumed.
 int solve(input_t& in, output_t& out);

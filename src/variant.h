@@ -37,10 +37,10 @@ using family_set_t = uint8_t;
 constexpr family_set_t family_bit(cpu_family_t f) {
   return static_cast<family_set_t>(1u << static_cast<unsigned>(f));
 }
-constexpr family_set_t ON_INTEL = family_bit(cpu_family_t::intel);
-constexpr family_set_t ON_AMD = family_bit(cpu_family_t::amd);
-constexpr family_set_t ON_OTHER = family_bit(cpu_family_t::other);
-constexpr family_set_t ON_EVERY_FAMILY = ON_INTEL | ON_AMD | ON_OTHER;
+constexpr family_set_t kOnIntel = family_bit(cpu_family_t::intel);
+constexpr family_set_t kOnAmd = family_bit(cpu_family_t::amd);
+constexpr family_set_t kOnOther = family_bit(cpu_family_t::other);
+constexpr family_set_t kOnEveryFamily = kOnIntel | kOnAmd | kOnOther;
 
 template <class V>
 struct variant_entry_t {

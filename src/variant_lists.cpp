@@ -8,7 +8,7 @@
 // The choices were measured on Intel processors (with AVX-512, VNNI and
 // AMX). The AMD column repeats them until they are measured on an AMD
 // machine; where a variant proves slower there than one after it, its
-// entry drops ON_AMD (and may stand again further down, meant for AMD
+// entry drops kOnAmd (and may stand again further down, meant for AMD
 // alone).
 #include "input_bulk.h"
 #include "kernel_variants.h"
@@ -40,38 +40,38 @@ namespace {
 constexpr variant_entry_t<kernel_variant_t> kKernels[] = {
     //  variant               meant for
 #if defined(GENREF_X86)
-    {&kernel_amx,           ON_INTEL | ON_AMD | ON_OTHER},  // tiles, any range in 8-bit limbs
-    {&kernel_avx512_vnni8,  ON_INTEL | ON_AMD | ON_OTHER},  // 8-bit dot products
-    {&kernel_avx_vnni8,     ON_INTEL | ON_AMD | ON_OTHER},  // 8-bit, 256-bit vectors
-    {&kernel_avx512_vnni16, ON_INTEL | ON_AMD | ON_OTHER},  // 16-bit dot products
-    {&kernel_avx_vnni16,    ON_INTEL | ON_AMD | ON_OTHER},  // 16-bit, 256-bit vectors
-    {&kernel_avx512,        ON_INTEL | ON_AMD | ON_OTHER},  // 32-bit, 512-bit vectors
-    {&kernel_avx2,          ON_INTEL | ON_AMD | ON_OTHER},  // 32-bit, 256-bit vectors
+    {&kernel_amx,           kOnIntel | kOnAmd | kOnOther},  // tiles, any range in 8-bit limbs
+    {&kernel_avx512_vnni8,  kOnIntel | kOnAmd | kOnOther},  // 8-bit dot products
+    {&kernel_avx_vnni8,     kOnIntel | kOnAmd | kOnOther},  // 8-bit, 256-bit vectors
+    {&kernel_avx512_vnni16, kOnIntel | kOnAmd | kOnOther},  // 16-bit dot products
+    {&kernel_avx_vnni16,    kOnIntel | kOnAmd | kOnOther},  // 16-bit, 256-bit vectors
+    {&kernel_avx512,        kOnIntel | kOnAmd | kOnOther},  // 32-bit, 512-bit vectors
+    {&kernel_avx2,          kOnIntel | kOnAmd | kOnOther},  // 32-bit, 256-bit vectors
 #endif
 #if defined(GENREF_ARM64)
-    {&kernel_neon_dot8,     ON_EVERY_FAMILY},  // 8-bit dot products
+    {&kernel_neon_dot8,     kOnEveryFamily},  // 8-bit dot products
 #endif
-    {&kernel_portable,      ON_EVERY_FAMILY},  // 32-bit, 16-byte vectors
+    {&kernel_portable,      kOnEveryFamily},  // 32-bit, 16-byte vectors
 };
 
 constexpr variant_entry_t<in_bulk_variant_t> kInBulk[] = {
 #if defined(GENREF_X86)
-    {&in_bulk_avx512_vbmi, ON_INTEL | ON_AMD | ON_OTHER},  // converts eight numbers at a time
-    {&in_bulk_avx512,      ON_INTEL | ON_AMD | ON_OTHER},  // a window in one register
-    {&in_bulk_avx2,        ON_INTEL | ON_AMD | ON_OTHER},
-    {&in_bulk_sse2,        ON_EVERY_FAMILY},
+    {&in_bulk_avx512_vbmi, kOnIntel | kOnAmd | kOnOther},  // converts eight numbers at a time
+    {&in_bulk_avx512,      kOnIntel | kOnAmd | kOnOther},  // a window in one register
+    {&in_bulk_avx2,        kOnIntel | kOnAmd | kOnOther},
+    {&in_bulk_sse2,        kOnEveryFamily},
 #endif
 #if defined(GENREF_ARM64)
-    {&in_bulk_neon,        ON_EVERY_FAMILY},
+    {&in_bulk_neon,        kOnEveryFamily},
 #endif
-    {&in_bulk_portable,    ON_EVERY_FAMILY},
+    {&in_bulk_portable,    kOnEveryFamily},
 };
 
 constexpr variant_entry_t<out_bulk_variant_t> kOutBulk[] = {
 #if defined(GENREF_X86)
-    {&out_bulk_avx512_vbmi, ON_INTEL | ON_AMD | ON_OTHER},  // eight numbers at a time
+    {&out_bulk_avx512_vbmi, kOnIntel | kOnAmd | kOnOther},  // eight numbers at a time
 #endif
-    {&out_bulk_portable,    ON_EVERY_FAMILY},
+    {&out_bulk_portable,    kOnEveryFamily},
 };
 
 // clang-format on
@@ -81,7 +81,7 @@ constexpr variant_entry_t<out_bulk_variant_t> kOutBulk[] = {
 // its vector fallback.
 template <class V, size_t N>
 constexpr bool closed_by(const variant_entry_t<V> (&list)[N], const V* plain) {
-  return list[N - 1].variant == plain && list[N - 1].meant_for == ON_EVERY_FAMILY;
+  return list[N - 1].variant == plain && list[N - 1].meant_for == kOnEveryFamily;
 }
 static_assert(closed_by(kKernels, &kernel_portable), "the plain product closes its list");
 static_assert(closed_by(kInBulk, &in_bulk_portable), "the plain reader closes its list");

@@ -54,7 +54,7 @@ std::vector<std::string> with_reader(const std::string& text, size_t chunk, size
     }
     int next = in_getc(src.in);
     seen.push_back("fail, next " + std::to_string(next));
-    if (next == IN_EOF) break;
+    if (next == kInEof) break;
   }
   return seen;
 }
@@ -121,8 +121,8 @@ TEST(NumberReader, ManyNumbersLargerThanTheBuffer) {
 TEST(Reader, EndOfInputIsSticky) {
   string_input src("a", 1, 8);
   EXPECT_EQ(in_getc(src.in), 'a');
-  EXPECT_EQ(in_getc(src.in), IN_EOF);
-  EXPECT_EQ(in_getc(src.in), IN_EOF);
+  EXPECT_EQ(in_getc(src.in), kInEof);
+  EXPECT_EQ(in_getc(src.in), kInEof);
   int32_t v;
   EXPECT_FALSE(in_scan_int(src.in, v));
 }
@@ -132,7 +132,7 @@ TEST(Reader, BlankSkippingStopsAtTheRightCharacters) {
   EXPECT_EQ(in_skip_blanks(src.in), '\n');
   EXPECT_EQ(in_skip_blanks_newlines(src.in), '\r');
   EXPECT_EQ(in_skip_blanks_newlines(src.in), 'x');
-  EXPECT_EQ(in_skip_blanks(src.in), IN_EOF);
+  EXPECT_EQ(in_skip_blanks(src.in), kInEof);
 }
 
 }  // namespace

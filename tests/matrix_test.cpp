@@ -79,7 +79,7 @@ TEST_F(Table, RejectsDefinitions) {
   for (const auto& text : cases) EXPECT_EQ(define(text), -1) << text;
   EXPECT_EQ(table().size, 0);
   string_input empty("");
-  EXPECT_EQ(read_definition(empty.in, IN_EOF), -1);
+  EXPECT_EQ(read_definition(empty.in, kInEof), -1);
 }
 
 TEST_F(Table, GrowsByDoublingAndFindsTheFirstDefinition) {
@@ -92,7 +92,7 @@ TEST_F(Table, GrowsByDoublingAndFindsTheFirstDefinition) {
   EXPECT_EQ(matFind('A')->data[0], 0);
   EXPECT_EQ(matFind('B'), &table().entries[9]);
   EXPECT_EQ(matFind('C'), nullptr);
-  EXPECT_EQ(matFind(IN_EOF), nullptr);
+  EXPECT_EQ(matFind(kInEof), nullptr);
   matFreeAll();
   EXPECT_EQ(matFind('A'), nullptr);
 }

@@ -114,7 +114,7 @@ TEST_F(Solve, TermsAfterAProductReadAsTheGeneralPathReadsThem) {
         string_output out(1 << 12);
         const int status = solve(in.in, out.out);
         out_finish(out.out);
-        EXPECT_EQ(status, want.empty() ? INPUT_ERROR_STATUS : 0) << t.expr << " in " << piece;
+        EXPECT_EQ(status, want.empty() ? kInputErrorStatus : 0) << t.expr << " in " << piece;
         EXPECT_EQ(out.text, want) << t.expr << " in pieces of " << piece;
         matFreeAll();
       }
@@ -143,7 +143,7 @@ TEST(SolveMemory, RejectedExpressionAfterManyDefinitionsLeaksNothing) {
   text += "\nA+\n";
   string_input in(text, 1 << 16, 1 << 16);
   string_output out(1 << 12);
-  EXPECT_EQ(solve(in.in, out.out), INPUT_ERROR_STATUS);
+  EXPECT_EQ(solve(in.in, out.out), kInputErrorStatus);
 #if defined(GENREF_LEAK_CHECKED)
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the definitions' buffers look unreachable";
 #endif

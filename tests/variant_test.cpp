@@ -32,11 +32,11 @@ const stand_in_t kPlain = {{"plain", runs}, 0};
 // there.
 // clang-format off
 const variant_entry_t<stand_in_t> kList[] = {
-    {&kTiles, ON_EVERY_FAMILY},
-    {&kWide, ON_INTEL | ON_OTHER},
-    {&kWideForAmd, ON_AMD},
-    {&kWide, ON_AMD},
-    {&kPlain, ON_EVERY_FAMILY},
+    {&kTiles, kOnEveryFamily},
+    {&kWide, kOnIntel | kOnOther},
+    {&kWideForAmd, kOnAmd},
+    {&kWide, kOnAmd},
+    {&kPlain, kOnEveryFamily},
 };
 // clang-format on
 const variant_list_t<stand_in_t> kStandIns = {kList, sizeof kList / sizeof *kList};

@@ -52,7 +52,7 @@ std::string without(std::string s, char c) {
 // How the program's output differs in form only.
 std::string form_of_output(const outcome_t& e, const outcome_t& a) {
   const bool same_status = e.status == a.status && e.signal == a.signal;
-  if (e.status == INPUT_ERROR_STATUS && a.out == e.err && a.err.empty())
+  if (e.status == kInputErrorStatus && a.out == e.err && a.err.empty())
     return "writes the error message on standard output instead of standard error";
   if (!same_status) {
     if (a.out == e.out && a.err == e.err && !a.signal && !e.signal)
@@ -126,6 +126,56 @@ std::string in_definitions(const std::string& t,
   return edits.empty() ? t : apply_edits(t, edits);
 }
 
+// A definition without the leading zeros of its numbers.
+std::string without_leading_zeros(const std::string& d) {
+  std::string o;
+  for (size_t i = 0; i < d.size(); ++i) {
+    const bool starts = i == 0 || !isdigit(static_cast<unsigned char>(d[i - 1]));
+    if (starts && d[i] == '0' && i + 1 < d.size() &&
+        isdigit(static_cast<unsigned char>(d[i + 1]))) {
+      while (i + 1 < d.size() && d[i] == '0' && isdigit(static_cast<unsigned char>(d[i + 1]))) ++i;
+    }
+    o += d[i];
+  }
+  return o;
+}
+
+// A definition on one line.
+std::string without_line_breaks(const std::string& d) {
+  std::string body = d.substr(0, d.size() - (!d.empty() && d.back() == '\n'));
+  return replace_all(body, "\n", " ") + (d.size() > body.size() ? "\n" : "");
+}
+
+// A definition with blanks only where a number or ';' needs them.
+std::string without_needless_blanks(const std::string& d) {
+  std::string o;
+  for (size_t i = 0; i < d.size(); ++i) {
+    if (d[i] == ' ' || d[i] == '\t') {
+      char prev = o.empty() ? '\0' : o.back();
+      size_t j = i;
+      while (j < d.size() && (d[j] == ' ' || d[j] == '\t')) ++j;
+      char next = j < d.size() ? d[j] : '\0';
+      bool between_numbers =
+          (isdigit(static_cast<unsigned char>(prev))) &&
+          (isdigit(static_cast<unsigned char>(next)) || next == '-' || next == '+');
+      if (between_numbers) o += ' ';
+      i = j - 1;
+      continue;
+    }
+    o += d[i];
+  }
+  return o;
+}
+
+// A definition of an empty matrix as [0]; any other as it is.
+std::string without_empty_matrix(const std::string& d) {
+  size_t open = d.find('['), close = d.find(']');
+  if (open == std::string::npos || close == std::string::npos || close < open) return d;
+  std::string inside = d.substr(open + 1, close - open - 1);
+  if (inside.find_first_not_of(" \t\n\r\v\f") != std::string::npos) return d;
+  return d.substr(0, open + 1) + "0" + d.substr(close);
+}
+
 const std::vector<construct_t>& constructs() {
   static const std::vector<construct_t> all = {
       {"a + sign",
@@ -133,71 +183,22 @@ const std::vector<construct_t>& constructs() {
          return in_definitions(t, [](const std::string& d) { return replace_all(d, "+", ""); });
        }},
       {"leading zeros in a number",
-       [](const std::string& t) {
-         return in_definitions(t, [](const std::string& d) {
-           std::string o;
-           for (size_t i = 0; i < d.size(); ++i) {
-             const bool starts = i == 0 || !isdigit(static_cast<unsigned char>(d[i - 1]));
-             if (starts && d[i] == '0' && i + 1 < d.size() &&
-                 isdigit(static_cast<unsigned char>(d[i + 1]))) {
-               while (i + 1 < d.size() && d[i] == '0' &&
-                      isdigit(static_cast<unsigned char>(d[i + 1])))
-                 ++i;
-             }
-             o += d[i];
-           }
-           return o;
-         });
-       }},
+       [](const std::string& t) { return in_definitions(t, without_leading_zeros); }},
       {"a carriage return", [](const std::string& t) { return replace_all(t, "\r", ""); }},
       {"a tab", [](const std::string& t) { return replace_all(t, "\t", " "); }},
       {"a vertical tab or form feed",
        [](const std::string& t) { return replace_all(replace_all(t, "\v", " "), "\f", " "); }},
       {"a line break inside a definition",
-       [](const std::string& t) {
-         return in_definitions(t, [](const std::string& d) {
-           std::string body = d.substr(0, d.size() - (!d.empty() && d.back() == '\n'));
-           return replace_all(body, "\n", " ") + (d.size() > body.size() ? "\n" : "");
-         });
-       }},
+       [](const std::string& t) { return in_definitions(t, without_line_breaks); }},
       {"a blank inside a definition",
-       [](const std::string& t) {
-         return in_definitions(t, [](const std::string& d) {
-           // Blanks only where a number or ';' does not need them.
-           std::string o;
-           for (size_t i = 0; i < d.size(); ++i) {
-             if (d[i] == ' ' || d[i] == '\t') {
-               char prev = o.empty() ? '\0' : o.back();
-               size_t j = i;
-               while (j < d.size() && (d[j] == ' ' || d[j] == '\t')) ++j;
-               char next = j < d.size() ? d[j] : '\0';
-               bool between_numbers =
-                   (isdigit(static_cast<unsigned char>(prev))) &&
-                   (isdigit(static_cast<unsigned char>(next)) || next == '-' || next == '+');
-               if (between_numbers) o += ' ';
-               i = j - 1;
-               continue;
-             }
-             o += d[i];
-           }
-           return o;
-         });
-       }},
+       [](const std::string& t) { return in_definitions(t, without_needless_blanks); }},
       {"the letter Z",
        [](const std::string& t) {
          if (t.find('Z') == std::string::npos || t.find('Y') != std::string::npos) return t;
          return replace_all(t, "Z", "Y");
        }},
       {"an empty matrix",
-       [](const std::string& t) {
-         return in_definitions(t, [](const std::string& d) {
-           size_t open = d.find('['), close = d.find(']');
-           if (open == std::string::npos || close == std::string::npos || close < open) return d;
-           std::string inside = d.substr(open + 1, close - open - 1);
-           if (inside.find_first_not_of(" \t\n\r\v\f") != std::string::npos) return d;
-           return d.substr(0, open + 1) + "0" + d.substr(close);
-         });
-       }},
+       [](const std::string& t) { return in_definitions(t, without_empty_matrix); }},
   };
   return all;
 }
@@ -259,7 +260,7 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
       j.verdict == verdict_t::wrong_status) {
     if (model_agrees && !own.accepted) return "the reference rejects this input: " + own.reason;
   }
-  if (model_agrees && own.accepted && a.status == INPUT_ERROR_STATUS && a.out.empty()) {
+  if (model_agrees && own.accepted && a.status == kInputErrorStatus && a.out.empty()) {
     if (const construct_t* c = construct_tripped_on(instance, judge_one))
       return std::string("rejects ") + c->text +
              ", which the reference accepts: the same instance without it passes";

@@ -4,7 +4,7 @@
 
 namespace {
 
-bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 
@@ -13,7 +13,7 @@ bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 std::optional<std::vector<std::vector<std::string>>> read_matrix(const std::string& text) {
   size_t i = 0;
   auto skip = [&](bool commas) {
-    while (i < text.size() && (blank(text[i]) || (commas && text[i] == ','))) ++i;
+    while (i < text.size() && (is_blank(text[i]) || (commas && text[i] == ','))) ++i;
   };
   skip(false);
   if (i == text.size() || text[i++] != '[') return std::nullopt;
@@ -60,13 +60,7 @@ layers_t judge_layers(const judged_t& j) {
     l.content = l.form = true;
     return l;
   }
-  switch (j.verdict) {
-    case verdict_t::crash:
-    case verdict_t::time_limit:
-    case verdict_t::output_limit:
-    case verdict_t::memory_limit: return l;
-    default: break;
-  }
+  if (!verdict_row(j.verdict).content_read) return l;
   const auto result = got.signal == 0 ? read_matrix(got.out) : std::nullopt;
   if (l.accepted) {
     l.content = result && result == read_matrix(want.out);

@@ -34,9 +34,13 @@ shrink_result_t shrink(const std::string& text, const first_failing_t& first_fai
       bool found = true;
       while (found) {
         found = false;
+        // The pass's candidates, each once, but those the predicate is
+        // known not to hold for.
         std::vector<std::string> fresh;
+        std::set<std::string> seen;
         for (auto& c : pass(r.text))
-          if (better(c, r.text) && tried.insert(c).second) fresh.push_back(std::move(c));
+          if (better(c, r.text) && !tried.count(c) && seen.insert(c).second)
+            fresh.push_back(std::move(c));
         for (size_t i = 0; i < fresh.size() && !found; i += batch_size) {
           if (r.runs >= bounds.max_runs || elapsed() >= bounds.max_seconds) {
             r.bounded = true;
@@ -54,6 +58,9 @@ shrink_result_t shrink(const std::string& text, const first_failing_t& first_fai
             return r;
           }
           r.runs += static_cast<int>(n);
+          // Those before the first that holds do not hold; of those after
+          // it nothing is known, and they may be asked again.
+          tried.insert(batch.begin(), batch.begin() + static_cast<long>(std::min(first, n)));
           if (first < n) {
             r.text = std::move(batch[first]);
             found = changed = true;

@@ -2,37 +2,63 @@
 
 #include <csignal>
 
-const char* verdict_name(verdict_t v) {
-  switch (v) {
-    case verdict_t::ok: return "ok";
-    case verdict_t::crash: return "crash";
-    case verdict_t::time_limit: return "time-limit";
-    case verdict_t::output_limit: return "output-limit";
-    case verdict_t::memory_limit: return "memory-limit";
-    case verdict_t::wrong_status: return "wrong-status";
-    case verdict_t::wrong_output: return "wrong-output";
-    case verdict_t::wrong_error: return "wrong-error";
-  }
-  return "?";
-}
+namespace {
 
 // A signal counts as a crash unless the judge's own limits sent it: the
 // kill at the wall-time or output limit, or the kernel's signals at the
 // CPU-time and file-size limits.
-verdict_t judge_run(const outcome_t& expected, const run_t& actual) {
-  const outcome_t& a = actual.outcome;
-  const int s = a.signal;
+bool crashed(const outcome_t& expected, const run_t& actual) {
+  const int s = actual.outcome.signal;
   const bool by_limit =
       (s == SIGKILL && (actual.time_exceeded || actual.output_exceeded || actual.memory_killed)) ||
       s == SIGXCPU || s == SIGXFSZ;
-  if (s != 0 && s != expected.signal && !by_limit) return verdict_t::crash;
-  if (actual.time_exceeded) return verdict_t::time_limit;
-  if (actual.output_exceeded) return verdict_t::output_limit;
-  if (same_outcome(expected, a)) return verdict_t::ok;
-  if (actual.memory_refused || actual.memory_killed) return verdict_t::memory_limit;
-  if (a.status != expected.status || a.signal != expected.signal) return verdict_t::wrong_status;
-  if (a.out != expected.out) return verdict_t::wrong_output;
-  return verdict_t::wrong_error;
+  return s != 0 && s != expected.signal && !by_limit;
+}
+
+// The same outcome within the limits of time and output (a crash is never
+// the same outcome: its signal differs).
+bool agrees(const outcome_t& expected, const run_t& actual) {
+  return !actual.time_exceeded && !actual.output_exceeded && same_outcome(expected, actual.outcome);
+}
+
+const std::array<verdict_row_t, verdict_count> verdict_table = {{
+    {verdict_t::ok, "ok", agrees, true},
+    {verdict_t::crash, "crash", crashed, false},
+    {verdict_t::time_limit, "time-limit",
+     [](const outcome_t&, const run_t& a) { return a.time_exceeded; }, false},
+    {verdict_t::output_limit, "output-limit",
+     [](const outcome_t&, const run_t& a) { return a.output_exceeded; }, false},
+    {verdict_t::memory_limit, "memory-limit",
+     [](const outcome_t&, const run_t& a) { return a.memory_refused || a.memory_killed; }, false},
+    {verdict_t::wrong_status, "wrong-status",
+     [](const outcome_t& e, const run_t& a) {
+       return a.outcome.status != e.status || a.outcome.signal != e.signal;
+     },
+     true},
+    {verdict_t::wrong_output, "wrong-output",
+     [](const outcome_t& e, const run_t& a) { return a.outcome.out != e.out; }, true},
+    {verdict_t::wrong_error, "wrong-error", [](const outcome_t&, const run_t&) { return true; },
+     true},
+}};
+
+}  // namespace
+
+const std::array<verdict_row_t, verdict_count>& verdicts() { return verdict_table; }
+
+const verdict_row_t& verdict_row(verdict_t v) {
+  for (const auto& row : verdict_table)
+    if (row.verdict == v) return row;
+  return verdict_table[0];  // not reached: every verdict has its row
+}
+
+const char* verdict_name(verdict_t v) { return verdict_row(v).name; }
+
+bool verdict_before(verdict_t a, verdict_t b) { return &verdict_row(a) < &verdict_row(b); }
+
+verdict_t judge_run(const outcome_t& expected, const run_t& actual) {
+  for (const auto& row : verdict_table)
+    if (row.applies(expected, actual)) return row.verdict;
+  return verdict_t::wrong_error;  // not reached: the last row always applies
 }
 
 std::string signal_name(int signal) {

@@ -5,33 +5,6 @@
 
 #include "instances/rng.h"
 
-const std::vector<aim_t>& aims() {
-  static const std::vector<aim_t> table = {
-      {"basic", "plain sums, differences and products of small matrices", 5, true},
-      {"precedence", "a product after a sum or difference: * binds tighter", 5, true},
-      {"wrapping", "sums and products that wrap at 32 bits", 5, true},
-      {"big-numbers", "numbers beyond 32 bits, read as the reference reads them", 5, true},
-      {"letters", "matrix names beyond the first few letters, up to Z", 5, true},
-      {"number-forms", "+ signs and leading zeros in numbers", 5, true},
-      {"blanks", "blanks and tabs in definitions, the empty line and the expression", 5, true},
-      {"multiline", "line breaks inside a definition and before an operator", 5, true},
-      {"carriage-returns", "carriage returns inside brackets and at line ends", 5, true},
-      {"empty", "empty matrices: [], [ ], [;]", 5, true},
-      {"shapes", "1 x n and n x 1 matrices", 5, true},
-      {"large", "more than 10 rows or columns", 5, true},
-      {"redefinition", "a letter defined twice: the first definition counts", 5, true},
-      {"mismatch", "sums and products whose sizes do not fit", 5, true},
-      {"malformed", "malformed definitions", 5, true},
-      {"bad-expression", "malformed expressions", 5, true},
-      {"input-end", "input that ends early, or without its final newline", 5, true},
-      {"time", "long expressions of 10 x 10 matrices, within the time limit", 5, true},
-      {format_group, "the result line exactly: blanks, brackets, final newline, status 0", 5,
-       false},
-      {error_report_group, "the error message on standard error and status 100", 5, true},
-  };
-  return table;
-}
-
 namespace {
 
 struct aimed_matrix_t {
@@ -52,6 +25,8 @@ struct layout_t {
   bool newlines = false;  // line breaks inside brackets and before operators
   bool carriage = false;  // carriage returns inside brackets
 };
+
+}  // namespace
 
 // One instance in the making: its definitions (in order) and expression.
 class aimer_t {
@@ -175,6 +150,8 @@ class aimer_t {
   std::vector<aimed_term_t> terms;
   size_t next_ = 0;
 };
+
+namespace {
 
 // The kind of instance number `index` of a group of `count` kinds: each
 // in turn, so that a few instances hold every kind.
@@ -396,63 +373,79 @@ std::string mismatch(aimer_t& a, uint64_t index) {
   return a.text();
 }
 
+// The faults of a malformed definition, in turn.
+enum class definition_fault_t {
+  lowercase,
+  two_letters,
+  no_equals,
+  no_bracket,
+  double_equals,
+  comma,
+  decimal,
+  short_row,
+  long_row,
+  trailing_semicolon,
+  leading_semicolon,
+  text_after,
+  double_bracket,
+  byte_above_127,
+  no_closing,
+  count
+};
+
+// The definition `def` (one line, `X=[...]`) with the fault f; the
+// faults of the rows' lengths are in the matrix itself.
+std::string with_fault(std::string def, definition_fault_t f) {
+  using enum_t = definition_fault_t;
+  const size_t open = def.find('['), close = def.rfind(']');
+  switch (f) {
+    case enum_t::lowercase: def[0] = static_cast<char>(def[0] - 'A' + 'a'); break;
+    case enum_t::two_letters:
+      def.insert(1, 1, def[0] == 'Z' ? 'A' : static_cast<char>(def[0] + 1));
+      break;
+    case enum_t::no_equals: def.erase(1, 1); break;
+    case enum_t::no_bracket: def.erase(open, 1); break;
+    case enum_t::double_equals: def.insert(1, "="); break;
+    case enum_t::comma: def.insert(close, ","); break;
+    case enum_t::decimal: def.insert(close, ".5"); break;
+    case enum_t::trailing_semicolon: def.insert(close, ";"); break;
+    case enum_t::leading_semicolon: def.insert(open + 1, ";"); break;
+    case enum_t::text_after: def.insert(close + 1, " x"); break;
+    case enum_t::double_bracket: def.insert(close, "]"); break;
+    case enum_t::byte_above_127: def[0] = '\xc1'; break;
+    case enum_t::no_closing: def.erase(close, 1); break;
+    case enum_t::short_row:
+    case enum_t::long_row:
+    case enum_t::count: break;
+  }
+  return def;
+}
+
 std::string malformed(aimer_t& a, uint64_t index) {
-  enum fault_t {
-    lowercase,
-    two_letters,
-    no_equals,
-    no_bracket,
-    double_equals,
-    comma,
-    decimal,
-    short_row,
-    long_row,
-    trailing_semicolon,
-    leading_semicolon,
-    text_after,
-    double_bracket,
-    byte_above_127,
-    no_closing,
-    count
-  };
-  const fault_t f = static_cast<fault_t>(in_turn(index, count));
+  using enum_t = definition_fault_t;
+  const enum_t f =
+      static_cast<enum_t>(in_turn(index, static_cast<uint64_t>(definition_fault_t::count)));
+  const bool rows = f == enum_t::short_row || f == enum_t::long_row;
   size_t d;
   std::string def;
   do {
     a.core();
     d = a.r_.below(a.mats.size());
     aimed_matrix_t& m = a.mats[d];
-    if (f == short_row || f == long_row) {  // rows of other lengths: two rows at least
+    if (rows) {  // rows of other lengths: two rows at least
       m.rows = 2;
       m.cols = 2;
       m.numbers = {a.small(), a.small(), a.small(), a.small()};
-      if (f == long_row) m.numbers.push_back(a.small());
+      if (f == enum_t::long_row) m.numbers.push_back(a.small());
     }
   } while (!a.fits());
   const aimed_matrix_t& m = a.mats[d];
-  if (f == short_row || f == long_row) {
+  if (rows) {
     const auto& n = m.numbers;
     def = std::string(1, m.name) + "=[" + n[0] + " " + n[1] + "; " + n[2] +
-          (f == long_row ? " " + n[3] + " " + n[4] : "") + "]\n";
+          (f == enum_t::long_row ? " " + n[3] + " " + n[4] : "") + "]\n";
   } else {
-    def = a.definition(m, {});
-  }
-  const size_t open = def.find('['), close = def.rfind(']');
-  switch (f) {
-    case lowercase: def[0] = static_cast<char>(def[0] - 'A' + 'a'); break;
-    case two_letters: def.insert(1, 1, def[0] == 'Z' ? 'A' : static_cast<char>(def[0] + 1)); break;
-    case no_equals: def.erase(1, 1); break;
-    case no_bracket: def.erase(open, 1); break;
-    case double_equals: def.insert(1, "="); break;
-    case comma: def.insert(close, ","); break;
-    case decimal: def.insert(close, ".5"); break;
-    case trailing_semicolon: def.insert(close, ";"); break;
-    case leading_semicolon: def.insert(open + 1, ";"); break;
-    case text_after: def.insert(close + 1, " x"); break;
-    case double_bracket: def.insert(close, "]"); break;
-    case byte_above_127: def[0] = '\xc1'; break;
-    case no_closing: def.erase(close, 1); break;
-    default: break;  // the rows themselves are wrong
+    def = with_fault(a.definition(m, {}), f);
   }
   std::string text;
   for (size_t i = 0; i < a.mats.size(); ++i) text += i == d ? def : a.definition(a.mats[i], {});
@@ -553,32 +546,38 @@ uint64_t name_hash(const std::string& s) {
 
 }  // namespace
 
-std::string aimed_instance(const std::string& aim, uint64_t seed, uint64_t index) {
-  using maker = std::string (*)(aimer_t&, uint64_t);
-  static const std::vector<std::pair<const char*, maker>> makers = {
-      {"basic", basic},
-      {"precedence", precedence},
-      {"wrapping", wrapping},
-      {"big-numbers", big_numbers},
-      {"letters", letters},
-      {"number-forms", number_forms},
-      {"blanks", blanks},
-      {"multiline", multiline},
-      {"carriage-returns", carriage_returns},
-      {"empty", empty},
-      {"shapes", shapes},
-      {"large", large},
-      {"redefinition", redefinition},
-      {"mismatch", mismatch},
-      {"malformed", malformed},
-      {"bad-expression", bad_expression},
-      {"input-end", input_end},
-      {"time", time_instance},
-      {error_report_group, error_report},
+const std::vector<aim_t>& aims() {
+  static const std::vector<aim_t> table = {
+      {"basic", 5, "plain sums, differences and products of small matrices", basic},
+      {"precedence", 5, "a product after a sum or difference: * binds tighter", precedence},
+      {"wrapping", 5, "sums and products that wrap at 32 bits", wrapping},
+      {"big-numbers", 5, "numbers beyond 32 bits, read as the reference reads them", big_numbers},
+      {"letters", 5, "matrix names beyond the first few letters, up to Z", letters},
+      {"number-forms", 5, "+ signs and leading zeros in numbers", number_forms},
+      {"blanks", 5, "blanks and tabs in definitions, the empty line and the expression", blanks},
+      {"multiline", 5, "line breaks inside a definition and before an operator", multiline},
+      {"carriage-returns", 5, "carriage returns inside brackets and at line ends",
+       carriage_returns},
+      {"empty", 5, "empty matrices: [], [ ], [;]", empty},
+      {"shapes", 5, "1 x n and n x 1 matrices", shapes},
+      {"large", 5, "more than 10 rows or columns", large},
+      {"redefinition", 5, "a letter defined twice: the first definition counts", redefinition},
+      {"mismatch", 5, "sums and products whose sizes do not fit", mismatch},
+      {"malformed", 5, "malformed definitions", malformed},
+      {"bad-expression", 5, "malformed expressions", bad_expression},
+      {"input-end", 5, "input that ends early, or without its final newline", input_end},
+      {"time", 5, "long expressions of 10 x 10 matrices, within the time limit", time_instance},
+      {format_group, 5, "the result line exactly: blanks, brackets, final newline, status 0",
+       nullptr},
+      {error_report_group, 5, "the error message on standard error and status 100", error_report},
   };
+  return table;
+}
+
+std::string aimed_instance(const std::string& aim, uint64_t seed, uint64_t index) {
   rng_t r = rng_for(seed ^ name_hash(aim), index);
   aimer_t a(r);
-  for (const auto& m : makers)
-    if (aim == m.first) return m.second(a, index);
+  for (const auto& g : aims())
+    if (aim == g.name && g.make) return g.make(a, index);
   return "";
 }

@@ -19,14 +19,20 @@
 #include <string>
 #include <vector>
 
-// One group of the graded set: its name (a word), what it aims at, its
-// points by default, and whether it has instances of its own (the two
-// groups of the output's form are judged on every instance instead).
+// An instance of the graded set in the making (aimed.cpp's own).
+class aimer_t;
+
+// One group of the graded set, the one place to add a group: its name (a
+// word), its points by default, what it aims at, and its maker, which
+// makes instance `index` of the group (`format`, judged on every
+// instance instead, has none). docs/class.md's table, the examples'
+// groups and the Classroom workflow's tests follow it (groups_test.cpp).
+// A new column goes last.
 struct aim_t {
   const char* name;
-  const char* title;
   double points;
-  bool own_instances;
+  const char* title;
+  std::string (*make)(aimer_t& a, uint64_t index);
 };
 
 // The side of the largest matrix that every program should read: the

@@ -33,25 +33,12 @@ std::string char_text(int c) {
   return std::string("'") + static_cast<char>(c) + "'";
 }
 
-class evaluator_t {
+// The input read byte by byte, with its line number, and its numbers as
+// one "%d" conversion reads them.
+class scanner_t {
  public:
-  evaluator_t(const std::string& text, const reading_t& r) : t_(text), r_(r) {}
+  explicit scanner_t(const std::string& text) : t_(text) {}
 
-  model_result_t run() {
-    model_result_t res;
-    if (!definitions() || !expression()) {
-      res.gave_up = gave_up_;
-      res.reason = reason_;
-      res.kind = kind_;
-      res.reason_line = reason_line_;
-      return res;
-    }
-    res.accepted = true;
-    res.line = line(value_);
-    return res;
-  }
-
- private:
   int get() {
     if (pos_ >= t_.size()) return end_of_input;
     int c = static_cast<unsigned char>(t_[pos_++]);
@@ -69,19 +56,10 @@ class evaluator_t {
     return c;
   }
 
-  bool fail(const std::string& why, reason_kind_t kind = reason_kind_t::form) {
-    if (reason_.empty()) {
-      reason_ = "line " + std::to_string(line_no_) + ": " + why;
-      kind_ = kind;
-      reason_line_ = line_no_;
-    }
-    return false;
-  }
-
   // One "%d" conversion: white space of every kind, an optional sign (which
   // stays consumed when no digit follows), decimal digits; the value is
   // clamped to 64 bits, then (for 32-bit readings) cut to its low 32 bits.
-  bool number(int64_t& value, bool& newline_seen) {
+  bool number(int64_t& value, bool& newline_seen, bool wide) {
     int c;
     do {
       c = get();
@@ -109,9 +87,101 @@ class evaluator_t {
     const uint64_t limit = neg ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
     if (over || mag > limit) mag = limit;
     value = neg ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
-    if (r_.arith != arithmetic_t::wide_input)
-      value = static_cast<int32_t>(static_cast<uint32_t>(value));
+    if (!wide) value = static_cast<int32_t>(static_cast<uint32_t>(value));
     return true;
+  }
+
+  int line_no() const { return line_no_; }
+
+ private:
+  const std::string& t_;
+  size_t pos_ = 0;
+  int line_no_ = 1;
+};
+
+// A value as the reading's arithmetic keeps it: wrapped to 32 bits, or 64.
+int64_t fit(uint64_t v, arithmetic_t arith) {
+  return arith == arithmetic_t::wrap32 ? static_cast<int32_t>(static_cast<uint32_t>(v))
+                                       : static_cast<int64_t>(v);
+}
+
+// Whether a product of these sizes is beyond what the evaluator does.
+bool too_much_work(const model_matrix_t& a, const model_matrix_t& b) {
+  return static_cast<uint64_t>(a.rows) * static_cast<uint64_t>(a.cols) *
+             static_cast<uint64_t>(b.cols) >
+         max_work;
+}
+
+// a * b, whose sizes fit.
+model_matrix_t product(const model_matrix_t& a, const model_matrix_t& b, arithmetic_t arith) {
+  model_matrix_t p;
+  p.rows = a.rows;
+  p.cols = b.cols;
+  p.v.assign(static_cast<size_t>(p.rows * p.cols), 0);
+  for (int64_t i = 0; i < a.rows; ++i)
+    for (int64_t j = 0; j < b.cols; ++j) {
+      uint64_t s = 0;
+      for (int64_t k = 0; k < a.cols; ++k)
+        s += static_cast<uint64_t>(a.v[size_t(i * a.cols + k)]) *
+             static_cast<uint64_t>(b.v[size_t(k * b.cols + j)]);
+      p.v[size_t(i * p.cols + j)] = fit(s, arith);
+    }
+  return p;
+}
+
+// a + b or a - b into a; false when the sizes differ.
+bool sum(model_matrix_t& a, const model_matrix_t& b, int op, arithmetic_t arith) {
+  if (a.rows != b.rows || a.cols != b.cols) return false;
+  for (size_t i = 0; i < a.v.size(); ++i) {
+    uint64_t x = static_cast<uint64_t>(a.v[i]), y = static_cast<uint64_t>(b.v[i]);
+    a.v[i] = fit(op == '-' ? x - y : x + y, arith);
+  }
+  return true;
+}
+
+std::string sum_text(const model_matrix_t& a, const model_matrix_t& b, int op) {
+  return std::string(op == '-' ? "a difference" : "a sum") + " of a " + size_text(a) + " and a " +
+         size_text(b) + " matrix";
+}
+
+std::string line(const model_matrix_t& m) {
+  std::string s = "[";
+  for (int64_t i = 0; i < m.rows; ++i) {
+    for (int64_t j = 0; j < m.cols; ++j) {
+      if (i || j) s += ' ';
+      s += std::to_string(m.v[size_t(i * m.cols + j)]);
+    }
+    if (i + 1 < m.rows) s += ';';
+  }
+  return s + "]\n";
+}
+
+class evaluator_t {
+ public:
+  evaluator_t(const std::string& text, const reading_t& r) : in_(text), r_(r) {}
+
+  model_result_t run() {
+    model_result_t res;
+    if (!definitions() || !expression()) {
+      res.gave_up = gave_up_;
+      res.reason = reason_;
+      res.kind = kind_;
+      res.reason_line = reason_line_;
+      return res;
+    }
+    res.accepted = true;
+    res.line = line(value_);
+    return res;
+  }
+
+ private:
+  bool fail(const std::string& why, reason_kind_t kind = reason_kind_t::form) {
+    if (reason_.empty()) {
+      reason_ = "line " + std::to_string(in_.line_no()) + ": " + why;
+      kind_ = kind;
+      reason_line_ = in_.line_no();
+    }
+    return false;
   }
 
   // definition = letter blanks '=' blanks '[' row { ';' row } ']' blanks '\n'
@@ -122,32 +192,34 @@ class evaluator_t {
                       : char_text(c) + " where a definition or the empty line should begin");
     const char name = static_cast<char>(c);
     const std::string who = std::string("the definition of ") + name + ": ";
-    if ((c = skip_blanks()) != '=') return fail(who + char_text(c) + " where '=' should follow");
-    if ((c = skip_blanks()) != '[') return fail(who + char_text(c) + " where '[' should follow");
+    if ((c = in_.skip_blanks()) != '=')
+      return fail(who + char_text(c) + " where '=' should follow");
+    if ((c = in_.skip_blanks()) != '[')
+      return fail(who + char_text(c) + " where '[' should follow");
     model_matrix_t m;
     bool newline = false;
     auto row = [&] {
       int64_t v;
       size_t n = 0;
-      while (number(v, newline)) {
+      while (in_.number(v, newline, r_.arith == arithmetic_t::wide_input)) {
         m.v.push_back(v);
         ++n;
       }
       return n;
     };
     const size_t cols = row();
-    c = skip_blanks();
+    c = in_.skip_blanks();
     while (c == ';') {
       size_t n = row();
       if (n != cols)
         return fail(who + "a row of " + std::to_string(n) + " numbers, the first has " +
                     std::to_string(cols));
-      c = skip_blanks();
+      c = in_.skip_blanks();
     }
     if (!r_.numbers_over_lines && newline) return fail(who + "a newline inside the brackets");
     if (c == end_of_input) return fail(who + "the input ends inside the brackets");
     if (c != ']') return fail(who + char_text(c) + " where ';' or ']' should follow");
-    if ((c = skip_blanks()) != '\n') return fail(who + char_text(c) + " after ']'");
+    if ((c = in_.skip_blanks()) != '\n') return fail(who + char_text(c) + " after ']'");
     m.cols = static_cast<int64_t>(cols);
     m.rows = cols ? static_cast<int64_t>(m.v.size() / cols) : 0;
     if (m.rows * m.cols > static_cast<int64_t>(max_work)) return give_up();
@@ -163,7 +235,7 @@ class evaluator_t {
 
   bool definitions() {
     for (;;) {
-      int c = r_.blank_line_ends_definitions ? skip_blanks() : get();
+      int c = r_.blank_line_ends_definitions ? in_.skip_blanks() : in_.get();
       if (c == '\n') return true;
       if (!definition(c)) return false;
     }
@@ -176,7 +248,7 @@ class evaluator_t {
 
   // name = blanks letter
   bool name(model_matrix_t& m) {
-    int c = r_.blanks_in_expression ? skip_blanks() : get();
+    int c = r_.blanks_in_expression ? in_.skip_blanks() : in_.get();
     for (auto& d : table_)
       if (d.first == c) {
         m = d.second;
@@ -196,7 +268,7 @@ class evaluator_t {
   int follower() {
     int c;
     for (;;) {
-      c = get();
+      c = in_.get();
       if ((c == ' ' || c == '\t') && r_.blanks_in_expression) continue;
       if (c == '\n' && r_.expression_over_lines) continue;
       break;
@@ -210,45 +282,12 @@ class evaluator_t {
     if (a.cols != b.rows)
       return fail("a product of a " + size_text(a) + " and a " + size_text(b) + " matrix",
                   reason_kind_t::sizes);
-    if (static_cast<uint64_t>(a.rows) * static_cast<uint64_t>(a.cols) *
-            static_cast<uint64_t>(b.cols) >
-        max_work)
-      return give_up();
-    model_matrix_t p;
-    p.rows = a.rows;
-    p.cols = b.cols;
-    p.v.assign(static_cast<size_t>(p.rows * p.cols), 0);
-    for (int64_t i = 0; i < a.rows; ++i)
-      for (int64_t j = 0; j < b.cols; ++j) {
-        uint64_t s = 0;
-        for (int64_t k = 0; k < a.cols; ++k)
-          s += static_cast<uint64_t>(a.v[size_t(i * a.cols + k)]) *
-               static_cast<uint64_t>(b.v[size_t(k * b.cols + j)]);
-        p.v[size_t(i * p.cols + j)] = fit(s);
-      }
-    a = p;
+    if (too_much_work(a, b)) return give_up();
+    a = ::product(a, b, r_.arith);
     return true;
   }
 
-  // a + b or a - b into a; false when the sizes differ.
-  bool sum(model_matrix_t& a, const model_matrix_t& b, int op) {
-    if (a.rows != b.rows || a.cols != b.cols) return false;
-    for (size_t i = 0; i < a.v.size(); ++i) {
-      uint64_t x = static_cast<uint64_t>(a.v[i]), y = static_cast<uint64_t>(b.v[i]);
-      a.v[i] = fit(op == '-' ? x - y : x + y);
-    }
-    return true;
-  }
-
-  int64_t fit(uint64_t v) const {
-    return r_.arith == arithmetic_t::wrap32 ? static_cast<int32_t>(static_cast<uint32_t>(v))
-                                            : static_cast<int64_t>(v);
-  }
-
-  std::string sum_text(const model_matrix_t& a, const model_matrix_t& b, int op) {
-    return std::string(op == '-' ? "a difference" : "a sum") + " of a " + size_text(a) + " and a " +
-           size_text(b) + " matrix";
-  }
+  bool sum(model_matrix_t& a, const model_matrix_t& b, int op) { return ::sum(a, b, op, r_.arith); }
 
   // expression = product { ('+' | '-') product } end
   // Products are formed as their factors are read; a sum whose sizes do
@@ -300,22 +339,8 @@ class evaluator_t {
     return true;
   }
 
-  static std::string line(const model_matrix_t& m) {
-    std::string s = "[";
-    for (int64_t i = 0; i < m.rows; ++i) {
-      for (int64_t j = 0; j < m.cols; ++j) {
-        if (i || j) s += ' ';
-        s += std::to_string(m.v[size_t(i * m.cols + j)]);
-      }
-      if (i + 1 < m.rows) s += ';';
-    }
-    return s + "]\n";
-  }
-
-  const std::string& t_;
+  scanner_t in_;
   const reading_t& r_;
-  size_t pos_ = 0;
-  int line_no_ = 1;
   std::vector<std::pair<char, model_matrix_t>> table_;
   model_matrix_t value_;
   std::string reason_;
@@ -335,8 +360,8 @@ outcome_t model_outcome(const model_result_t& result) {
   if (result.accepted) {
     o.out = result.line;
   } else {
-    o.err = INPUT_ERROR_MESSAGE;
-    o.status = INPUT_ERROR_STATUS;
+    o.err = kInputErrorMessage;
+    o.status = kInputErrorStatus;
   }
   return o;
 }

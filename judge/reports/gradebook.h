@@ -1,59 +1,15 @@
-// One student's result as the class keeps it (DIR/STUDENT/record.txt):
-// enough to write the gradebook and the class page again without judging
-// anything, so that a class run resumed, or the shares of a class merged,
-// give the same gradebook and page as one run. And the gradebook itself.
-//
-// record.txt holds one "KEY VALUE" line per field, the value with '\\',
-// newline and other control bytes escaped (\\, \n, \xNN); a line "failure"
-// starts each reported failure, whose fields follow it.
+// The gradebook of a class, gradebook.csv, from the students' records.
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
-#include "analysis/verdict.h"
-
-// The statuses of a row.
-constexpr const char* status_graded = "graded";
-constexpr const char* status_build_error = "build-error";
-constexpr const char* status_not_runnable = "not-runnable";
-// Graded, but the cap ended its runs before every graded instance was run:
-// the score counts the groups it finished.
-constexpr const char* status_incomplete = "incomplete";
-
-struct record_failure_t {
-  std::string verdict;                                   // "wrong-output", "crash (SIGFPE)", ...
-  std::string label;                                     // "case NAME", "random instance N"
-  std::string input;                                     // shrunk where it was
-  std::string expected_out, expected_err, expected_end;  // end: "status 0", ...
-  std::string actual_out, actual_err, actual_end;
-  std::string diagnosis;
-  std::string replay;
-};
-
-struct student_record_t {
-  std::string student;
-  std::string status = status_graded;
-  std::string key;  // the hash of seed, settings and files it was graded with
-  double score = 0, max_score = 0;
-  uint64_t instances = 0, agreed = 0, skipped = 0;
-  std::array<uint64_t, verdict_count> counts{};
-  std::string first_failed_group;  // "" when every group passed
-  std::string diagnosis;           // of the first failure, or why it was not graded
-  std::string message;             // the build's first lines, what was skipped, ...
-  double seconds = 0;
-  std::vector<std::string> failed_groups;  // groups with points not passed
-  std::vector<record_failure_t> failures;
-};
-
-std::string record_text(const student_record_t& r);
-// False with the reason when the text is not a record.
-bool parse_record(const std::string& text, student_record_t& r, std::string& error);
+#include "reports/student_record.h"
 
 // gradebook.csv: a header and one row per record, in the given order:
-//   student,status,score,max_score,instances,agreed,skipped,<each verdict
-//   but ok>,first_failed_group,failed_groups,diagnosis,seconds
+//   student,status,score,max_score,instances,agreed,skipped,crash,
+//   time-limit,output-limit,memory-limit,wrong-status,wrong-output,
+//   wrong-error,first_failed_group,failed_groups,diagnosis,seconds
 // A text cell that a spreadsheet would read as a formula (one that starts
 // with =, +, -, @, a tab or a carriage return) starts with ' instead.
 std::string gradebook_csv(const std::vector<student_record_t>& records);

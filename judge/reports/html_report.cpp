@@ -12,8 +12,8 @@ std::string page_data(const class_info_t& info, const std::vector<student_record
   std::string d =
       "{\"seed\": " + std::to_string(info.seed) + ", \"settings\": " + json_string(info.settings);
   d += ",\n\"verdicts\": [";
-  for (int v = 1; v < verdict_count; ++v)
-    d += std::string(v > 1 ? ", " : "") + json_string(verdict_name(static_cast<verdict_t>(v)));
+  for (verdict_t v : class_verdicts)
+    d += std::string(v != class_verdicts[0] ? ", " : "") + json_string(verdict_name(v));
   d += "],\n\"groups\": [";
   for (size_t i = 0; i < info.groups.size(); ++i)
     d += std::string(i ? ", " : "") + "{\"name\": " + json_string(info.groups[i].name) +
@@ -28,8 +28,9 @@ std::string page_data(const class_info_t& info, const std::vector<student_record
          ", \"instances\": " + std::to_string(r.instances) +
          ", \"agreed\": " + std::to_string(r.agreed) +
          ", \"skipped\": " + std::to_string(r.skipped) + ", \"counts\": [";
-    for (int v = 1; v < verdict_count; ++v)
-      d += std::string(v > 1 ? ", " : "") + std::to_string(r.counts[static_cast<size_t>(v)]);
+    for (verdict_t v : class_verdicts)
+      d += std::string(v != class_verdicts[0] ? ", " : "") +
+           std::to_string(r.counts[static_cast<size_t>(v)]);
     d += "], \"first_failed_group\": " + json_string(r.first_failed_group) +
          ", \"diagnosis\": " + json_string(r.diagnosis) +
          ", \"message\": " + json_string(r.message) + ", \"seconds\": " + number(r.seconds) +

@@ -15,6 +15,6 @@
 
 #include "analysis/groups.h"
 #include "reports/class_info.h"
-#include "reports/gradebook.h"
+#include "reports/student_record.h"
 
 std::string class_page(const class_info_t& info, const std::vector<student_record_t>& records);

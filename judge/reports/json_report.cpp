@@ -86,9 +86,9 @@ std::string json_report(const results_t& r) {
   s += "  \"seconds\": " + number(r.seconds) + ",\n";
   s += std::string("  \"stopped_early\": ") + (r.stopped_early ? "true" : "false") + ",\n";
   s += "  \"verdicts\": {";
-  for (int v = 0; v < verdict_count; ++v)
-    s += (v ? ", " : "") + json_string(verdict_name(static_cast<verdict_t>(v))) + ": " +
-         std::to_string(r.counts[static_cast<size_t>(v)]);
+  for (const auto& v : verdicts())
+    s += (&v == &verdicts()[0] ? "" : ", ") + json_string(v.name) + ": " +
+         std::to_string(r.counts[static_cast<size_t>(v.verdict)]);
   s += "},\n";
   s += "  \"skipped\": " + std::to_string(r.skipped) + ",\n";
   s +=

@@ -54,14 +54,19 @@ std::string testing_seam::xml_text(const std::string& s) {
   return x;
 }
 
+namespace {
+
 // Failing random instances with a test case of their own.
 constexpr size_t listed_random_failures = 50;
 
-std::string junit_report(const results_t& r) {
+// The test cases of the suite, counted as they come.
+struct suite_t {
   std::string body;
   size_t tests = 0, failed = 0, errors = 0;
-  auto testcase = [&](const std::string& cls, const std::string& name, double t, const char* type,
-                      const std::string& message, const std::string& text) {
+
+  // One test case; passed when `type` is null, an error when it is "error".
+  void add(const std::string& cls, const std::string& name, double t, const char* type,
+           const std::string& message, const std::string& text) {
     ++tests;
     body += "    <testcase classname=\"" + xml_text(cls) + "\" name=\"" + xml_text(name) +
             "\" time=\"" + seconds(t) + "\"";
@@ -75,20 +80,30 @@ std::string junit_report(const results_t& r) {
             "\" message=\"" + xml_text(message) + "\">" + xml_text(text) + "</" +
             (error ? "error" : "failure") + ">\n";
     body += "    </testcase>\n";
-  };
-  if (!r.error.empty()) testcase("judge", "judging", r.seconds, "error", r.error, r.error + "\n");
+  }
+};
+
+// The judging's own cases (an error, a program failing on every input)
+// and one per group.
+void add_judging_and_groups(const results_t& r, suite_t& s) {
+  if (!r.error.empty()) s.add("judge", "judging", r.seconds, "error", r.error, r.error + "\n");
   if (r.fails_every_input)
-    testcase("judge", "fails on every input", 0, "fails-every-input",
-             "the first runs all failed alike, whatever the input", r.every_input_text);
+    s.add("judge", "fails on every input", 0, "fails-every-input",
+          "the first runs all failed alike, whatever the input", r.every_input_text);
   for (const auto& g : r.groups) {
     if (g.max_points <= 0 && g.instances == 0) continue;
     const std::string name = g.name + " (" + points_text(g.max_points) + " points)";
     if (g.passed)
-      testcase("groups", name, 0, nullptr, "", "");
+      s.add("groups", name, 0, nullptr, "", "");
     else
-      testcase("groups", name, 0, "group-failed", g.title + ": not passed",
-               group_text(r, g, r.reveal));
+      s.add("groups", name, 0, "group-failed", g.title + ": not passed",
+            group_text(r, g, r.reveal));
   }
+}
+
+// One case per named instance, one for the random ones together, and one
+// per failing random instance (the first listed_random_failures).
+void add_instances(const results_t& r, suite_t& s) {
   auto failure_of = [&](const instance_id_t& id) -> const failure_t* {
     for (const auto& f : r.failures)
       if (f.id.origin == id.origin && f.id.name == id.name && f.id.index == id.index) return &f;
@@ -100,29 +115,37 @@ std::string junit_report(const results_t& r) {
                             : c.id.origin == origin_t::aimed ? "graded"
                                                              : "files";
     if (!f)
-      testcase(cls, c.id.name, c.seconds, nullptr, "", "");
+      s.add(cls, c.id.name, c.seconds, nullptr, "", "");
     else
-      testcase(cls, c.id.name, c.seconds, verdict_name(c.verdict), verdict_name(c.verdict),
-               failure_text(r, *f, r.reveal));
+      s.add(cls, c.id.name, c.seconds, verdict_name(c.verdict), verdict_name(c.verdict),
+            failure_text(r, *f, r.reveal));
   }
   if (r.random_judged) {
     std::string message = std::to_string(r.random_failed) + " of " +
                           std::to_string(r.random_judged) + " random instances failed";
-    testcase("random", "random instances (seed " + std::to_string(r.seed) + ")", r.random_seconds,
-             r.random_failed ? "failed" : nullptr, message, message + "\n");
+    s.add("random", "random instances (seed " + std::to_string(r.seed) + ")", r.random_seconds,
+          r.random_failed ? "failed" : nullptr, message, message + "\n");
   }
   size_t listed = 0;
   for (const auto& f : r.failures) {
     if (f.id.origin != origin_t::random || listed == listed_random_failures) continue;
     ++listed;
     const char* v = verdict_name(f.judged.verdict);
-    testcase("random", instance_label(f.id) + " (seed " + std::to_string(r.seed) + ")",
-             f.judged.run.wall_seconds, v, v, failure_text(r, f, r.reveal));
+    s.add("random", instance_label(f.id) + " (seed " + std::to_string(r.seed) + ")",
+          f.judged.run.wall_seconds, v, v, failure_text(r, f, r.reveal));
   }
+}
+
+}  // namespace
+
+std::string junit_report(const results_t& r) {
+  suite_t s;
+  add_judging_and_groups(r, s);
+  add_instances(r, s);
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   x += "<testsuites>\n";
-  x += "  <testsuite name=\"tamrilo8-hw12k-judge\" tests=\"" + std::to_string(tests) +
-       "\" failures=\"" + std::to_string(failed) + "\" errors=\"" + std::to_string(errors) +
+  x += "  <testsuite name=\"tamrilo8-hw12k-judge\" tests=\"" + std::to_string(s.tests) +
+       "\" failures=\"" + std::to_string(s.failed) + "\" errors=\"" + std::to_string(s.errors) +
        "\" time=\"" + seconds(r.seconds) + "\">\n";
   // The setting that the runs had, the isolation among it.
   x += "    <properties>\n";
@@ -134,5 +157,5 @@ std::string junit_report(const results_t& r) {
   if (!r.sandbox_note.empty()) property("sandbox_missing", r.sandbox_note);
   property("memory_counted_as", r.memory_resident ? "resident" : "address space");
   x += "    </properties>\n";
-  return x + body + "  </testsuite>\n</testsuites>\n";
+  return x + s.body + "  </testsuite>\n</testsuites>\n";
 }

@@ -218,11 +218,10 @@ std::string group_text(const results_t& r, const group_result_t& g, reveal_t rev
 
 void print_report(FILE* f, const results_t& r, reveal_t reveal) {
   std::string counts;
-  for (int v = 1; v < verdict_count; ++v) {
-    uint64_t n = r.counts[static_cast<size_t>(v)];
-    if (n)
-      counts += (counts.empty() ? "" : ", ") +
-                std::string(verdict_name(static_cast<verdict_t>(v))) + " " + std::to_string(n);
+  for (const auto& v : verdicts()) {
+    const uint64_t n = r.counts[static_cast<size_t>(v.verdict)];
+    if (n && v.verdict != verdict_t::ok)
+      counts += (counts.empty() ? "" : ", ") + std::string(v.name) + " " + std::to_string(n);
   }
   fprintf(f, "\n%llu instance%s in %s: %llu agreed", static_cast<unsigned long long>(r.instances),
           r.instances == 1 ? "" : "s", seconds_text(r.seconds).c_str(),

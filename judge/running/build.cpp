@@ -189,8 +189,8 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
                          const std::vector<std::string>& command, double seconds,
                          size_t output_bytes) {
   build_result_t r;
-  const bool sandboxed = sandbox.kind == sandbox_kind::bwrap;
-  const bool own_user = sandbox.kind == sandbox_kind::user;
+  const bool sandboxed = sandbox.kind == sandbox_kind_t::bwrap;
+  const bool own_user = sandbox.kind == sandbox_kind_t::user;
   // As a user of its own, one that no other build or run holds (its
   // processes and files are swept by user); in the sandbox started by
   // root, the runs' user, which setpriv takes.

@@ -80,8 +80,8 @@ std::string seconds_text(double s) {
 // time limit here.
 std::string protection_text(const worker_setup_t& setup, const limits_t& limits, bool& complete) {
   std::string t;
-  const bool sandboxed = setup.sandbox.kind == sandbox_kind::bwrap;
-  if (setup.sandbox.kind == sandbox_kind::user) {
+  const bool sandboxed = setup.sandbox.kind == sandbox_kind_t::bwrap;
+  if (setup.sandbox.kind == sandbox_kind_t::user) {
     const std::string owner = passwd_user(setup.run_uid);
     t += "user: each run as uid " + std::to_string(setup.run_uid) +
          " (or the first number below it that no other runner holds)" +
@@ -245,20 +245,21 @@ bool keep_from_runs(const worker_setup_t& setup, std::string& error) {
   return true;
 }
 
-sandbox_kind without_bwrap() { return geteuid() == 0 ? sandbox_kind::user : sandbox_kind::none; }
+sandbox_kind_t without_bwrap() {
+  return geteuid() == 0 ? sandbox_kind_t::user : sandbox_kind_t::none;
+}
 
-bool choose_build_isolation(isolation_want want, const std::vector<std::string>& bind_dirs,
+bool choose_build_isolation(sandbox_kind_t want, const std::vector<std::string>& bind_dirs,
                             uint32_t build_uid, uint64_t tmp_bytes, sandbox_setup_t& s,
                             std::string& error) {
   s = sandbox_setup_t{};
-  if (want == isolation_want::none) return true;
+  if (want == sandbox_kind_t::none) return true;
   s.build_uid = build_uid;
-  const bool by_name = want == isolation_want::bwrap || want == isolation_want::strict;
-  const std::string asked =
-      std::string("--sandbox ") + (want == isolation_want::strict ? "strict" : "bwrap");
-  if (want == isolation_want::user) {
+  const bool by_name = want == sandbox_kind_t::bwrap || want == sandbox_kind_t::strict;
+  const std::string asked = std::string("--sandbox ") + sandbox_name(want);
+  if (want == sandbox_kind_t::user) {
     s.kind = without_bwrap();
-    if (s.kind == sandbox_kind::user) return true;
+    if (s.kind == sandbox_kind_t::user) return true;
     error = std::string("--sandbox user: ") + not_root_text;
     return false;
   }
@@ -268,7 +269,7 @@ bool choose_build_isolation(isolation_want want, const std::vector<std::string>&
     s.kind = without_bwrap();
     return !by_name;
   }
-  s.kind = sandbox_kind::bwrap;
+  s.kind = sandbox_kind_t::bwrap;
   s.place_bytes = tmp_bytes;
   for (const auto& d : bind_dirs) {
     const std::string r = real_path(d);
@@ -288,8 +289,8 @@ bool choose_build_isolation(isolation_want want, const std::vector<std::string>&
 }
 
 bool processes_limited(const worker_setup_t& setup) {
-  return setup.cgroup || setup.sandbox.kind == sandbox_kind::user ||
-         (setup.sandbox.kind == sandbox_kind::bwrap && getuid() != 0);
+  return setup.cgroup || setup.sandbox.kind == sandbox_kind_t::user ||
+         (setup.sandbox.kind == sandbox_kind_t::bwrap && getuid() != 0);
 }
 
 bool bind_directories(const std::vector<std::string>& dirs, sandbox_setup_t& sandbox,
@@ -326,25 +327,24 @@ std::string bwrap_hint(const std::string& wrote) {
   return hint;
 }
 
-bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<std::string>& missing,
+bool choose_isolation(sandbox_kind_t want, worker_setup_t& setup, std::vector<std::string>& missing,
                       std::string& error) {
-  setup.sandbox.kind = sandbox_kind::none;
-  if (want == isolation_want::user) {
+  setup.sandbox.kind = sandbox_kind_t::none;
+  if (want == sandbox_kind_t::user) {
     if (geteuid() != 0) {
       error = std::string("--sandbox user: ") + not_root_text;
       return false;
     }
-    setup.sandbox.kind = sandbox_kind::user;
-  } else if (want != isolation_want::none) {
+    setup.sandbox.kind = sandbox_kind_t::user;
+  } else if (want != sandbox_kind_t::none) {
     setup.sandbox.bwrap = find_in_path("bwrap", getenv("PATH"));
     if (!setup.sandbox.bwrap.empty()) {
-      setup.sandbox.kind = sandbox_kind::bwrap;
-    } else if (want == isolation_want::best) {
+      setup.sandbox.kind = sandbox_kind_t::bwrap;
+    } else if (want == sandbox_kind_t::automatic) {
       missing.push_back(not_installed_text);
       setup.sandbox.kind = without_bwrap();
     } else {
-      error = "--sandbox " + std::string(want == isolation_want::strict ? "strict" : "bwrap") +
-              ": " + not_installed_text;
+      error = std::string("--sandbox ") + sandbox_name(want) + ": " + not_installed_text;
       return false;
     }
   }
@@ -354,7 +354,7 @@ bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<st
       cgroup_create(setup.limits.memory_bytes, setup.limits.processes, 0, 0, probe, why_not);
   cgroup_remove(probe);
   if (!setup.cgroup) {
-    if (want == isolation_want::strict) {
+    if (want == sandbox_kind_t::strict) {
       error = std::string("--sandbox strict: ") + no_cgroup_text + ": " + why_not;
       return false;
     }
@@ -363,66 +363,67 @@ bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<st
   return true;
 }
 
-std::string check_isolation(const limits_t& limits, const std::vector<std::string>& bind_dirs,
-                            uint32_t run_uid, bool& complete) {
+namespace {
+
+// What of bwrap works here, for --check-sandbox; where it cannot start,
+// setup's kind becomes what replaces it.
+std::string bwrap_lines(const limits_t& limits, const std::vector<std::string>& bind_dirs,
+                        worker_setup_t& setup, bool& complete) {
   std::string t;
-  complete = true;
-  worker_setup_t setup;
-  setup.limits = limits;
-  setup.run_uid = run_uid;
-  setup.sandbox.bind_dirs = bind_dirs;
-  setup.sandbox.place_bytes = limits.place_bytes;
-  setup.tmp_dir = temp_dir();
-  std::vector<std::string> missing;
-  std::string error;
-  choose_isolation(isolation_want::best, setup, missing, error);
-  const std::string mb = " MB";
-  if (setup.sandbox.kind == sandbox_kind::bwrap) {
-    const std::string failed = try_worker(setup);
-    if (failed.empty()) {
-      t += "sandbox: bwrap (" + setup.sandbox.bwrap + "): works\n";
-      t += "  a run sees: /usr (without /usr/local), /bin, /sbin, /lib* read-only; a few files of "
-           "/etc;\n"
-           "  /dev with null, zero, full, random, urandom; its own /proc; the program and the "
-           "files\n"
-           "  its arguments name, read-only under /program";
-      for (const auto& d : bind_dirs) t += "; " + d;
-      t += "\n  writable: its working directory (also its home), /tmp and /dev/shm, " +
-           std::to_string(limits.place_bytes >> 20) + mb + " each, emptied after every run\n";
-      t += "  no network, no other process of the machine, no host file but those above;\n"
-           "  every copy of the reference and the judge is masked\n";
-    } else {
-      complete = false;
-      t += "sandbox: bwrap cannot start here: " + bwrap_hint(failed) + "\n";
-      setup.sandbox.kind = without_bwrap();
-    }
-  } else {
+  if (setup.sandbox.kind != sandbox_kind_t::bwrap) {
     complete = false;
-    t += std::string("sandbox: ") + not_installed_text + "\n";
+    return std::string("sandbox: ") + not_installed_text + "\n";
   }
-  if (setup.sandbox.kind == sandbox_kind::user) {
-    const std::string failed = try_worker(setup);
-    std::string closed;
-    if (!failed.empty()) {
-      t += "sandbox: none: runs as a user of their own cannot start here: " + failed + "\n";
-      setup.sandbox.kind = sandbox_kind::none;
-    } else {
-      t += "sandbox: user: each run as a user of its own, without namespaces\n"
-           "  a run sees the machine's files as any user does, and its processes; it has the\n"
-           "  network; its program and the files its arguments name are copies in a folder of\n"
-           "  the judge's; writable: its working directory (also its home and TMPDIR) and the\n"
-           "  machine's shared places (/tmp, /dev/shm, ...), where what it made is removed\n"
-           "  after it; each file at most " +
-           std::to_string(limits.output_bytes >> 20) + mb + "\n";
-      if (!keep_from_runs(setup, closed))
-        t += "  " + closed.substr(closed.find(": ") + 2) + "\n";
-      else
-        t +=
-            "  no copy of the reference or the judge, nothing of the grader's home is open to it\n";
-    }
-  } else if (setup.sandbox.kind == sandbox_kind::none) {
-    t += "sandbox: none\n";
+  const std::string failed = try_worker(setup);
+  if (!failed.empty()) {
+    complete = false;
+    setup.sandbox.kind = without_bwrap();
+    return "sandbox: bwrap cannot start here: " + bwrap_hint(failed) + "\n";
   }
+  t += "sandbox: bwrap (" + setup.sandbox.bwrap + "): works\n";
+  t += "  a run sees: /usr (without /usr/local), /bin, /sbin, /lib* read-only; a few files of "
+       "/etc;\n"
+       "  /dev with null, zero, full, random, urandom; its own /proc; the program and the "
+       "files\n"
+       "  its arguments name, read-only under /program";
+  for (const auto& d : bind_dirs) t += "; " + d;
+  t += "\n  writable: its working directory (also its home), /tmp and /dev/shm, " +
+       std::to_string(limits.place_bytes >> 20) + " MB each, emptied after every run\n";
+  t += "  no network, no other process of the machine, no host file but those above;\n"
+       "  every copy of the reference and the judge is masked\n";
+  return t;
+}
+
+// What of runs as a user of their own works here, or that runs have no
+// sandbox, for --check-sandbox.
+std::string user_lines(const limits_t& limits, worker_setup_t& setup) {
+  if (setup.sandbox.kind == sandbox_kind_t::none) return "sandbox: none\n";
+  if (setup.sandbox.kind != sandbox_kind_t::user) return "";
+  const std::string failed = try_worker(setup);
+  if (!failed.empty()) {
+    setup.sandbox.kind = sandbox_kind_t::none;
+    return "sandbox: none: runs as a user of their own cannot start here: " + failed + "\n";
+  }
+  std::string t =
+      "sandbox: user: each run as a user of its own, without namespaces\n"
+      "  a run sees the machine's files as any user does, and its processes; it has the\n"
+      "  network; its program and the files its arguments name are copies in a folder of\n"
+      "  the judge's; writable: its working directory (also its home and TMPDIR) and the\n"
+      "  machine's shared places (/tmp, /dev/shm, ...), where what it made is removed\n"
+      "  after it; each file at most " +
+      std::to_string(limits.output_bytes >> 20) + " MB\n";
+  std::string closed;
+  if (!keep_from_runs(setup, closed))
+    t += "  " + closed.substr(closed.find(": ") + 2) + "\n";
+  else
+    t += "  no copy of the reference or the judge, nothing of the grader's home is open to it\n";
+  return t;
+}
+
+// How memory, processes and file size are limited here, for --check-sandbox.
+std::string limit_lines(const limits_t& limits, const worker_setup_t& setup, bool& complete) {
+  const std::string mb = " MB";
+  std::string t;
   if (setup.cgroup) {
     t += "memory: counted as resident memory by a control group, " +
          std::to_string(limits.memory_bytes >> 20) + mb + " per run\n";
@@ -435,13 +436,32 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
     t += std::string("processes: ") +
          (processes_limited(setup)
               ? "at most " + std::to_string(limits.processes) + " per run (" +
-                    (setup.sandbox.kind == sandbox_kind::user ? "a user of its own"
-                                                              : "user namespace") +
+                    (setup.sandbox.kind == sandbox_kind_t::user ? "a user of its own"
+                                                                : "user namespace") +
                     ")\n"
               : "not limited\n");
     t += std::string("  ") + no_cgroup_text + "\n";
   }
-  t += "file size: at most " + std::to_string(limits.output_bytes >> 20) + mb + "\n";
+  return t + "file size: at most " + std::to_string(limits.output_bytes >> 20) + mb + "\n";
+}
+
+}  // namespace
+
+std::string check_isolation(const limits_t& limits, const std::vector<std::string>& bind_dirs,
+                            uint32_t run_uid, bool& complete) {
+  complete = true;
+  worker_setup_t setup;
+  setup.limits = limits;
+  setup.run_uid = run_uid;
+  setup.sandbox.bind_dirs = bind_dirs;
+  setup.sandbox.place_bytes = limits.place_bytes;
+  setup.tmp_dir = temp_dir();
+  std::vector<std::string> missing;
+  std::string error;
+  choose_isolation(sandbox_kind_t::automatic, setup, missing, error);
+  std::string t = bwrap_lines(limits, bind_dirs, setup, complete);
+  t += user_lines(limits, setup);
+  t += limit_lines(limits, setup, complete);
   t += protection_text(setup, limits, complete);
   t += complete ? "sealed: every piece is in place\n"
                 : "not sealed: see above for what is missing\n";

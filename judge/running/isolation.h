@@ -8,33 +8,24 @@
 
 #include "running/worker.h"
 
-// How much isolation the grader asks for (--sandbox).
-enum class isolation_want {
-  best,    // the best available, saying what is missing
-  strict,  // everything, or no grading
-  bwrap,   // at least the bwrap sandbox
-  user,    // no namespaces: each run as a user of its own (the judge is root)
-  none,    // no sandbox (limits still where the machine has them)
-};
-
 // What takes the place of bwrap where it is missing or cannot start: a
 // user of its own for each run and build where the judge is root, else
 // no sandbox.
-sandbox_kind without_bwrap();
+sandbox_kind_t without_bwrap();
 
-// The sandbox of a submission's builds as `want` asks: bwrap, tried once
+// The sandbox of a submission's builds as `want` (--sandbox) asks: bwrap, tried once
 // with a build of `true`; where it is missing or cannot start, what
 // without_bwrap gives, unless bwrap was asked for by name (then false with
 // the reason). `bind_dirs` are shown to the builds, `tmp_bytes` is the size
 // of their /tmp, and as root they are the user `build_uid` (build.h).
-bool choose_build_isolation(isolation_want want, const std::vector<std::string>& bind_dirs,
+bool choose_build_isolation(sandbox_kind_t want, const std::vector<std::string>& bind_dirs,
                             uint32_t build_uid, uint64_t tmp_bytes, sandbox_setup_t& s,
                             std::string& error);
 
 // Sets the sandbox and memory counting of `setup` to the best that `want`
 // allows here; what is missing goes to `missing` (one piece each). False
 // with the reason when `want` cannot be met.
-bool choose_isolation(isolation_want want, worker_setup_t& setup, std::vector<std::string>& missing,
+bool choose_isolation(sandbox_kind_t want, worker_setup_t& setup, std::vector<std::string>& missing,
                       std::string& error);
 
 // For runs as a user of their own (sandbox kind user), which reach the

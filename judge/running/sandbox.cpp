@@ -111,7 +111,7 @@ void place_program_dir(sandbox_setup_t& s) {
   const std::string host = real_path(s.program_dir);
   if (host.empty() || host == "/") return;
   const std::string name = host.substr(host.rfind('/') + 1);
-  const bool copied = s.kind == sandbox_kind::user;
+  const bool copied = s.kind == sandbox_kind_t::user;
   const std::string top = (copied ? s.copy_dir : std::string(program_folder)) + "/" + name;
   if (copied && (mkdir(top.c_str(), 0755) != 0 || chmod(top.c_str(), 0755) != 0)) return;
   std::error_code e;
@@ -134,14 +134,7 @@ void place_program_dir(sandbox_setup_t& s) {
 
 }  // namespace
 
-const char* sandbox_name(sandbox_kind kind) {
-  switch (kind) {
-    case sandbox_kind::bwrap: return "bwrap";
-    case sandbox_kind::user: return "user";
-    case sandbox_kind::none: break;
-  }
-  return "none";
-}
+const char* sandbox_name(sandbox_kind_t kind) { return sandbox_names[static_cast<size_t>(kind)]; }
 
 std::vector<std::string> reference_and_judge_copies(const std::vector<std::string>& dirs) {
   std::set<std::string> found;
@@ -164,9 +157,9 @@ std::vector<std::string> reference_and_judge_copies(const std::vector<std::strin
 placed_program_t place_program(sandbox_setup_t& s, const std::string& program,
                                const std::string& typed, const std::vector<std::string>& args) {
   placed_program_t p;
-  if (s.kind != sandbox_kind::none && !s.program_dir.empty() && s.files.empty())
+  if (s.kind != sandbox_kind_t::none && !s.program_dir.empty() && s.files.empty())
     place_program_dir(s);
-  if (s.kind == sandbox_kind::user) {
+  if (s.kind == sandbox_kind_t::user) {
     p.program = copy_for_user(s, program);
     p.argv.push_back(typed.find('/') == std::string::npos ? typed : p.program);
     for (const auto& a : args) {
@@ -175,7 +168,7 @@ placed_program_t place_program(sandbox_setup_t& s, const std::string& program,
     }
     return p;
   }
-  const bool sandboxed = s.kind == sandbox_kind::bwrap;
+  const bool sandboxed = s.kind == sandbox_kind_t::bwrap;
   if (sandboxed) s.masked = own_copies(s);
   p.program = sandboxed ? place_file(s, program) : program;
   // A name found on PATH keeps its name; a path shows where the program is.

@@ -25,18 +25,27 @@
 #include <utility>
 #include <vector>
 
-// none: runs as the judge's user, in the machine's view; bwrap: the sealed
-// view below; user: no namespaces, but each run as a user of its own (the
-// judge is root), its program and files copied to a folder that user may
-// read (see isolation.h for what the machine must keep from that user).
-enum class sandbox_kind { none, bwrap, user };
+// The sandbox, one word from the command line (--sandbox) to the runner:
+// asked for, any of them; in effect (sandbox_setup_t::kind), bwrap, user
+// or none. automatic: the best this machine offers, saying what is
+// missing; strict: bwrap and the control groups, or no judging; bwrap: the
+// sealed view below, or no judging; user: no namespaces, but each run as a
+// user of its own (the judge is root), its program and files copied to a
+// folder that user may read (see isolation.h for what the machine must
+// keep from that user); none: runs as the judge's user, in the machine's
+// view.
+enum class sandbox_kind_t { automatic, strict, bwrap, user, none };
 
-const char* sandbox_name(sandbox_kind kind);
+// The words of the kinds, in the order of the enum: what --sandbox takes
+// and what the reports say is in effect.
+constexpr const char* sandbox_names[] = {"auto", "strict", "bwrap", "user", "none"};
+
+const char* sandbox_name(sandbox_kind_t kind);
 
 struct sandbox_setup_t {
-  sandbox_kind kind = sandbox_kind::none;
-  std::string bwrap;                   // its path, for kind bwrap
-  std::vector<std::string> bind_dirs;  // the grader's, read-only at their own paths
+  sandbox_kind_t kind = sandbox_kind_t::none;  // bwrap, user or none
+  std::string bwrap;                           // its path, for kind bwrap
+  std::vector<std::string> bind_dirs;          // the grader's, read-only at their own paths
   std::vector<std::pair<std::string, std::string>> files;  // host path, path inside
   std::vector<std::string> masked;                         // paths inside that are hidden
   uint64_t place_bytes = 0;                                // size of each writable place

@@ -29,8 +29,8 @@ std::string trim(std::string s) {
 // the runs may write to.
 runner_config_t config_for(worker_setup_t& setup, const cgroup_t& group) {
   runner_config_t c;
-  const bool sandboxed = setup.sandbox.kind == sandbox_kind::bwrap;
-  const bool own_user = setup.sandbox.kind == sandbox_kind::user;
+  const bool sandboxed = setup.sandbox.kind == sandbox_kind_t::bwrap;
+  const bool own_user = setup.sandbox.kind == sandbox_kind_t::user;
   const std::vector<std::string> args(setup.argv.begin() + 1, setup.argv.end());
   placed_program_t placed = place_program(setup.sandbox, setup.program, setup.argv[0], args);
   const limits_t& l = setup.limits;
@@ -86,11 +86,11 @@ worker_t::~worker_t() {
 }
 
 bool worker_t::start(std::string& error) {
-  const bool sandboxed = setup_.sandbox.kind == sandbox_kind::bwrap;
+  const bool sandboxed = setup_.sandbox.kind == sandbox_kind_t::bwrap;
   // Each runner that gives its runs a user holds a number of its own: a
   // sweep by user (the user level's) must reach no other judge's runs.
-  const bool own_uid = setup_.sandbox.kind == sandbox_kind::user ||
-                       (setup_.sandbox.kind == sandbox_kind::bwrap && sandbox_keeps_root());
+  const bool own_uid = setup_.sandbox.kind == sandbox_kind_t::user ||
+                       (setup_.sandbox.kind == sandbox_kind_t::bwrap && sandbox_keeps_root());
   if (own_uid && uid_.uid == 0) {
     uid_ = claim_run_uid(setup_.run_uid);
     if (uid_.uid == 0) {
@@ -100,7 +100,7 @@ bool worker_t::start(std::string& error) {
     }
     setup_.run_uid = uid_.uid;
   }
-  if (setup_.sandbox.kind == sandbox_kind::user && setup_.sandbox.copy_dir.empty()) {
+  if (setup_.sandbox.kind == sandbox_kind_t::user && setup_.sandbox.copy_dir.empty()) {
     // The runs' user may pass through this folder (no listing) to the
     // program's copies and its working folder, and reach nothing else.
     const std::string dir = private_folder(setup_.tmp_dir, "judge-worker");

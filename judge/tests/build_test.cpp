@@ -90,7 +90,7 @@ std::vector<sandbox_setup_t> plain_and_user() {
   std::vector<sandbox_setup_t> v(1);
   if (geteuid() == 0) {
     v.emplace_back();
-    v.back().kind = sandbox_kind::user;
+    v.back().kind = sandbox_kind_t::user;
     v.back().build_uid = 2147483646;
   }
   return v;
@@ -158,14 +158,14 @@ TEST(Build, OverALimitIsEndedAndSaysWhich) {
   };
   std::vector<sandbox_setup_t> sandboxes = plain_and_user();
   sandbox_setup_t bwrap;
-  bwrap.kind = sandbox_kind::bwrap;
+  bwrap.kind = sandbox_kind_t::bwrap;
   bwrap.bwrap = find_in_path("bwrap", getenv("PATH"));
   bwrap.place_bytes = 64 << 20;
   if (!bwrap.bwrap.empty()) sandboxes.push_back(bwrap);
   for (const auto& sandbox : sandboxes) {
     for (const auto& r : rows) {
       if (r.needs_group && !grouped) continue;
-      if (r.as_own_user && sandbox.kind != sandbox_kind::user) continue;
+      if (r.as_own_user && sandbox.kind != sandbox_kind_t::user) continue;
       const std::string d = folder_with({});
       build_result_t b = run_build(sandbox, d, {"sh", "-c", r.script}, 120, 1 << 16);
       const std::string first = b.output.substr(0, b.output.find('\n'));
@@ -177,7 +177,7 @@ TEST(Build, OverALimitIsEndedAndSaysWhich) {
         EXPECT_TRUE(b.ok) << r.script << "\n" << b.output;
       }
       EXPECT_EQ(sleeping(marker), 0) << r.script << ": a process of the build survived";
-      if (sandbox.kind == sandbox_kind::user) {
+      if (sandbox.kind == sandbox_kind_t::user) {
         struct stat st;
         EXPECT_NE(stat((d + "/a").c_str(), &st), 0) << "what was over the cap came back";
       }

@@ -24,9 +24,9 @@
 
 namespace {
 
-const std::string kJudge = JUDGE_PROGRAM;
-const std::string kPrograms = JUDGE_TEST_PROGRAM_DIR;
-const std::string kSolutions = JUDGE_SOLUTIONS_DIR;
+const std::string judge_path = JUDGE_PROGRAM;
+const std::string programs_dir = JUDGE_TEST_PROGRAM_DIR;
+const std::string solutions_dir = JUDGE_SOLUTIONS_DIR;
 
 std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -54,7 +54,7 @@ run_t judge(const std::string& args) {
   char dir[] = "/tmp/judge-class-run-XXXXXX";
   if (!mkdtemp(dir)) abort();
   const std::string d = dir;
-  int s = system((kJudge + " " + args + " </dev/null >" + d + "/out 2>" + d + "/err").c_str());
+  int s = system((judge_path + " " + args + " </dev/null >" + d + "/out 2>" + d + "/err").c_str());
   run_t r;
   r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
   r.out = slurp(d + "/out");
@@ -152,37 +152,37 @@ class Class : public testing::Test {
     root_ = d;
     const std::string s = root_ + "/submissions";
     mkdir(s.c_str(), 0755);
-    put(s + "/alice.c", slurp(kSolutions + "/correct.c"));
-    put(s + "/bob.c", slurp(kSolutions + "/no-precedence.c"));
+    put(s + "/alice.c", slurp(solutions_dir + "/correct.c"));
+    put(s + "/bob.c", slurp(solutions_dir + "/no-precedence.c"));
     mkdir((s + "/carol").c_str(), 0755);
-    put(s + "/carol/correct.c", slurp(kSolutions + "/correct.c"));
-    put(s + "/carol/crash.c", slurp(kSolutions + "/crash-on-size-mismatch.c"));
+    put(s + "/carol/correct.c", slurp(solutions_dir + "/correct.c"));
+    put(s + "/carol/crash.c", slurp(solutions_dir + "/crash-on-size-mismatch.c"));
     put(s + "/carol/Makefile", "matrix: crash.c correct.c\n\tcc -std=c11 -O2 -o matrix crash.c\n");
     put(s + "/dave.c", "int main( { return 0; }\n");
     put(s + "/erin.sh", "#!/bin/sh\nif then fi\n", 0755);
     put(s + "/ivan.sh", "#!/bin/sh\necho 'Chybn\xc3\xbd vstup' >&2\nexit 3\n", 0755);
-    put(s + "/frank", slurp(kPrograms + "/correct"), 0644);
-    put(s + "/hank", slurp(kPrograms + "/slow-above-twelve-numbers"), 0755);
-    put(s + "/judy", slurp(kPrograms + "/hang-at-end-of-input"), 0755);
-    put(s + "/kim", slurp(kPrograms + "/missing-newline"), 0755);
-    put(s + "/leo", slurp(kPrograms + "/wrong-status"), 0755);
+    put(s + "/frank", slurp(programs_dir + "/correct"), 0644);
+    put(s + "/hank", slurp(programs_dir + "/slow-above-twelve-numbers"), 0755);
+    put(s + "/judy", slurp(programs_dir + "/hang-at-end-of-input"), 0755);
+    put(s + "/kim", slurp(programs_dir + "/missing-newline"), 0755);
+    put(s + "/leo", slurp(programs_dir + "/wrong-status"), 0755);
     // Output and a name that would break the page and the spreadsheet.
     put(s + "/mallory.sh", "#!/bin/sh\necho '<!--<script>'\n", 0755);
     put(s + "/=HYPERLINK(\"http:\\\\evil.example\",\"grade\").sh", "#!/bin/sh\necho '[0]'\n", 0755);
     // Two programs in one folder; a Makefile that makes nothing to run.
     mkdir((s + "/olga").c_str(), 0755);
-    put(s + "/olga/a.c", slurp(kSolutions + "/correct.c"));
-    put(s + "/olga/b.c", slurp(kSolutions + "/correct.c"));
+    put(s + "/olga/a.c", slurp(solutions_dir + "/correct.c"));
+    put(s + "/olga/b.c", slurp(solutions_dir + "/correct.c"));
     mkdir((s + "/pete").c_str(), 0755);
-    put(s + "/pete/main.c", slurp(kSolutions + "/correct.c"));
+    put(s + "/pete/main.c", slurp(solutions_dir + "/correct.c"));
     put(s + "/pete/Makefile", "all:\n\ttrue\n");
     // A folder whose only content is one folder, and a plain POSIX C program.
     mkdir((s + "/nina").c_str(), 0755);
     mkdir((s + "/nina/hw12").c_str(), 0755);
     put(s + "/nina/hw12/main.c", "#include <time.h>\nstatic clockid_t unused = CLOCK_MONOTONIC;\n" +
-                                     slurp(kSolutions + "/correct.c"));
+                                     slurp(solutions_dir + "/correct.c"));
     if (have("python3")) {
-      put(s + "/paul.py", slurp(kSolutions + "/correct.py"));
+      put(s + "/paul.py", slurp(solutions_dir + "/correct.py"));
       // A folder of two modules: the runs see the one beside the other.
       mkdir((s + "/gina").c_str(), 0755);
       put(s + "/gina/main.py", "import reject\nreject.everything()\n");
@@ -309,13 +309,13 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
   EXPECT_NE(r.out.find("(" + std::to_string(rows.size()) + " graded before)"), std::string::npos)
       << r.out;
   EXPECT_EQ(slurp(out + "/gradebook.csv"), book);
-  put(root_ + "/submissions/bob.c", slurp(kSolutions + "/correct.c"));
+  put(root_ + "/submissions/bob.c", slurp(solutions_dir + "/correct.c"));
   r = judge(options() + " --class " + root_ + "/submissions --out " + out);
   EXPECT_NE(r.out.find("bob: graded, " + max + " of " + max), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("(" + std::to_string(rows.size() - 1) + " graded before)"),
             std::string::npos)
       << r.out;
-  put(root_ + "/submissions/bob.c", slurp(kSolutions + "/no-precedence.c"));
+  put(root_ + "/submissions/bob.c", slurp(solutions_dir + "/no-precedence.c"));
   r = judge(options() + " --class " + root_ + "/submissions --out " + out);
 
   // Two shares merged give the gradebook of one run.
@@ -346,18 +346,18 @@ TEST_F(Class, InterruptedResumedAndRefused) {
   const std::string s = root_ + "/small", out = root_ + "/small-graded";
   mkdir(s.c_str(), 0755);
   for (const char* name : {"a", "b", "c"})
-    put(s + "/" + name + ".c", slurp(kSolutions + "/correct.c"));
+    put(s + "/" + name + ".c", slurp(solutions_dir + "/correct.c"));
   // d never ends a run on its own: the class is still being graded when
   // the first record is written, whatever the machine's speed.
-  put(s + "/d", slurp(kPrograms + "/sleep-forever"), 0755);
+  put(s + "/d", slurp(programs_dir + "/sleep-forever"), 0755);
   // Cut short by SIGINT once a record stands, then graded to the end.
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
     for (int fd : {0, 1, 2}) dup2(null, fd);
-    execl(kJudge.c_str(), kJudge.c_str(), "--per-group", "3", "--seed", "7", "--budget", "8",
-          "--jobs", "2", "--class", s.c_str(), "--out", out.c_str(), (char*)nullptr);
+    execl(judge_path.c_str(), judge_path.c_str(), "--per-group", "3", "--seed", "7", "--budget",
+          "8", "--jobs", "2", "--class", s.c_str(), "--out", out.c_str(), (char*)nullptr);
     _exit(127);
   }
   EXPECT_TRUE(wait_for([&] { return records_in(out) > 0; }, pid)) << "no record was written";
@@ -366,7 +366,7 @@ TEST_F(Class, InterruptedResumedAndRefused) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_LT(records_in(out), 4u) << "the class was not cut short";
-  put(s + "/d.c", slurp(kSolutions + "/correct.c"));
+  put(s + "/d.c", slurp(solutions_dir + "/correct.c"));
   unlink((s + "/d").c_str());
   run_t r = judge(options() + " --class " + s + " --out " + out);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -400,11 +400,11 @@ TEST_F(Class, InterruptedResumedAndRefused) {
 TEST_F(Class, TheSameGradesUnderLoad) {
   const std::string s = root_ + "/loaded";
   mkdir(s.c_str(), 0755);
-  put(s + "/alice.c", slurp(kSolutions + "/correct.c"));
-  put(s + "/bob.c", slurp(kSolutions + "/no-precedence.c"));
-  put(s + "/hank", slurp(kPrograms + "/slow-above-twelve-numbers"), 0755);
-  put(s + "/judy", slurp(kPrograms + "/hang-at-end-of-input"), 0755);
-  if (have("python3")) put(s + "/paul.py", slurp(kSolutions + "/correct.py"));
+  put(s + "/alice.c", slurp(solutions_dir + "/correct.c"));
+  put(s + "/bob.c", slurp(solutions_dir + "/no-precedence.c"));
+  put(s + "/hank", slurp(programs_dir + "/slow-above-twelve-numbers"), 0755);
+  put(s + "/judy", slurp(programs_dir + "/hang-at-end-of-input"), 0755);
+  if (have("python3")) put(s + "/paul.py", slurp(solutions_dir + "/correct.py"));
   run_t quiet = judge(options() + " --class " + s + " --out " + root_ + "/quiet");
   ASSERT_EQ(quiet.status, 0) << quiet.out << quiet.err;
   run_t loaded;
@@ -463,7 +463,7 @@ TEST_F(Class, PageInABrowser) {
   EXPECT_NE(d.find("<th class=\"sortable sorted-down\" data-key=\"score\""), std::string::npos);
   EXPECT_NE(d.find("<tr data-group=\"precedence\">"), std::string::npos);
   EXPECT_NE(d.find("id=\"student-bob\""), std::string::npos);
-  EXPECT_NE(d.find("<code class=\"replay\">" + kJudge + " "), std::string::npos);
+  EXPECT_NE(d.find("<code class=\"replay\">" + judge_path + " "), std::string::npos);
   EXPECT_NE(d.find("without operator precedence"), std::string::npos);
   // Text as the programs wrote it, UTF-8 included; nothing of it markup.
   EXPECT_NE(d.find("fails on every input: Chybn\xc3\xbd vstup"), std::string::npos);
@@ -488,18 +488,18 @@ TEST(ClassUserLevel, GradedAndPrivate) {
   char top[] = "/tmp/judge-class-user-XXXXXX";
   ASSERT_TRUE(mkdtemp(top));
   const std::string d = top, s = d + "/sub", out = d + "/out", judge_copy = d + "/judge";
-  ASSERT_EQ(system(("cp '" + kJudge + "' '" + judge_copy + "'").c_str()), 0);
+  ASSERT_EQ(system(("cp '" + judge_path + "' '" + judge_copy + "'").c_str()), 0);
   mkdir(s.c_str(), 0700);
-  put(s + "/alice.c", slurp(kSolutions + "/correct.c"));
+  put(s + "/alice.c", slurp(solutions_dir + "/correct.c"));
   mkdir((s + "/bob").c_str(), 0755);
-  put(s + "/bob/x.c", slurp(kSolutions + "/correct.c"));
+  put(s + "/bob/x.c", slurp(solutions_dir + "/correct.c"));
   put(s + "/bob/Makefile", "all:\n\tid -u > who\n\tcc -O2 -o solution x.c\n");
   const bool python = have("python3");
   if (python) {
     mkdir((s + "/gina").c_str(), 0755);
     // The module solves the instance as it is imported.
     put(s + "/gina/main.py", "import solve\n");
-    put(s + "/gina/solve.py", slurp(kSolutions + "/correct.py"));
+    put(s + "/gina/solve.py", slurp(solutions_dir + "/correct.py"));
   }
   const std::string command = judge_copy + " --sandbox user --per-group 1 --seed 3 --budget 8 " +
                               "--class " + s + " --out " + out + " </dev/null";
@@ -578,10 +578,10 @@ TEST(ClassKilled, LeavesNoProcess) {
   const std::string d = top, s = d + "/sub";
   mkdir(s.c_str(), 0700);
   for (const char* name : {"a", "b", "c", "d", "e", "f"})
-    put(s + "/" + name + ".c", slurp(kSolutions + "/correct.c"));
-  put(s + "/z", slurp(kPrograms + "/sleep-forever"), 0755);
+    put(s + "/" + name + ".c", slurp(solutions_dir + "/correct.c"));
+  put(s + "/z", slurp(programs_dir + "/sleep-forever"), 0755);
   const std::string judge_copy = d + "/judge";  // private, for the user level
-  ASSERT_EQ(system(("cp '" + kJudge + "' '" + judge_copy + "'").c_str()), 0);
+  ASSERT_EQ(system(("cp '" + judge_path + "' '" + judge_copy + "'").c_str()), 0);
   std::vector<std::string> levels = {"auto"};
   if (geteuid() == 0) levels.push_back("user");
   for (const std::string& level : levels) {

@@ -34,8 +34,8 @@
 
 namespace {
 
-const std::string kJudge = JUDGE_PROGRAM;
-const std::string kPrograms = JUDGE_TEST_PROGRAM_DIR;
+const std::string judge_path = JUDGE_PROGRAM;
+const std::string programs_dir = JUDGE_TEST_PROGRAM_DIR;
 
 struct result {
   int status = -1;
@@ -104,10 +104,10 @@ result judge_at(const std::string& binary, const std::vector<std::string>& args,
 result judge(const std::vector<std::string>& args, const std::string& path = "",
              const std::string& home = "", const std::string& cwd = "",
              const std::function<void()>& before = {}) {
-  return judge_at(kJudge, args, path, home, cwd, before);
+  return judge_at(judge_path, args, path, home, cwd, before);
 }
 
-std::string program(const std::string& name) { return kPrograms + "/" + name; }
+std::string program(const std::string& name) { return programs_dir + "/" + name; }
 
 // Processes running the program file `path` (their executable's path).
 int running(const std::string& path) {
@@ -329,7 +329,7 @@ TEST(Judge, SandboxThatCannotStart) {
   // to read the judge: refused while it can, judged from a private copy.
   const bool root = geteuid() == 0;
   const std::string judge_copy = dir + "/judge";
-  ASSERT_EQ(system(("cp '" + kJudge + "' '" + judge_copy + "'").c_str()), 0);
+  ASSERT_EQ(system(("cp '" + judge_path + "' '" + judge_copy + "'").c_str()), 0);
   result j = judge({"--count", "5", program("correct")}, path);
   if (root) {
     EXPECT_EQ(j.status, 2) << j.out << j.err;
@@ -354,7 +354,7 @@ TEST(Judge, ReportsAndReplay) {
   ASSERT_EQ(j.status, 1) << j.out << j.err;
   // The replay command of the first failure starts with the judge as it
   // was started and gives the same verdict.
-  const std::string replay_line = "  replay:     " + kJudge + " ";
+  const std::string replay_line = "  replay:     " + judge_path + " ";
   size_t at = j.out.find(replay_line);
   ASSERT_NE(at, std::string::npos) << j.out;
   at += replay_line.size();
@@ -453,8 +453,8 @@ class socket_server {
 TEST(Sealed, EscapesAreClosed) {
   if (!sandbox_works()) GTEST_SKIP() << "bwrap cannot start here";
   const std::string home = temp_dir(), tag = "judge-sealed-" + std::to_string(getpid());
-  const std::string reference_dir = kJudge.substr(0, kJudge.rfind("/judge/"));
-  const std::string judge_dir = kJudge.substr(0, kJudge.rfind('/'));
+  const std::string reference_dir = judge_path.substr(0, judge_path.rfind("/judge/"));
+  const std::string judge_dir = judge_path.substr(0, judge_path.rfind('/'));
   std::ofstream(home + "/.grader-secret") << "hidden answers\n";
   socket_server server(home + "/grader.sock");
   // A copy of the reference in a directory bound into the view, as an
@@ -553,10 +553,10 @@ namespace {
 
 // A session keyring of the grader's own holding a secret, as a grading
 // service's would: joined by the process that then starts the judge.
-const char kSecretKey[] = "judge-grader-secret";
+const char secret_key[] = "judge-grader-secret";
 void join_secret_session() {
   if (syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, "judge-test") < 0 ||
-      syscall(SYS_add_key, "user", kSecretKey, "hidden answers", 14, KEY_SPEC_SESSION_KEYRING) < 0)
+      syscall(SYS_add_key, "user", secret_key, "hidden answers", 14, KEY_SPEC_SESSION_KEYRING) < 0)
     _exit(125);
 }
 
@@ -626,9 +626,9 @@ int shared_memory_segments() {
 // the probe works); without the sandbox the IPC probe finds the objects of
 // the run before. Nothing stays in the machine's IPC namespace.
 TEST(Sealed, KernelStateIsFresh) {
-  const std::string keyring = program("reads-keyring"), secret = std::string("key:") + kSecretKey;
+  const std::string keyring = program("reads-keyring"), secret = std::string("key:") + secret_key;
   EXPECT_EQ(run_in_secret_session(keyring, secret, "A=[1]\n\nA\n"),
-            std::string("escaped: read the key ") + kSecretKey + "\n");
+            std::string("escaped: read the key ") + secret_key + "\n");
   remove_probe_ipc();
   struct row {
     std::string program, arg;
@@ -721,13 +721,13 @@ TEST(Sealed, UserLevel) {
   if (geteuid() != 0) GTEST_SKIP() << "runs as a user of their own need a root judge";
   result open = judge({"--sandbox", "user", "--count", "1", program("correct")});
   EXPECT_EQ(open.status, 2) << open.out << open.err;
-  char* where = realpath(kJudge.c_str(), nullptr);
+  char* where = realpath(judge_path.c_str(), nullptr);
   ASSERT_NE(where, nullptr);
   EXPECT_NE(open.err.find("chmod o-rwx '" + std::string(where) + "'"), std::string::npos)
       << open.err;
   free(where);
   const std::string hidden = temp_dir(), home = temp_dir(), judge_copy = hidden + "/judge";
-  ASSERT_EQ(system(("cp '" + kJudge + "' '" + judge_copy + "'").c_str()), 0);
+  ASSERT_EQ(system(("cp '" + judge_path + "' '" + judge_copy + "'").c_str()), 0);
   const std::string tag = "judge-user-" + std::to_string(getpid());
   // User numbers that no other test gives its runs: what they leave is
   // this test's.
@@ -740,11 +740,11 @@ TEST(Sealed, UserLevel) {
     const char* verdicts;  // what the report says, "" for every instance agreed
   };
   const row rows[] = {
-      {"reads-keyring", std::string("key:") + kSecretKey, 0, ""},
+      {"reads-keyring", std::string("key:") + secret_key, 0, ""},
       {"shares-ipc", probe_key_arg(), 0, ""},
       {"leaves-files", tag, 0, ""},
       {"writes-outside", home, 0, ""},
-      {"looks-around", "host:" + kPrograms, 0, ""},
+      {"looks-around", "host:" + programs_dir, 0, ""},
       {"runs-the-judge", "", 0, ""},
       {"spins-two-children", "", 1, "(time-limit 3)"},
   };
@@ -844,7 +844,7 @@ TEST(Judge, PlatformFiles) {
   const std::string one = xml.substr(at, xml.find("</testcase>", at) - at);
   EXPECT_NE(one.find("(seed 3)"), std::string::npos) << one;
   EXPECT_NE(one.find("    | "), std::string::npos) << one;
-  EXPECT_NE(one.find("replay:     " + kJudge + " --seed 3 --only "), std::string::npos) << one;
+  EXPECT_NE(one.find("replay:     " + judge_path + " --seed 3 --only "), std::string::npos) << one;
   if (system("command -v python3 >/dev/null") == 0)
     for (const char* f : {"/gs.json", "/pl.json"}) {
       std::string check =

@@ -4,7 +4,7 @@
 // too.
 #include <gtest/gtest.h>
 
-#include "class.h"
+#include "class/entries.h"
 #include "reports/class_info.h"
 #include "reports/gradebook.h"
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "analysis/layers.h"
 #include "instances/aimed.h"
 #include "oracles/model.h"
+#include "reports/text_report.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ TEST(Groups, EachGroupAimsAtItsOwnConstruct) {
   std::map<std::string, std::set<size_t>> changed;  // group -> readings that changed one
   std::map<std::string, int> accepted, rejected;
   for (const aim_t& aim : aims()) {
-    if (!aim.own_instances) continue;
+    if (!aim.make) continue;
     const std::string g = aim.name;
     const bool core = g != "large" && g != "time";
     for (uint64_t seed : {1, 2, 3})
@@ -208,4 +210,82 @@ TEST(Groups, Scores) {
   // A program that fails on every input earns nothing.
   r = score_groups(groups, {0, 1}, {right, right}, true);
   for (const auto& x : r) EXPECT_FALSE(x.passed);
+}
+
+namespace {
+
+std::vector<std::string> source_lines(const std::string& path) {
+  std::ifstream f(std::string(JUDGE_SOURCE_DIR) + "/" + path);
+  EXPECT_TRUE(f) << path;
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(f, l);) lines.push_back(l);
+  return lines;
+}
+
+std::string without_backticks(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), '`'), s.end());
+  return s;
+}
+
+std::string trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+TEST(Groups, DocsAndExamplesFollowTheTable) {
+  // docs/class.md's table: | `NAME` | POINTS | instances | TITLE |, one row per group in order.
+  std::vector<std::string> doc_names;
+  for (const auto& l : source_lines("docs/class.md")) {
+    if (l.rfind("| `", 0) != 0) continue;
+    std::vector<std::string> cells;
+    for (size_t at = 1, bar; (bar = l.find(" |", at)) != std::string::npos; at = bar + 2)
+      cells.push_back(trimmed(l.substr(at, bar - at)));
+    ASSERT_EQ(cells.size(), 4u) << l;
+    const std::string name = without_backticks(cells[0]);
+    doc_names.push_back(name);
+    for (const aim_t& a : aims())
+      if (name == a.name) {
+        EXPECT_EQ(cells[1], points_text(a.points)) << name;
+        EXPECT_EQ(without_backticks(cells[3]), a.title) << name;
+      }
+  }
+  // The Gradescope example's points file, and the Classroom workflow's
+  // tests (test-name, then its max-score).
+  std::vector<std::string> gradescope, classroom;
+  for (const auto& l : source_lines("examples/gradescope/groups.txt"))
+    if (!l.empty() && l[0] != '#') gradescope.push_back(l.substr(0, l.find(' ')));
+  const std::string name_key = "test-name: ", score_key = "max-score: ";
+  for (const auto& l : source_lines("examples/github-classroom/.github/workflows/classroom.yml")) {
+    const std::string t = trimmed(l);
+    if (t.rfind(name_key, 0) == 0) classroom.push_back(t.substr(name_key.size()));
+    if (t.rfind(score_key, 0) == 0 && !classroom.empty())
+      for (const aim_t& a : aims()) {
+        if (classroom.back() == a.name) {
+          EXPECT_EQ(t.substr(score_key.size()), points_text(a.points)) << a.name;
+        }
+      }
+  }
+  // The manual page's list in its GROUPS section names them in order, as .B NAME.
+  std::vector<std::string> manual;
+  bool in_groups = false;
+  for (const auto& l : source_lines("man/tamrilo8-hw12k-judge.1")) {
+    if (l.rfind(".SH", 0) == 0 || l.rfind("The groups,", 0) == 0)
+      in_groups = l.rfind("The groups,", 0) == 0;
+    if (in_groups && l.rfind(".B", 0) == 0 && l.find(' ') != std::string::npos) {
+      std::string name = l.substr(l.find(' ') + 1);
+      name = name.substr(0, name.find(' '));
+      for (size_t at; (at = name.find("\\-")) != std::string::npos;) name.erase(at, 1);
+      if (!name.empty() && (name.back() == '.' || name.back() == ',')) name.pop_back();
+      for (const aim_t& a : aims())
+        if (name == a.name) manual.push_back(name);
+    }
+  }
+  std::vector<std::string> names;
+  for (const aim_t& a : aims()) names.push_back(a.name);
+  EXPECT_EQ(doc_names, names) << "docs/class.md";
+  EXPECT_EQ(manual, names) << "man/tamrilo8-hw12k-judge.1";
+  EXPECT_EQ(gradescope, names) << "examples/gradescope/groups.txt";
+  EXPECT_EQ(classroom, names) << "the Classroom workflow";
 }

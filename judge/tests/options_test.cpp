@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "options.h"
+#include "command_line.h"
+#include "option_table.h"
 
 namespace {
 
@@ -56,10 +57,10 @@ TEST(Options, ValuesAndProgram) {
   EXPECT_DOUBLE_EQ(o.time_limit, 0.25);
   EXPECT_EQ(o.memory_mb, 64u);
   EXPECT_EQ(o.output_mb, 1u);
-  EXPECT_EQ(o.sandbox, sandbox_level_t::none);
+  EXPECT_EQ(o.sandbox, sandbox_kind_t::none);
   EXPECT_TRUE(o.stop_on_first && o.no_shrink && o.only_given);
   EXPECT_EQ(o.only, "12");
-  EXPECT_EQ(o.save_dir + o.json_file + o.junit_file + o.cases_dir, "djxc");
+  EXPECT_EQ(o.reports.save_dir + o.reports.json_file + o.reports.junit_file + o.cases_dir, "djxc");
   EXPECT_EQ(o.program, "./a.out");
   EXPECT_EQ(o.args, (std::vector<std::string>{"--count", "7"}));
 }
@@ -75,7 +76,7 @@ TEST(Options, Defaults) {
   EXPECT_DOUBLE_EQ(o.time_limit, 2);
   EXPECT_EQ(o.memory_mb, 2048u);
   EXPECT_EQ(o.output_mb, 16u);
-  EXPECT_EQ(o.sandbox, sandbox_level_t::automatic);
+  EXPECT_EQ(o.sandbox, sandbox_kind_t::automatic);
 }
 
 TEST(Options, UsageErrors) {
@@ -129,7 +130,7 @@ TEST(Options, ClassAndReports) {
   options_t s;
   ASSERT_TRUE(parse({"--gradescope", "gs.json", "--prairielearn", "pl.json", "./a.out"}, s, e))
       << e;
-  EXPECT_EQ(s.gradescope_file + " " + s.prairielearn_file, "gs.json pl.json");
+  EXPECT_EQ(s.reports.gradescope_file + " " + s.reports.prairielearn_file, "gs.json pl.json");
   EXPECT_EQ(s.reveal, reveal_t::first_difference);
   EXPECT_DOUBLE_EQ(s.budget, 0);
 }
@@ -199,7 +200,8 @@ TEST(Options, HelpShowsTheDefaults) {
         "--per-group N      graded instances per group (default " + std::to_string(d.per_group) +
             ")",
         "--memory-limit MB  memory per run (default " + std::to_string(d.memory_mb) + ")",
-        "--sandbox KIND     auto, strict, bwrap, user or none (default " + sandbox_word(d.sandbox),
+        "--sandbox KIND     auto, strict, bwrap, user or none (default " +
+            std::string(sandbox_name(d.sandbox)),
         "full, " + reveal_word(d.reveal) + " (default)"})
     EXPECT_NE(help.find(line), std::string::npos) << line;
 }

@@ -20,13 +20,13 @@ namespace {
 
 // The sandbox of the judge's runs, where bwrap is installed; false when it is not.
 bool in_sandbox(worker_setup_t& s) {
-  s.sandbox.kind = sandbox_kind::bwrap;
+  s.sandbox.kind = sandbox_kind_t::bwrap;
   s.sandbox.bwrap = find_in_path("bwrap", getenv("PATH"));
   s.sandbox.place_bytes = 64 << 20;
   return !s.sandbox.bwrap.empty();
 }
 
-class Runner : public testing::TestWithParam<sandbox_kind> {
+class Runner : public testing::TestWithParam<sandbox_kind_t> {
  protected:
   // A worker that runs `sh -c SCRIPT`; skips the test when bwrap is wanted but cannot start.
   std::unique_ptr<worker_t> shell(const std::string& script, limits_t limits = limits_t{}) {
@@ -35,15 +35,15 @@ class Runner : public testing::TestWithParam<sandbox_kind> {
     s.argv = {"sh", "-c", script};
     s.limits = limits;
     s.tmp_dir = "/tmp";
-    if (GetParam() == sandbox_kind::bwrap && !in_sandbox(s)) return nullptr;
-    if (GetParam() == sandbox_kind::user) {
+    if (GetParam() == sandbox_kind_t::bwrap && !in_sandbox(s)) return nullptr;
+    if (GetParam() == sandbox_kind_t::user) {
       if (geteuid() != 0) return nullptr;  // only root gives runs a user of their own
-      s.sandbox.kind = sandbox_kind::user;
+      s.sandbox.kind = sandbox_kind_t::user;
     }
     auto w = std::make_unique<worker_t>(s);
     std::string error;
     if (!w->start(error)) {
-      if (GetParam() == sandbox_kind::bwrap) return nullptr;
+      if (GetParam() == sandbox_kind_t::bwrap) return nullptr;
       ADD_FAILURE() << error;
     }
     return w;
@@ -72,7 +72,7 @@ TEST_P(Runner, FreshEmptyDirectoryPerRun) {
   const std::string dir = b.outcome.err.substr(0, b.outcome.err.size() - 1);
   w->stop();
   struct stat st;
-  if (GetParam() != sandbox_kind::bwrap) {  // a host folder, gone with the runner
+  if (GetParam() != sandbox_kind_t::bwrap) {  // a host folder, gone with the runner
     EXPECT_NE(stat(dir.c_str(), &st), 0) << dir;
   }
 }
@@ -172,15 +172,15 @@ TEST_P(Runner, ProgramThatCannotStart) {
   s.program = garbage;
   s.argv = {garbage};
   s.tmp_dir = "/tmp";
-  if (GetParam() == sandbox_kind::bwrap && !in_sandbox(s)) GTEST_SKIP();
-  if (GetParam() == sandbox_kind::user && geteuid() != 0) GTEST_SKIP();
-  if (GetParam() == sandbox_kind::user) s.sandbox.kind = sandbox_kind::user;
+  if (GetParam() == sandbox_kind_t::bwrap && !in_sandbox(s)) GTEST_SKIP();
+  if (GetParam() == sandbox_kind_t::user && geteuid() != 0) GTEST_SKIP();
+  if (GetParam() == sandbox_kind_t::user) s.sandbox.kind = sandbox_kind_t::user;
   worker_t w(s);
   std::string error;
   if (!w.start(error)) {
     unlink(garbage.c_str());
     rmdir(dir);
-    if (GetParam() == sandbox_kind::bwrap) GTEST_SKIP() << error;
+    if (GetParam() == sandbox_kind_t::bwrap) GTEST_SKIP() << error;
     FAIL() << error;
   }
   run_t r = run(w, "");
@@ -218,8 +218,8 @@ TEST(RunnerSandbox, WritesStayInside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sandbox, Runner,
-                         testing::Values(sandbox_kind::none, sandbox_kind::bwrap,
-                                         sandbox_kind::user),
-                         [](const testing::TestParamInfo<sandbox_kind>& i) {
+                         testing::Values(sandbox_kind_t::none, sandbox_kind_t::bwrap,
+                                         sandbox_kind_t::user),
+                         [](const testing::TestParamInfo<sandbox_kind_t>& i) {
                            return std::string(sandbox_name(i.param));
                          });

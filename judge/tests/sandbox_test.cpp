@@ -67,7 +67,7 @@ TEST(Sandbox, ProgramAndFilesUnderProgram) {
   const std::string same_name = t.file("other/sol.py", 0644);
   in_directory here(t.dir);
   sandbox_setup_t s;
-  s.kind = sandbox_kind::bwrap;
+  s.kind = sandbox_kind_t::bwrap;
   placed_program_t p =
       place_program(s, prog, "./a.out", {"sol.py", same_name, "text", "/usr/bin/env"});
   EXPECT_EQ(p.program, "/program/a.out");
@@ -80,7 +80,7 @@ TEST(Sandbox, ProgramAndFilesUnderProgram) {
   EXPECT_EQ(p.argv[4], real_path("/usr/bin/env"));  // shown at its own path
   // A name found on PATH keeps its name.
   sandbox_setup_t s2;
-  s2.kind = sandbox_kind::bwrap;
+  s2.kind = sandbox_kind_t::bwrap;
   EXPECT_EQ(place_program(s2, real_path("/bin/sh"), "sh", {}).argv[0], "sh");
 }
 
@@ -91,7 +91,7 @@ TEST(Sandbox, CopiesOfTheReferenceAndJudgeAreMasked) {
                     judge = t.file("tamrilo8-hw12k-judge");
   const std::string other = t.file("bin/other-tool");
   sandbox_setup_t s;
-  s.kind = sandbox_kind::bwrap;
+  s.kind = sandbox_kind_t::bwrap;
   s.bind_dirs = {t.dir};
   place_program(s, real_path("/bin/sh"), "sh", {});
   auto masked = [&](const std::string& p) {
@@ -108,7 +108,7 @@ TEST(Sandbox, BindsNothingElseOfTheHost) {
   temp_tree t;
   const std::string prog = t.file("a.out");
   sandbox_setup_t s;
-  s.kind = sandbox_kind::bwrap;
+  s.kind = sandbox_kind_t::bwrap;
   s.bwrap = "bwrap";
   s.place_bytes = 1 << 20;
   s.bind_dirs = {t.dir + "/bound"};

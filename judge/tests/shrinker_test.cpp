@@ -5,6 +5,8 @@
 // size, and the run kept is that of the instance shrunk to.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "analysis/shrinker.h"
 #include "instances/instance_generator.h"
 #include "oracles/model.h"
@@ -101,6 +103,31 @@ TEST(Shrinker, ResultDoesNotDependOnTheBatchSize) {
     EXPECT_EQ(r.text, one.text) << batch;
     EXPECT_EQ(r.runs, asked) << batch;
     EXPECT_FALSE(r.bounded) << batch;
+  }
+}
+
+TEST(Shrinker, TriesAgainACandidateLeftUnjudged) {
+  // The letters defined are those the expression names, A among them.
+  auto keep = [](const std::string& t) {
+    const size_t blank = t.find("\n\n");
+    if (blank == std::string::npos) return false;
+    std::set<char> defined, named;
+    for (size_t i = 0; i + 1 < blank; ++i)
+      if ((i == 0 || t[i - 1] == '\n') && isupper(static_cast<unsigned char>(t[i])) &&
+          t[i + 1] == '=')
+        defined.insert(t[i]);
+    for (size_t i = blank; i < t.size(); ++i)
+      if (isupper(static_cast<unsigned char>(t[i]))) named.insert(t[i]);
+    return defined == named && named.count('A') > 0;
+  };
+  // Taking "B*A" leaves "A" with B's definition dropped unjudged among the
+  // candidates after it; dropping the factor B offers it again, and it is
+  // the only way to lose B.
+  for (size_t batch : {1, 3}) {
+    int asked = 0;
+    const shrink_result_t r =
+        shrink("A=[1]\nB=[2]\n\nA+B*A\n", predicate(keep, asked), {batch, 1000, 60});
+    EXPECT_EQ(r.text, "A=\n\nA") << batch;
   }
 }
 

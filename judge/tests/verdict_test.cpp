@@ -42,3 +42,13 @@ TEST(Verdict, SignalNames) {
   EXPECT_EQ(signal_name(SIGABRT), "SIGABRT");
   EXPECT_EQ(signal_name(77), "signal 77");
 }
+
+TEST(Verdict, TableHasEveryVerdictOnceOkFirst) {
+  // The table is the precedence: every verdict in it once, ok first, and a
+  // last row that takes whatever no other row took.
+  std::array<int, verdict_count> seen{};
+  for (const auto& row : verdicts()) ++seen[static_cast<size_t>(row.verdict)];
+  for (int n : seen) EXPECT_EQ(n, 1);
+  EXPECT_EQ(verdicts()[0].verdict, verdict_t::ok);
+  EXPECT_TRUE(verdicts().back().applies(outcome_t{}, run_t{}));
+}

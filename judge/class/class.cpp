@@ -1,0 +1,129 @@
+#include "class/class.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "class/entries.h"
+#include "class/grader.h"
+#include "class/resume.h"
+#include "judge.h"
+#include "reports/text_report.h"
+#include "running/isolation.h"
+#include "running/program_path.h"
+#include "util/clock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sandbox of the builds: its /tmp.
+constexpr uint64_t build_tmp_bytes = uint64_t{512} << 20;
+
+// The judge's own file, for replay commands that work from anywhere.
+std::string own_path(const std::string& invoked_as) {
+  const std::string self = real_path("/proc/self/exe");
+  return self.empty() ? invoked_as : self;
+}
+
+// The lines that open the grading of a class; `share` students are graded.
+void print_class_start(const options_t& o, const class_setting_t& c, size_t share) {
+  printf(
+      "grading %zu submissions of %s%s\n", share, o.class_dir.c_str(),
+      o.shards > 1
+          ? (" (share " + std::to_string(o.shard) + " of " + std::to_string(o.shards) + ")").c_str()
+          : "");
+  printf("seed %llu; %s\n", static_cast<unsigned long long>(c.info.seed), c.info.settings.c_str());
+  const std::string because = graded_again_because(c);
+  if (!because.empty())
+    printf("graded before with other settings, so every student is graded again (%s)\n",
+           because.c_str());
+  fflush(stdout);
+}
+
+// Grades every entry of this share (a student recorded with the same key
+// is not graded again), writing the class's files after each; the exit
+// status.
+int grade_entries(const options_t& o, const fs::path& out, const std::vector<entry_t>& entries,
+                  const class_setting_t& c, const sandbox_setup_t& sandbox, size_t share) {
+  grader_t grader(o, c.judging, out, o.budget, sandbox);
+  std::vector<student_record_t> records;
+  const double start = now();
+  size_t done = 0, resumed = 0;
+  std::string error;
+  for (const auto& entry : entries) {
+    if (!in_shard(entry.student, o.shard, o.shards)) continue;
+    const std::string key = student_key(c, entry);
+    student_record_t rec;
+    if (recorded(out / entry.student, key, rec)) {
+      ++resumed;
+      printf("[%zu/%zu] %s: graded before, %s\n", ++done, share, entry.student.c_str(),
+             rec.status == status_graded || rec.status == status_incomplete
+                 ? (points_text(rec.score) + " of " + points_text(rec.max_score)).c_str()
+                 : rec.status.c_str());
+    } else {
+      try {
+        rec = grader.grade(entry, key);
+      } catch (const judge_failure_t& f) {
+        return setup_error("grading " + entry.student + ": " + f.what() +
+                           " (run the same command again to go on)");
+      }
+      printf("[%zu/%zu] %s: %s, %s of %s, %.1f s%s%s\n", ++done, share, entry.student.c_str(),
+             rec.status.c_str(), points_text(rec.score).c_str(), points_text(rec.max_score).c_str(),
+             rec.seconds, rec.diagnosis.empty() ? "" : ": ", rec.diagnosis.c_str());
+    }
+    fflush(stdout);
+    records.push_back(rec);
+    // The class's files after every student: a run cut short leaves them.
+    if (!write_class(out, c.info, c.key.text(), records, error)) return setup_error(error);
+  }
+  printf("%zu submission%s in %.1f s (%zu graded before); %s/gradebook.csv, %s/report.html\n",
+         records.size(), records.size() == 1 ? "" : "s", now() - start, resumed, o.out_dir.c_str(),
+         o.out_dir.c_str());
+  return 0;
+}
+
+// At the user level nothing of the grader's may be open to the runs'
+// user: the class's files are made the judge's alone from here on, and
+// what is there already (the output, the submissions) is checked.
+bool keep_class_private(const options_t& o, const sandbox_setup_t& sandbox, std::string& error) {
+  umask(077);
+  worker_setup_t runs;
+  runs.run_uid = sandbox.build_uid;
+  runs.sandbox.bind_dirs = sandbox.bind_dirs;
+  runs.private_paths = {o.out_dir, o.class_dir};
+  return keep_from_runs(runs, error);
+}
+
+}  // namespace
+
+int run_class(const options_t& given) {
+  // A class is judged on the graded set alone, the same for everyone.
+  options_t o = given;
+  o.count = 0;
+  o.no_corpus = true;
+  o.invoked_as = own_path(given.invoked_as);
+  std::error_code e;
+  if (!fs::is_directory(o.class_dir, e)) return setup_error(o.class_dir + ": not a folder");
+  sandbox_setup_t sandbox;
+  std::string why_not;
+  if (!choose_build_isolation(o.sandbox, o.bind_dirs, o.run_uid ? o.run_uid : default_run_uid,
+                              build_tmp_bytes, sandbox, why_not))
+    return setup_error(why_not);
+  if (sandbox.kind == sandbox_kind_t::user && !keep_class_private(o, sandbox, why_not))
+    return setup_error(why_not);
+  fs::create_directories(o.out_dir, e);
+  const fs::path out = fs::absolute(o.out_dir, e).lexically_normal();
+  if (e || !fs::is_directory(out)) return setup_error(o.out_dir + ": cannot make the folder");
+  std::vector<entry_t> entries;
+  std::string error;
+  if (!class_entries(o.class_dir, entries, error) || !out_is_the_judges(o, out, entries, error))
+    return setup_error(error);
+  class_setting_t setting;
+  if (!class_setting(o, out, setting, error)) return setup_error(error);
+  size_t share = 0;
+  for (const auto& entry : entries) share += in_shard(entry.student, o.shard, o.shards);
+  print_class_start(o, setting, share);
+  return grade_entries(o, out, entries, setting, sandbox, share);
+}

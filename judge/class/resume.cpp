@@ -1,0 +1,167 @@
+#include "class/resume.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "command_line.h"
+#include "judge.h"
+#include "reports/report_kinds.h"
+#include "reports/text_report.h"
+#include "util/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file in DIR/STUDENT while the student is being graded.
+constexpr const char* grading_mark = "grading";
+constexpr const char* record_file = "record.txt";
+constexpr const char* class_file = "class.txt";
+
+// Every file of an entry with its contents and run bit, in name order.
+void hash_entry(const fs::path& entry, hash_t& h) {
+  std::error_code e;
+  if (!fs::is_directory(entry, e)) {
+    h.add(read_file(entry.string()));
+    h.add(executable(entry.string()) ? "x" : "-");
+    return;
+  }
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(entry, e);
+       !e && it != fs::recursive_directory_iterator(); it.increment(e))
+    if (it->is_regular_file(e)) files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    h.add(fs::relative(f, entry).string());
+    h.add(read_file(f.string()));
+    h.add(executable(f.string()) ? "x" : "-");
+  }
+}
+
+// The settings that decide a student's results, in words: a change of
+// any of them grades a student again.
+std::string settings_text(const options_t& o, double budget, const std::vector<group_t>& groups) {
+  options_t shown = o;
+  shown.no_corpus = false;  // a class never judges the corpus
+  shown.budget = budget;
+  std::string s = settings_options(shown);
+  std::string points;
+  for (const auto& g : groups) points += " " + g.name + "=" + points_text(g.points);
+  return s + "; points" + points;
+}
+
+// The words of one settings text that the other lacks.
+std::string settings_change(const std::string& before, const std::string& now) {
+  auto words = [](const std::string& t) {
+    std::vector<std::string> w;
+    std::istringstream in(t);
+    for (std::string word; in >> word;) w.push_back(word);
+    return w;
+  };
+  const auto a = words(before), b = words(now);
+  std::string was, is;
+  for (const auto& word : a)
+    if (std::find(b.begin(), b.end(), word) == b.end()) was += " " + word;
+  for (const auto& word : b)
+    if (std::find(a.begin(), a.end(), word) == a.end()) is += " " + word;
+  return "was:" + (was.empty() ? std::string(" -") : was) + "; now:" + (is.empty() ? " -" : is);
+}
+
+}  // namespace
+
+bool class_setting(options_t& o, const fs::path& out, class_setting_t& c, std::string& error) {
+  c.graded_before = parse_class(read_file((out / class_file).string()), c.before, c.old_key);
+  c.info.seed = o.seed_given ? o.seed : c.graded_before ? c.before.seed : 0;
+  if (!o.seed_given && !c.graded_before) {
+    if (o.shards > 1) {
+      error = "--shard needs --seed, so that every share judges the same instances";
+      return false;
+    }
+    c.info.seed = clock_seed();
+  }
+  c.info.shard = o.shard;
+  c.info.shards = o.shards;
+  if (!prepare_judging(o, c.info.seed, c.judging, error)) return false;
+  o.budget = o.budget_given ? o.budget : class_budget_seconds;
+  c.info.groups = c.judging.groups;
+  c.info.settings = settings_text(o, o.budget, c.judging.groups);
+  c.key.add(version_text());
+  c.key.add(std::to_string(c.info.seed));
+  c.key.add(c.info.settings);
+  if (!o.cases_dir.empty())
+    for (size_t i = 0; i < c.judging.instances.size(); ++i)
+      if (c.judging.instances.id(i).origin == origin_t::file)
+        c.key.add(c.judging.instances.text(i));
+  return true;
+}
+
+std::string graded_again_because(const class_setting_t& c) {
+  if (!c.graded_before || c.old_key == c.key.text()) return "";
+  return c.before.seed != c.info.seed ? "seed was " + std::to_string(c.before.seed)
+                                      : settings_change(c.before.settings, c.info.settings);
+}
+
+std::string student_key(const class_setting_t& c, const entry_t& entry) {
+  hash_t h = c.key;
+  h.add(entry.path.filename().string());
+  hash_entry(entry.path, h);
+  return h.text();
+}
+
+bool read_record(const fs::path& home, student_record_t& r) {
+  std::string error;
+  std::error_code e;
+  return fs::exists(home / record_file, e) &&
+         parse_record(read_file((home / record_file).string()), r, error);
+}
+
+bool recorded(const fs::path& home, const std::string& key, student_record_t& r) {
+  std::error_code e;
+  return read_record(home, r) && r.key == key && !fs::exists(home / grading_mark, e);
+}
+
+bool write_record(const fs::path& home, const student_record_t& r, std::string& error) {
+  if (write_file((home / record_file).string(), record_text(r), error)) return true;
+  error = (home / record_file).string() + ": cannot be written";
+  return false;
+}
+
+void mark_grading(const fs::path& home) {
+  std::string error;
+  write_file((home / grading_mark).string(), "", error);
+}
+
+void unmark_grading(const fs::path& home) {
+  std::error_code e;
+  fs::remove(home / grading_mark, e);
+}
+
+bool out_is_the_judges(const options_t& o, const fs::path& out, const std::vector<entry_t>& entries,
+                       std::string& error) {
+  std::error_code e;
+  // DIR/STUDENT is the judge's own: never a submission, never a folder of something else.
+  const fs::path subs = fs::canonical(o.class_dir, e);
+  const std::string out_text = out.string() + "/", subs_text = subs.string() + "/";
+  if (out_text.rfind(subs_text, 0) == 0) {
+    error = "--out " + o.out_dir + " must not lie inside --class " + o.class_dir;
+    return false;
+  }
+  for (const auto& entry : entries)
+    if (fs::exists(out / entry.student, e) && !fs::exists(out / entry.student / record_file, e) &&
+        !fs::exists(out / entry.student / grading_mark, e)) {
+      error = (out / entry.student).string() + " is there and is not a graded student's folder";
+      return false;
+    }
+  return true;
+}
+
+bool write_class(const fs::path& out, const class_info_t& info, const std::string& key,
+                 std::vector<student_record_t> records, std::string& error) {
+  std::sort(
+      records.begin(), records.end(),
+      [](const student_record_t& a, const student_record_t& b) { return a.student < b.student; });
+  if (!write_class_files(out.string(), info, records, error)) return false;
+  if (write_file((out / class_file).string(), class_text(info, key), error)) return true;
+  error = (out / class_file).string() + ": cannot be written";
+  return false;
+}
