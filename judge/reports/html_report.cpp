@@ -84,25 +84,7 @@ details { margin: .4em 0; } summary { cursor: pointer; }
 
 const char* const page_script = R"(
 (function () {
-  // The data's strings hold bytes, one character each: read as UTF-8.
-  function text_of(bytes) {
-    try {
-      return new TextDecoder('utf-8').decode(Uint8Array.from(bytes, function (c) { return c.charCodeAt(0); }));
-    } catch (e) {
-      return bytes;
-    }
-  }
-  function decoded(v) {
-    if (typeof v === 'string') return text_of(v);
-    if (Array.isArray(v)) return v.map(decoded);
-    if (v && typeof v === 'object') {
-      var o = {};
-      for (var k in v) o[k] = decoded(v[k]);
-      return o;
-    }
-    return v;
-  }
-  var data = decoded(JSON.parse(document.getElementById('class-data').textContent));
+  var data = JSON.parse(document.getElementById('class-data').textContent);
   function el(tag, attrs, children) {
     var e = document.createElement(tag);
     for (var k in attrs || {}) e.setAttribute(k, attrs[k]);

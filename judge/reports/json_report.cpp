@@ -4,22 +4,32 @@
 
 #include "reports/reports_testing.h"
 #include "reports/text_report.h"
+#include "util/text.h"
 
 std::string json_string(const std::string& bytes) {
   static const char hex[] = "0123456789abcdef";
   std::string s = "\"";
-  for (unsigned char c : bytes) {
-    switch (c) {
-      case '"': s += "\\\""; break;
-      case '\\': s += "\\\\"; break;
-      case '\n': s += "\\n"; break;
-      case '\r': s += "\\r"; break;
-      case '\t': s += "\\t"; break;
-      default:
-        if (c >= 32 && c < 127)
-          s += static_cast<char>(c);
-        else
-          s += std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '"') {
+      s += "\\\"";
+    } else if (c == '\\') {
+      s += "\\\\";
+    } else if (c == '\n') {
+      s += "\\n";
+    } else if (c == '\r') {
+      s += "\\r";
+    } else if (c == '\t') {
+      s += "\\t";
+    } else if (c < 32) {
+      s += std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+    } else if (c < 0x80) {
+      s += static_cast<char>(c);
+    } else if (const size_t n = utf8_length(bytes, i)) {
+      s.append(bytes, i, n);
+      i += n - 1;
+    } else {
+      s += "\xef\xbf\xbd";  // U+FFFD for a byte of no character
     }
   }
   return s + "\"";

@@ -4,20 +4,11 @@
 
 #include "reports/reports_testing.h"
 #include "reports/text_report.h"
+#include "util/text.h"
 
 using testing_seam::xml_text;
 
 namespace {
-
-// The length of the valid UTF-8 character at s[i], or 0.
-size_t utf8_length(const std::string& s, size_t i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return 0;
-  return n;
-}
 
 std::string seconds(double s) {
   char b[32];

@@ -97,45 +97,6 @@ constexpr std::pair<const char*, std::string record_failure_t::*> failure_fields
     {"replay", &record_failure_t::replay},
 };
 
-std::string escaped(const std::string& s) {
-  static const char hex[] = "0123456789abcdef";
-  std::string e;
-  for (unsigned char c : s) {
-    if (c == '\\')
-      e += "\\\\";
-    else if (c == '\n')
-      e += "\\n";
-    else if (c < 32 || c == 127)
-      e += std::string("\\x") + hex[c >> 4] + hex[c & 15];
-    else
-      e += static_cast<char>(c);
-  }
-  return e;
-}
-
-// value = { char | '\\' ( '\\' | 'n' | 'x' hex hex ) }
-bool unescaped(const std::string& s, std::string& v) {
-  v.clear();
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\') {
-      v += s[i];
-      continue;
-    }
-    if (++i >= s.size()) return false;
-    if (s[i] == '\\')
-      v += '\\';
-    else if (s[i] == 'n')
-      v += '\n';
-    else if (s[i] == 'x' && i + 2 < s.size()) {
-      v += static_cast<char>(strtol(s.substr(i + 1, 2).c_str(), nullptr, 16));
-      i += 2;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string field_value(const student_record_t& r, const field_t& f) {
   return f.text ? r.*f.text : f.number ? short_number(r.*f.number) : std::to_string(r.*f.count);
 }
@@ -229,7 +190,7 @@ student_record_t record_of(const results_t& r, const std::string& student) {
 std::string record_text(const student_record_t& r) {
   std::string t;
   auto put = [&](const char* key, const std::string& value) {
-    t += std::string(key) + " " + escaped(value) + "\n";
+    t += std::string(key) + " " + escaped_line(value) + "\n";
   };
   for (const auto& f : opening_fields) put(f.key, field_value(r, f));
   for (verdict_t v : class_verdicts)
@@ -256,7 +217,7 @@ bool parse_record(const std::string& text, student_record_t& r, std::string& err
     const size_t space = line.find(' ');
     const std::string key = line.substr(0, space);
     std::string value;
-    if (space == std::string::npos || !unescaped(line.substr(space + 1), value)) {
+    if (space == std::string::npos || !unescaped_line(line.substr(space + 1), value)) {
       error = "line " + std::to_string(n) + " is not KEY VALUE";
       return false;
     }

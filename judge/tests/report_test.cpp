@@ -9,10 +9,31 @@
 
 using testing_seam::xml_text;
 
-TEST(Report, JsonStringsHoldAnyBytes) {
-  EXPECT_EQ(json_string("a\"b\\c\n\t\r"), "\"a\\\"b\\\\c\\n\\t\\r\"");
-  EXPECT_EQ(json_string(std::string("\0\x01\x7f\xc3\xa9", 5)),
-            "\"\\u0000\\u0001\\u007f\\u00c3\\u00a9\"");
+// JSON holds text: UTF-8 as it is, only what JSON needs escaped, a byte
+// of no character as U+FFFD, so that a reader gets "Chybn\u00fd" back.
+TEST(Report, JsonStringsAreUtf8Text) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\"b\\c\n\t\r", "\"a\\\"b\\\\c\\n\\t\\r\""},
+      {std::string("\0\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\""},
+      {"Chybn\xc3\xbd \xe2\x90\x80 \xf0\x9f\x98\x80",
+       "\"Chybn\xc3\xbd \xe2\x90\x80 \xf0\x9f\x98\x80\""},
+      // Latin-1, a cut character, an overlong form, a surrogate, beyond U+10FFFF.
+      {"Chybn\xfd", "\"Chybn\xef\xbf\xbd\""},
+      {"\xc3", "\"\xef\xbf\xbd\""},
+      {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"\xf4\x90\x80\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+  };
+  for (const auto& [text, json] : cases) EXPECT_EQ(json_string(text), json) << text;
+  if (system("command -v python3 >/dev/null") != 0) return;
+  // Read back by a JSON reader: the UTF-8 text, the invalid byte replaced.
+  FILE* p = popen(
+      "python3 -c 'import json,sys; sys.exit(json.loads(sys.stdin.buffer.read().decode()) != "
+      "\"Chybn\\u00fd\\x01\\ufffd\")'",
+      "w");
+  ASSERT_TRUE(p);
+  fputs(json_string("Chybn\xc3\xbd\x01\xfd").c_str(), p);
+  EXPECT_EQ(pclose(p), 0);
 }
 
 TEST(Report, XmlTextKeepsUtf8AndEscapesTheRest) {
