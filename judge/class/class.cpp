@@ -78,6 +78,10 @@ int grade_entries(const options_t& o, const fs::path& out, const std::vector<ent
     // The class's files after every student: a run cut short leaves them.
     if (!write_class(out, c.info, c.key.text(), records, error)) return setup_error(error);
   }
+  // A share without a student is a whole share all the same: its class.txt
+  // and an empty gradebook, for the merge.
+  if (records.empty() && !write_class(out, c.info, c.key.text(), records, error))
+    return setup_error(error);
   printf("%zu submission%s in %.1f s (%zu graded before); %s/gradebook.csv, %s/report.html\n",
          records.size(), records.size() == 1 ? "" : "s", now() - start, resumed, o.out_dir.c_str(),
          o.out_dir.c_str());

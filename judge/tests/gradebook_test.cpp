@@ -86,6 +86,12 @@ TEST(Gradebook, SharesAndStudentNames) {
     EXPECT_EQ(shares, 1) << name;
     EXPECT_TRUE(in_shard(name, 1, 1));
   }
+  // Names alike but for a digit or two spread over the shares (FNV's low
+  // bit alone put all six in one).
+  int first = 0;
+  for (const char* name : {"s01", "s09", "s10", "s16", "s27", "s30"}) first += in_shard(name, 1, 2);
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 6);
 }
 
 TEST(Gradebook, ClassRecordReadsBack) {
