@@ -9,8 +9,7 @@ std::string number(double v) { return points_text(v); }
 
 // The page's data, as JSON that may stand inside a script element.
 std::string page_data(const class_info_t& info, const std::vector<student_record_t>& records) {
-  std::string d =
-      "{\"seed\": " + std::to_string(info.seed) + ", \"settings\": " + json_string(info.settings);
+  std::string d = "{\"settings\": " + json_string(info.settings);
   d += ",\n\"verdicts\": [";
   for (verdict_t v : class_verdicts)
     d += std::string(v != class_verdicts[0] ? ", " : "") + json_string(verdict_name(v));
@@ -137,7 +136,7 @@ const char* const page_script = R"(
 
   var root = document.getElementById('page');
   root.appendChild(el('p', {}, [data.students.length + (data.students.length === 1 ? ' student' : ' students') +
-      '; seed ' + data.seed + '; ' + data.settings]));
+      '; ' + data.settings + ' (the seed is in class.txt)']));
 
   // The class table.
   root.appendChild(el('h2', {}, ['The class']));

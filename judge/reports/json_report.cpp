@@ -43,6 +43,11 @@ std::string number(double v) {
   return b;
 }
 
+// The seed's number, or null where the reports do not show it.
+std::string seed_json(const results_t& r) {
+  return r.seed_shown == seed_shown_t::number ? std::to_string(r.seed) : "null";
+}
+
 std::string outcome_json(const outcome_t& o) {
   return "{\"stdout\": " + json_string(o.out) + ", \"stderr\": " + json_string(o.err) +
          ", \"status\": " + (o.signal ? "null" : std::to_string(o.status)) +
@@ -55,7 +60,7 @@ std::string failure_json(const results_t& r, const failure_t& failure) {
   std::string s = "    {\"verdict\": " + json_string(verdict_name(failure.judged.verdict));
   s += ", \"case\": " + (random ? "null" : json_string(failure.id.name));
   s += ", \"origin\": " + json_string(origin_name(failure.id.origin));
-  s += ", \"seed\": " + std::to_string(r.seed);
+  s += ", \"seed\": " + seed_json(r);
   s += ", \"index\": " + (random ? std::to_string(failure.id.index) : "null");
   s += ",\n     \"input\": " + json_string(failure.input);
   s += ",\n     \"expected\": " + outcome_json(failure.judged.expected);
@@ -67,7 +72,7 @@ std::string failure_json(const results_t& r, const failure_t& failure) {
        (failure.shrunk ? outcome_json(failure.shrunk_judged.run.outcome) : "null");
   s += ",\n     \"diagnosis\": " +
        (failure.diagnosis.empty() ? "null" : json_string(failure.diagnosis));
-  s += ",\n     \"replay\": " + json_string(replay_command(r, failure.id)) + "}";
+  s += ",\n     \"replay\": " + json_string(replay_command(r, failure)) + "}";
   return s;
 }
 
@@ -79,7 +84,7 @@ std::string json_report(const results_t& r) {
   s += "  \"arguments\": [";
   for (size_t i = 0; i < r.args.size(); ++i) s += (i ? ", " : "") + json_string(r.args[i]);
   s += "],\n";
-  s += "  \"seed\": " + std::to_string(r.seed) + ",\n";
+  s += "  \"seed\": " + seed_json(r) + ",\n";
   s += "  \"count\": " + std::to_string(r.count) + ",\n";
   s += "  \"jobs\": " + std::to_string(r.jobs) + ",\n";
   s += "  \"sandbox\": " + json_string(r.sandbox) + ",\n";

@@ -6,7 +6,8 @@
 // that every file is valid UTF-8 JSON whatever the program wrote (the
 // exact bytes are in the files of --save).
 //
-//   {"program", "arguments", "seed", "count", "jobs", "sandbox",
+//   {"program", "arguments", "seed" (null where it is read from a file),
+//    "count", "jobs", "sandbox",
 //    "sandbox_missing" (what of the isolation was missing, or ""),
 //    "limits": {"time_seconds", "memory_mb", "memory_counted_as"
 //               ("resident" or "address space"), "output_mb", "processes"

@@ -50,5 +50,6 @@ TEST(Text, RecordLinesReadBack) {
     EXPECT_EQ(back, v);
   }
   std::string v;
-  for (const char* bad : {"\\", "a\\q", "\\x4", "\\xzz"}) EXPECT_FALSE(unescaped_line(bad, v)) << bad;
+  for (const char* bad : {"\\", "a\\q", "\\x4", "\\xzz"})
+    EXPECT_FALSE(unescaped_line(bad, v)) << bad;
 }
