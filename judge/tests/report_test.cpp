@@ -1,6 +1,10 @@
 // The reports' escaping of bytes, and the JSON report's fields.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+
 #include "reports/json_report.h"
 #include "reports/junit_report.h"
 #include "reports/reports_testing.h"
@@ -56,6 +60,32 @@ TEST(Report, ShellWordsReadBackAsThemselves) {
   for (const auto& [word, quoted] : words) EXPECT_EQ(shell_quote(word), quoted) << word;
 }
 
+// A printf format, pasted into a shell, writes back exactly the bytes:
+// quotes, backslashes, percents, a leading '-', control and high bytes.
+TEST(Report, PrintfWritesTheInstanceBack) {
+  const std::string texts[] = {"A=[1]\n\nA\n", "it's 100% \\n\n", "-A=[1]",
+                               std::string("\0\x01\r\t\x7f\xc3\xbd\xff end", 13), ""};
+  char script[] = "/tmp/judge-printf-XXXXXX";
+  const int fd = mkstemp(script);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  for (const char* shell : {"sh", "bash", "dash"}) {
+    if (system((std::string("command -v ") + shell + " >/dev/null 2>&1").c_str()) != 0) continue;
+    for (const auto& t : texts) {
+      const std::string quoted = printf_quote(t);
+      EXPECT_EQ(quoted.find('\n'), std::string::npos) << quoted;
+      std::ofstream(script) << "printf " << quoted << "\n";
+      FILE* p = popen((std::string(shell) + " " + script).c_str(), "r");
+      ASSERT_TRUE(p);
+      std::string got;
+      for (int c; (c = fgetc(p)) != EOF;) got += static_cast<char>(c);
+      EXPECT_EQ(pclose(p), 0) << shell << " " << quoted;
+      EXPECT_EQ(got, t) << shell << " " << quoted;
+    }
+  }
+  unlink(script);
+}
+
 TEST(Report, VisibleBytes) { EXPECT_EQ(visible("A=[1]\t\r\\\n\x01"), "A=[1]\\t\\r\\\\\n\\x01"); }
 
 TEST(Report, JsonFields) {
@@ -108,4 +138,20 @@ TEST(Report, Reveal) {
   EXPECT_EQ(first.find("secret tail"), std::string::npos) << first;
   EXPECT_EQ(failure_text(r, f, reveal_t::verdict),
             "wrong-output: first on case long-mixed-chain\n");
+  // A student's copy: no judge, no seed; the instance itself replays it.
+  r.seed = 987654321;
+  f.id = {origin_t::aimed, "basic", 3};
+  const std::string teacher = failure_text(r, f, reveal_t::first_difference);
+  EXPECT_NE(teacher.find("replay:     /opt/judge --seed 987654321 --only basic-3 -- ./a.out"),
+            std::string::npos)
+      << teacher;
+  r.seed_shown = seed_shown_t::file;
+  r.seed_file = "/course/seed";
+  EXPECT_NE(failure_text(r, f, reveal_t::full).find("--seed-file /course/seed --only basic-3"),
+            std::string::npos);
+  const std::string student = failure_text(for_student(r), f, reveal_t::first_difference);
+  EXPECT_NE(student.find("replay:     printf 'A=[1]\\n\\nA\\n' | ./a.out\n"), std::string::npos)
+      << student;
+  for (const char* hidden : {"987654321", "/opt/judge", "seed"})
+    EXPECT_EQ(student.find(hidden), std::string::npos) << hidden;
 }

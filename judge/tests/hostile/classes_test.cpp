@@ -119,14 +119,8 @@ TEST(HostileClass, NamesAreNeitherCodeNorPaths) {
   mkdir(s.c_str(), 0755);
   const std::string faulty = slurp(solutions_dir + "/no-precedence.c");
   const std::vector<std::string> files = {
-      "new\nline.c",
-      "quo'te\"s.c",
-      "$(touch PWNED).c",
-      "back`touch PWNED`.c",
-      "semi;touch PWNED;.c",
-      "x..y.c",
-      std::string(238, 'n') + ".c",
-      "\xff\xfe\x1b[31m.c",
+      "new\nline.c",         "quo'te\"s.c", "$(touch PWNED).c",           "back`touch PWNED`.c",
+      "semi;touch PWNED;.c", "x..y.c",      std::string(238, 'n') + ".c", "\xff\xfe\x1b[31m.c",
   };
   const std::vector<std::string> folders = {"-rf", "class.txt", "gradebook.csv", "report.html",
                                             "students"};
@@ -135,8 +129,8 @@ TEST(HostileClass, NamesAreNeitherCodeNorPaths) {
     mkdir((s + "/" + f).c_str(), 0755);
     put(s + "/" + f + "/main.c", faulty);
   }
-  const std::vector<std::string> args = {"--per-group", "1",  "--seed",  "7",  "--budget",
-                                         "5",           "--class", s, "--out", out};
+  const std::vector<std::string> args = {"--per-group", "1",       "--seed", "7",     "--budget",
+                                         "5",           "--class", s,        "--out", out};
   run_t r = judge(args, top.path);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   // The class's own files are its own; every student has a folder.
@@ -254,15 +248,16 @@ TEST(HostileClass, StudentsLearnNoSeed) {
   ASSERT_NE(at, std::string::npos) << feedback;
   const std::string line = feedback.substr(at + 12, feedback.find('\n', at) - at - 12);
   EXPECT_EQ(line.substr(line.size() - 13), " | ./solution") << line;
-  EXPECT_EQ(sh("cd " + q(out + "/students/bob/build") + " && " + line + " >" + q(top.path + "/got")),
-            0)
+  EXPECT_EQ(
+      sh("cd " + q(out + "/students/bob/build") + " && " + line + " >" + q(top.path + "/got")), 0)
       << line;
   std::string got = slurp(top.path + "/got");
   ASSERT_FALSE(got.empty());
   got.pop_back();
   EXPECT_NE(feedback.find("actual   \"" + got + "\\n\""), std::string::npos) << got << feedback;
-  EXPECT_NE(slurp(out + "/students/bob/replay.sh").find("--seed-file " + out + "/class.txt --only "),
-            std::string::npos);
+  EXPECT_NE(
+      slurp(out + "/students/bob/replay.sh").find("--seed-file " + out + "/class.txt --only "),
+      std::string::npos);
   EXPECT_EQ(sh(q(out + "/students/bob/replay.sh") + " >/dev/null 2>&1"), 1);
   // Graded again from the same file: nothing to do.
   r = judge(args, top.path);
@@ -363,7 +358,7 @@ TEST(HostileClass, SharesAreUntrusted) {
   struct forgery_t {
     const char* what;
     std::function<void(const std::string& d)> forge;  // d: the copied shares' folder
-    const char* refused;                               // a part of the error; null: merged
+    const char* refused;                              // a part of the error; null: merged
   };
   const forgery_t forgeries[] = {
       {"a score above the maximum",
@@ -416,8 +411,8 @@ TEST(HostileClass, SharesAreUntrusted) {
        [&](const std::string& d) {
          put(d + "/share1/students/" + one + "/replay.sh", "#!/bin/sh\ntouch PWNED\n", 0755);
          unlink((d + "/share1/students/" + one + "/feedback.txt").c_str());
-         ASSERT_EQ(symlink(secret.c_str(), (d + "/share1/students/" + one + "/feedback.txt").c_str()),
-                   0);
+         ASSERT_EQ(
+             symlink(secret.c_str(), (d + "/share1/students/" + one + "/feedback.txt").c_str()), 0);
        },
        nullptr},
   };
@@ -442,8 +437,7 @@ TEST(HostileClass, SharesAreUntrusted) {
       EXPECT_EQ(slurp(home + "/feedback.txt").find("secret"), std::string::npos);
       EXPECT_NE(slurp(home + "/feedback.txt").find("score 100 of 100"), std::string::npos);
       EXPECT_EQ(files_below(top.path, "-name PWNED"), "");
-      EXPECT_NE(slurp(d + "/merged/gradebook.csv").find("\nivy,build-error,0,"),
-                std::string::npos);
+      EXPECT_NE(slurp(d + "/merged/gradebook.csv").find("\nivy,build-error,0,"), std::string::npos);
     }
   }
 }
@@ -463,7 +457,9 @@ TEST(HostileProgram, FloodsStayOutOfTheFiles) {
   const std::string home = out + "/students/flo";
   EXPECT_NE(slurp(home + "/record.txt").find("bytes cut ...]"), std::string::npos);
   const std::pair<std::string, size_t> bounds[] = {
-      {"/record.txt", 512 << 10}, {"/feedback.txt", 256 << 10}, {"/results.json", 256 << 10},
+      {"/record.txt", 512 << 10},
+      {"/feedback.txt", 256 << 10},
+      {"/results.json", 256 << 10},
       {"/junit.xml", 256 << 10},
   };
   for (const auto& [file, most] : bounds) {
