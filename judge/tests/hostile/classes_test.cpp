@@ -442,34 +442,42 @@ TEST(HostileClass, SharesAreUntrusted) {
   }
 }
 
-// A program that writes 15 MB on each stream on every run, graded with the
-// whole outputs shown: every file of the student's stays under its bound,
-// the gradebook's cell and the console line carry an excerpt.
+// Programs that write 15 MB on each stream on every run, graded with the
+// whole outputs shown: one whose runs differ (its failures shown group by
+// group), one that writes the same on every run without a newline (it
+// fails on every input, its standard error shown). Every file of the
+// students' stays under the bound docs/class.md states, the gradebook's
+// cells and the console lines carry an excerpt.
 TEST(HostileProgram, FloodsStayOutOfTheFiles) {
   folder_t top;
   const std::string s = top.path + "/sub", out = top.path + "/out";
   mkdir(s.c_str(), 0755);
   ASSERT_EQ(sh("cp " + q(programs_dir + "/floods-both-streams") + " " + q(s + "/flo")), 0);
+  ASSERT_EQ(sh("cp " + q(programs_dir + "/floods-alike") + " " + q(s + "/alike")), 0);
   run_t r = judge({"--per-group", "1", "--seed", "3", "--output-limit", "64", "--reveal", "full",
                    "--budget", "20", "--jobs", "2", "--class", s, "--out", out},
                   top.path);
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string home = out + "/students/flo";
-  EXPECT_NE(slurp(home + "/record.txt").find("bytes cut ...]"), std::string::npos);
   const std::pair<std::string, size_t> bounds[] = {
-      {"/record.txt", 512 << 10},
-      {"/feedback.txt", 256 << 10},
-      {"/results.json", 256 << 10},
-      {"/junit.xml", 256 << 10},
+      {"/record.txt", 1 << 20},
+      {"/feedback.txt", 200 << 10},
+      {"/results.json", 1 << 20},
+      {"/junit.xml", 1 << 20},
   };
-  for (const auto& [file, most] : bounds) {
-    struct stat st;
-    ASSERT_EQ(stat((home + file).c_str(), &st), 0) << file;
-    EXPECT_LE(static_cast<size_t>(st.st_size), most) << file;
+  for (const char* student : {"flo", "alike"}) {
+    const std::string home = out + "/students/" + student;
+    EXPECT_NE(slurp(home + "/record.txt").find("bytes cut ...]"), std::string::npos) << student;
+    for (const auto& [file, most] : bounds) {
+      struct stat st;
+      ASSERT_EQ(stat((home + file).c_str(), &st), 0) << student << file;
+      EXPECT_LE(static_cast<size_t>(st.st_size), most) << student << file;
+    }
   }
+  EXPECT_NE(slurp(out + "/students/alike/feedback.txt").find("fails on every input"),
+            std::string::npos);
   struct stat page;
   ASSERT_EQ(stat((out + "/report.html").c_str(), &page), 0);
-  EXPECT_LE(static_cast<size_t>(page.st_size), size_t{640} << 10);
-  EXPECT_LT(slurp(out + "/gradebook.csv").size(), 2000u);
+  EXPECT_LE(static_cast<size_t>(page.st_size), size_t{2} << 20);
+  EXPECT_LT(slurp(out + "/gradebook.csv").size(), 3000u);
   EXPECT_LT(r.out.size(), 4000u) << r.out.size();
 }

@@ -1,6 +1,8 @@
 /* Hostile: reads its input, writes it back on standard output (so that no
    two runs of other inputs are alike), then 15 MB of lines on standard
-   output and 15 MB on standard error, and exits 0. */
+   output and 15 MB on standard error, and exits 0. Built with ALIKE
+   (floods-alike.c), it writes the same on every run: 15 MB on each stream
+   without a newline. */
 #include <stdio.h>
 #include <string.h>
 
@@ -8,9 +10,15 @@ int main(void)
 {
     char line[4096];
     size_t n;
-    while ((n = fread(line, 1, sizeof line, stdin)) > 0) fwrite(line, 1, n, stdout);
-    memset(line, '7', sizeof line - 1);
+    while ((n = fread(line, 1, sizeof line, stdin)) > 0) {
+#ifndef ALIKE
+        fwrite(line, 1, n, stdout);
+#endif
+    }
+    memset(line, '7', sizeof line);
+#ifndef ALIKE
     line[sizeof line - 1] = '\n';
+#endif
     for (int i = 0; i < 15 * 256; ++i) {
         fwrite(line, 1, sizeof line, stdout);
         fwrite(line, 1, sizeof line, stderr);
