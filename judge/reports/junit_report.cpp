@@ -78,6 +78,18 @@ struct suite_t {
             (error ? "error" : "failure") + ">\n";
     body += "    </testcase>\n";
   }
+
+  // One group's case, its points in the name; none for a group with
+  // neither points nor instances.
+  void add_group(const std::string& name, const std::string& title, double points,
+                 uint64_t instances, bool passed, const std::string& text) {
+    if (points <= 0 && instances == 0) return;
+    const std::string label = name + " (" + points_text(points) + " points)";
+    if (passed)
+      add("groups", label, 0, nullptr, "", "");
+    else
+      add("groups", label, 0, "group-failed", title + ": not passed", text);
+  }
 };
 
 // The judging's own cases (an error, a program failing on every input)
@@ -87,15 +99,9 @@ void add_judging_and_groups(const results_t& r, suite_t& s) {
   if (r.fails_every_input)
     s.add("judge", "fails on every input", 0, "fails-every-input",
           "the first runs all failed alike, whatever the input", r.every_input_text);
-  for (const auto& g : r.groups) {
-    if (g.max_points <= 0 && g.instances == 0) continue;
-    const std::string name = g.name + " (" + points_text(g.max_points) + " points)";
-    if (g.passed)
-      s.add("groups", name, 0, nullptr, "", "");
-    else
-      s.add("groups", name, 0, "group-failed", g.title + ": not passed",
-            group_text(r, g, r.reveal));
-  }
+  for (const auto& g : r.groups)
+    s.add_group(g.name, g.title, g.max_points, g.instances, g.passed,
+                g.passed ? "" : group_text(r, g, r.reveal));
 }
 
 // One case per named instance, one for the random ones together, and one
@@ -170,13 +176,7 @@ std::string junit_of_groups(const student_record_t& r) {
   suite_t s;
   const bool judged = r.status == status_graded || r.status == status_incomplete;
   if (!judged) s.add("judge", "judging", 0, "error", r.status, r.status + ": " + r.message + "\n");
-  for (const auto& g : r.groups) {
-    if (g.max_points <= 0 && g.instances == 0) continue;
-    const std::string name = g.name + " (" + points_text(g.max_points) + " points)";
-    if (g.passed)
-      s.add("groups", name, 0, nullptr, "", "");
-    else
-      s.add("groups", name, 0, "group-failed", g.title + ": not passed", g.shown);
-  }
+  for (const auto& g : r.groups)
+    s.add_group(g.name, g.title, g.max_points, g.instances, g.passed == 1, g.shown);
   return document(s, r.seconds, "");
 }
