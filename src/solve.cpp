@@ -178,6 +178,8 @@ void write_elements(output_t& out, int32_t rows, int32_t cols, Run run) {
   // "; " or "]\n" in place of an element's blank: one byte more, at most
   // once per element.
   constexpr size_t kSeparator = 1;
+  static_assert(out_bulk_room(kBatch, kSeparator) <= kOutStdoutBuffer,
+                "a batch fits the room that a growing output writes whole pieces with");
   const size_t total = static_cast<size_t>(rows) * static_cast<size_t>(cols);
   if (total == 0) return out_bytes(out, "[]\n", 3);
   out_char(out, '[');
@@ -206,15 +208,17 @@ void write_elements(output_t& out, int32_t rows, int32_t cols, Run run) {
     return w;
   };
   while (i < total) {
-    const out_span_t span = out_span(out, out_bulk_room(kBatch, kSeparator));
+    // Room for no more than what is left, so that a result that fits the
+    // buffer stays in it.
+    const size_t want = total - i < kBatch ? total - i : kBatch;
+    const out_span_t span = out_span(out, out_bulk_room(want, kSeparator));
     size_t batch = out_bulk_count(static_cast<size_t>(span.limit - span.begin), kSeparator);
     if (batch == 0) {  // a buffer too small for one element: through a staging one
       char stage[out_bulk_room(1, kSeparator)];
       out_bytes(out, stage, static_cast<size_t>(emit(stage, 1) - stage));
       continue;
     }
-    if (batch > total - i) batch = total - i;
-    if (batch > kBatch) batch = kBatch;
+    if (batch > want) batch = want;
     out_span_end(out, emit(span.begin, batch));
   }
 }

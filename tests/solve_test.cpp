@@ -177,4 +177,69 @@ TEST(ResultLine, SameTextThroughAnyBuffer) {
   }
 }
 
+// The sink of a growing output, as standard output has it: every write's
+// length, and the text.
+struct counted_writes {
+  std::vector<size_t> lengths;
+  std::string text;
+  static bool write(void* ctx, const char* data, size_t len) {
+    auto* self = static_cast<counted_writes*>(ctx);
+    self->lengths.push_back(len);
+    self->text.append(data, len);
+    return true;
+  }
+};
+
+// A result through buffers of standard output's sizes: a short one in a
+// single write from the small buffer, a large one in writes of at least a
+// piece each but the last (at most one a MiB and one more), for a table
+// entry, a pending sum and a sum of three terms.
+TEST(ResultLine, LargeResultsGoOutInWholePieces) {
+  test_rng next{31};
+  struct written_case {
+    int side;
+    const char* expr;
+    int32_t (*element)(int32_t a, int32_t b);
+  };
+  const written_case cases[] = {
+      {3, "A", [](int32_t a, int32_t) { return a; }},
+      {600, "A", [](int32_t a, int32_t) { return a; }},
+      {600, "A+B", [](int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }},
+      {600, "A-B+A",
+       [](int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b) + uint32_t(a)); }},
+  };
+  for (const written_case& c : cases) {
+    const size_t count = size_t(c.side) * size_t(c.side);
+    std::vector<int32_t> a(count), b(count);
+    for (size_t i = 0; i < count; ++i) {
+      a[i] = static_cast<int32_t>(next());
+      b[i] = static_cast<int32_t>(next());
+    }
+    auto body = [&](const std::vector<int32_t>& v, int32_t (*f)(int32_t, int32_t)) {
+      std::string text;
+      for (size_t i = 0; i < count; ++i) {
+        text += std::to_string(f ? f(v[i], b[i]) : v[i]);
+        text += (i + 1) % size_t(c.side) ? " " : i + 1 < count ? "; " : "";
+      }
+      return text;
+    };
+    const std::string input =
+        "A=[" + body(a, nullptr) + "]\nB=[" + body(b, nullptr) + "]\n\n" + c.expr + "\n";
+    const std::string want = "[" + body(a, c.element) + "]\n";
+    string_input in(input, 1 << 16, 1 << 16);
+    counted_writes sink;
+    std::vector<char> small(kOutStdoutBuffer);
+    output_t out;
+    out_open(out, counted_writes::write, &sink, small.data(), small.size(), kOutLargeBuffer);
+    ASSERT_EQ(solve(in.in, out), 0) << c.expr;
+    EXPECT_TRUE(out_finish(out));
+    EXPECT_EQ(out.grown, want.size() > kOutStdoutBuffer) << c.side << " " << c.expr;
+    out_release(out);
+    EXPECT_TRUE(sink.text == want) << c.side << " " << c.expr;
+    EXPECT_LE(sink.lengths.size(), want.size() / kOutWritePiece + 1) << c.side << " " << c.expr;
+    for (size_t k = 0; k + 1 < sink.lengths.size(); ++k)
+      EXPECT_GE(sink.lengths[k], kOutWritePiece) << c.side << " " << c.expr << " write " << k;
+  }
+}
+
 }  // namespace
