@@ -135,6 +135,12 @@ void mat_add(int32_t* dst, const int32_t* a, const int32_t* b, size_t count, boo
     for (size_t i = 0; i < count; ++i) d[i] = x[i] + y[i];
 }
 
+void mat_add_times(int32_t* dst, const int32_t* a, uint32_t times, size_t count) {
+  auto* d = reinterpret_cast<uint32_t*>(dst);
+  const auto* x = reinterpret_cast<const uint32_t*>(a);
+  for (size_t i = 0; i < count; ++i) d[i] += times * x[i];
+}
+
 const char* mat_multiply_method(size_t m, size_t k, size_t n, mat_range_t range_a,
                                 mat_range_t range_b) {
   const kernel_variant_t* kv = kernel_choose(m, k, n, range_a, range_b);

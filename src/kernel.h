@@ -33,6 +33,10 @@ void mat_multiply_release();
 // dst[i] = a[i] + b[i], or a[i] - b[i] when `subtract`; dst may be a or b.
 void mat_add(int32_t* dst, const int32_t* a, const int32_t* b, size_t count, bool subtract);
 
+// dst[i] += times * a[i]: a added `times` times (modulo 2^32, so that
+// 2^32 - 1 times subtracts it once).
+void mat_add_times(int32_t* dst, const int32_t* a, uint32_t times, size_t count);
+
 // The name of the method that mat_multiply_ranged uses on this machine for
 // this shape and these ranges ("rows" for the plain row loop).
 const char* mat_multiply_method(size_t m, size_t k, size_t n, mat_range_t range_a,

@@ -4,6 +4,7 @@
 
 #include "input_error.h"
 #include "kernel.h"
+#include "name_run.h"
 #include "output_bulk.h"
 
 namespace {
@@ -69,36 +70,48 @@ void accumulate(value_t& acc, value_t& term, bool subtract) {
   }
 }
 
+// The names whose first definition has m's size: those a run of name
+// terms may add to a sum of that size.
+uint32_t names_of_size(const mat_t& m) {
+  uint32_t names = 0;
+  for (int i = 0; i < kNameRunLetters; ++i) {
+    const mat_t* e = matFind('A' + i);
+    if (e && e->rows == m.rows && e->cols == m.cols) names |= uint32_t{1} << i;
+  }
+  return names;
+}
+
 // Adds the terms that are single names, with blanks and tabs before each
 // and blanks, tabs and newlines after it, straight from the buffered
-// input: the common run of A+B-C... costs a few instructions a term. `op`
-// is the operator before the next term; returns the one after the last
-// term taken. It takes only whole terms with the operator after them, so
-// it stops, with the input unread, before anything else (a product, the
-// end of the buffer or of the input, a name that no definition gave, a
-// term of another size), which the general path then reads.
-int add_names(input_t& in, value_t& acc, int op) {
-  const size_t count = count_elements(acc.m);
-  uint32_t* sum = reinterpret_cast<uint32_t*>(acc.m.data);
+// input: the terms are counted by name (runs written without blanks by
+// the scanner of name_run.h), and each name's matrix is added once, times
+// its count. `op` is the operator before the next term; returns the one
+// after the last term taken. It takes only whole terms with the operator
+// after them, among `names` (names_of_size of the sum), so it stops, with
+// the input unread, before anything else (a product, the end of the
+// buffer or of the input, a name that no definition gave, a term of
+// another size), which the general path then reads.
+int add_names(input_t& in, value_t& acc, int op, uint32_t names) {
+  uint32_t counts[kNameRunLetters] = {};
   const unsigned char* p = in.buf + in.pos;
   const unsigned char* const end = in.buf + in.end;  // a 0 byte stands there
   for (;;) {
+    p += 2 * name_run_scan(p, static_cast<size_t>(end - p) / 2, names, counts, op);
     const unsigned char* q = p;
     while (*q == ' ' || *q == '\t') ++q;
-    const mat_t* m = matFind(*q);
-    if (!m || m->rows != acc.m.rows || m->cols != acc.m.cols) break;
+    const unsigned letter = *q - unsigned{'A'};
+    if (letter >= kNameRunLetters || !(names >> letter & 1)) break;
     ++q;
     while (*q == ' ' || *q == '\t' || *q == '\n') ++q;
     if (q >= end || (*q != '+' && *q != '-')) break;
-    const uint32_t* x = reinterpret_cast<const uint32_t*>(m->data);
-    if (count == 1)
-      sum[0] = op == '-' ? sum[0] - x[0] : sum[0] + x[0];
-    else
-      mat_add(acc.m.data, acc.m.data, m->data, count, op == '-');
+    counts[letter] += op == '-' ? ~0u : 1u;
     op = *q;
     p = q + 1;
   }
   in.pos = static_cast<size_t>(p - in.buf);
+  const size_t count = count_elements(acc.m);
+  for (int i = 0; i < kNameRunLetters; ++i)
+    if (counts[i] != 0) mat_add_times(acc.m.data, matFind('A' + i)->data, counts[i], count);
   return op;
 }
 
@@ -140,8 +153,14 @@ int solve_sum(input_t& in, value_t& res) {
   value_t acc;
   bool mismatch = false;
   int op = 0;  // the operator before the term being read; 0 for the first
+  uint32_t names = 0;
+  bool names_known = false;  // found once the sum has its size
   for (;;) {
-    if (acc.kind == value_t::owned && !mismatch) op = add_names(in, acc, op);
+    if (acc.kind == value_t::owned && !mismatch) {
+      if (!names_known) names = names_of_size(acc.m);
+      names_known = true;
+      op = add_names(in, acc, op, names);
+    }
     value_t term;
     int code = solve_product(in, term);
     if (code == kSolveFail) {
