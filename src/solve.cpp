@@ -9,16 +9,22 @@
 
 namespace {
 
+// A sum of table entries is held unevaluated up to this many terms, so
+// that a final A+B or A-B+A needs no array of its own.
+constexpr int kPendingTerms = 3;
+
 // A matrix the evaluator holds: a table entry that it only reads, a
 // temporary that it owns and releases once its value has been used, or a
-// sum or difference of two table entries held unevaluated until a third
-// term arrives or the result is written, so that a final A+B needs no
-// array of its own.
+// sum of table entries held unevaluated until a further term arrives or
+// the result is written.
 struct value_t {
-  enum kind_t { entry, owned, sum, difference };
+  enum kind_t { entry, owned, pending };
   kind_t kind = entry;
-  mat_t m{};      // the entry, the temporary, or the sum's left entry
-  mat_t other{};  // the sum's right entry
+  mat_t m{};  // the entry, the temporary, or the pending sum's first term
+  // A pending sum's further terms, each added or subtracted.
+  const int32_t* more[kPendingTerms - 1] = {};
+  bool subtract[kPendingTerms - 1] = {};
+  int more_count = 0;
 };
 
 // The codes that pass from a product chain to the sum around it: '+',
@@ -31,8 +37,6 @@ void release(value_t& v) {
   v = value_t{};
 }
 
-bool pending(const value_t& v) { return v.kind == value_t::sum || v.kind == value_t::difference; }
-
 size_t count_elements(const mat_t& m) {
   return static_cast<size_t>(m.rows) * static_cast<size_t>(m.cols);
 }
@@ -40,32 +44,51 @@ size_t count_elements(const mat_t& m) {
 // name = blanks letter   (a letter that some definition gave)
 const mat_t* read_name(input_t& in) { return matFind(in_skip_blanks(in)); }
 
-// Turns a pending sum of two table entries into a temporary.
+// Elements [from, from + count) of a pending sum, into dst.
+void form_pending(const value_t& v, int32_t* dst, size_t from, size_t count) {
+  mat_add(dst, v.m.data + from, v.more[0] + from, count, v.subtract[0]);
+  for (int t = 1; t < v.more_count; ++t) mat_add(dst, dst, v.more[t] + from, count, v.subtract[t]);
+}
+
+// The pending sum's elements are formed a piece at a time, each piece
+// while it is in the first-level cache.
+constexpr size_t kPiece = 512;
+
+// Turns a pending sum of table entries into a temporary.
 void materialize(value_t& v) {
-  if (!pending(v)) return;
+  if (v.kind != value_t::pending) return;
   value_t sum;
   sum.kind = value_t::owned;
   matInit(v.m.rows, v.m.cols, sum.m);
-  mat_add(sum.m.data, v.m.data, v.other.data, count_elements(v.m), v.kind == value_t::difference);
+  const size_t n = count_elements(v.m);
+  for (size_t i = 0; i < n; i += kPiece)
+    form_pending(v, sum.m.data + i, i, n - i < kPiece ? n - i : kPiece);
   v = sum;
 }
 
 // Adds (or subtracts) term into the running sum acc. The sum is kept in a
-// temporary that is updated in place; a new array is needed only when a
-// third term meets a pending sum of two table entries.
+// temporary that is updated in place: the term's own when it is one, and
+// a new array only when a further table entry meets a pending sum that
+// holds all it may.
 void accumulate(value_t& acc, value_t& term, bool subtract) {
   const size_t n = count_elements(acc.m);
-  materialize(acc);
+  if (acc.kind == value_t::pending && term.kind != value_t::owned &&
+      acc.more_count == kPendingTerms - 1)
+    materialize(acc);
   if (acc.kind == value_t::owned) {
     mat_add(acc.m.data, acc.m.data, term.m.data, n, subtract);
     release(term);
   } else if (term.kind == value_t::owned) {
+    // acc, an entry or a pending sum, and the term, into the term's array.
     mat_add(term.m.data, acc.m.data, term.m.data, n, subtract);
+    for (int t = 0; acc.kind == value_t::pending && t < acc.more_count; ++t)
+      mat_add(term.m.data, term.m.data, acc.more[t], n, acc.subtract[t]);
     acc = term;
     term = value_t{};
   } else {
-    acc.kind = subtract ? value_t::difference : value_t::sum;
-    acc.other = term.m;
+    acc.kind = value_t::pending;
+    acc.more[acc.more_count] = term.m.data;
+    acc.subtract[acc.more_count++] = subtract;
     term = value_t{};
   }
 }
@@ -251,16 +274,13 @@ void write_matrix(output_t& out, const mat_t& m) {
 
 // Writes the value v as one line, as write_matrix.
 void write_value(output_t& out, const value_t& v) {
-  if (!pending(v)) return write_matrix(out, v.m);
-  const int32_t *a = v.m.data, *b = v.other.data;
-  const bool subtract = v.kind == value_t::difference;
+  if (v.kind != value_t::pending) return write_matrix(out, v.m);
   // The sum is formed a piece at a time, just before it is written.
-  write_elements(out, v.m.rows, v.m.cols, [a, b, subtract](size_t i, size_t n, char* w) {
-    constexpr size_t kPiece = 512;
+  write_elements(out, v.m.rows, v.m.cols, [&v](size_t i, size_t n, char* w) {
     int32_t piece[kPiece];
     for (size_t done = 0; done < n;) {
       const size_t k = n - done < kPiece ? n - done : kPiece;
-      mat_add(piece, a + i + done, b + i + done, k, subtract);
+      form_pending(v, piece, i + done, k);
       w = out_format_ints(w, piece, k);
       done += k;
     }

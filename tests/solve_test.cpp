@@ -122,6 +122,39 @@ TEST_F(Solve, TermsAfterAProductReadAsTheGeneralPathReadsThem) {
   }
 }
 
+// A sum of up to three table entries is written straight from them; a
+// fourth costs one array of the result's size, and a product its own,
+// into which the entries before it are added.
+TEST_F(Solve, ShortSumsOfEntriesNeedNoArrayOfTheirOwn) {
+  const std::string defs = "A=[1 2; 3 4]\nB=[-1 0; 0 1]\n\n";
+  const size_t array = 4 * sizeof(int32_t);
+  struct peak_case {
+    const char* expr;
+    const char* result;
+    size_t arrays;  // beyond the table's
+  };
+  const peak_case cases[] = {
+      {"A", "[1 2; 3 4]\n", 0},
+      {"A+B", "[0 2; 3 5]\n", 0},
+      {"A-B+A", "[3 4; 6 7]\n", 0},
+      {"A-B+A-B", "[4 4; 6 6]\n", 1},
+      {"A*B-A+B", "[-3 0; -6 1]\n", 1},
+      {"A-B+A*B", "[1 4; 0 7]\n", 1},
+      {"B-A+B-B*A", "[-2 0; -6 -6]\n", 1},
+      {"A*B+B*A", "[-2 0; 0 8]\n", 2},
+  };
+  size_t table_peak = 0;
+  for (const peak_case& c : cases) {
+    std::string result;
+    ASSERT_EQ(run(defs + c.expr + "\n", result), 0) << c.expr;
+    EXPECT_EQ(result, c.result) << c.expr;
+    if (table_peak == 0) table_peak = g_counted.peak;
+    EXPECT_EQ(g_counted.peak, table_peak + c.arrays * array) << c.expr;
+    matFreeAll();
+    g_counted.peak = g_counted.live = 0;
+  }
+}
+
 TEST_F(Solve, LongFailingExpressionsReleaseEverything) {
   std::string result;
   EXPECT_EQ(run("A=[1 2]\nB=[1; 2]\n\n" + repeat("A*B*A+", 100000) + "B", result), 100);
