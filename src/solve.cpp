@@ -138,11 +138,33 @@ int add_names(input_t& in, value_t& acc, int op, uint32_t names) {
   return op;
 }
 
+// The value ranges of the table entries that products have used, each
+// found once: a chain of products by the same few entries would otherwise
+// pass over every factor again for each product.
+struct entry_ranges_t {
+  static_assert(kNameRunLetters == 'Z' - 'A' + 1, "an entry for every name");
+  mat_range_t range[kNameRunLetters];
+  uint32_t known = 0;  // bit i: the range of the first entry named 'A' + i
+};
+
+// The range of a factor: an entry's from the cache, a temporary's found
+// anew (the pass stops early on a full range).
+mat_range_t range_of(entry_ranges_t& ranges, const value_t& v) {
+  const size_t count = count_elements(v.m);
+  const unsigned i = static_cast<unsigned>(v.m.name - 'A');
+  if (v.kind != value_t::entry || i >= kNameRunLetters) return mat_range(v.m.data, count);
+  if (!(ranges.known >> i & 1)) {
+    ranges.range[i] = mat_range(v.m.data, count);
+    ranges.known |= uint32_t{1} << i;
+  }
+  return ranges.range[i];
+}
+
 // product = name { '*' name }
 // Evaluates one product chain into term and returns the code of what ended
 // it: '+', '-', kSolveEnd, or kSolveFail (term then holds nothing). The
 // product is formed as soon as its right factor is read, left to right.
-int solve_product(input_t& in, value_t& term) {
+int solve_product(input_t& in, value_t& term, entry_ranges_t& ranges) {
   const mat_t* first = read_name(in);
   if (!first) return kSolveFail;
   term = value_t{value_t::entry, *first, {}};
@@ -158,8 +180,14 @@ int solve_product(input_t& in, value_t& term) {
     value_t product;
     product.kind = value_t::owned;
     matInit(term.m.rows, factor->cols, product.m);
-    mat_multiply(term.m.data, factor->data, product.m.data, static_cast<size_t>(term.m.rows),
-                 static_cast<size_t>(term.m.cols), static_cast<size_t>(factor->cols));
+    const auto m = static_cast<size_t>(term.m.rows), k = static_cast<size_t>(term.m.cols),
+               n = static_cast<size_t>(factor->cols);
+    mat_range_t range_a = mat_range_t::int32, range_b = mat_range_t::int32;
+    if (mat_multiply_uses_ranges(m, k, n)) {
+      range_a = range_of(ranges, term);
+      range_b = range_of(ranges, value_t{value_t::entry, *factor, {}});
+    }
+    mat_multiply_ranged(term.m.data, factor->data, product.m.data, m, k, n, range_a, range_b);
     release(term);
     term = product;
   }
@@ -178,6 +206,7 @@ int solve_sum(input_t& in, value_t& res) {
   int op = 0;  // the operator before the term being read; 0 for the first
   uint32_t names = 0;
   bool names_known = false;  // found once the sum has its size
+  entry_ranges_t ranges;
   for (;;) {
     if (acc.kind == value_t::owned && !mismatch) {
       if (!names_known) names = names_of_size(acc.m);
@@ -185,7 +214,7 @@ int solve_sum(input_t& in, value_t& res) {
       op = add_names(in, acc, op, names);
     }
     value_t term;
-    int code = solve_product(in, term);
+    int code = solve_product(in, term, ranges);
     if (code == kSolveFail) {
       release(acc);
       return -1;
