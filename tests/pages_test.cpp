@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "memory.h"
 #include "pages.h"
+#include "test_util.h"
 
 #if defined(__linux__)
 
@@ -77,6 +80,12 @@ constexpr uint64_t kSmallNs = 1000;
 
 class MemoryPages : public ::testing::Test {
  protected:
+  void SetUp() override {
+    // The advice flags need a kernel with huge pages, and the account of
+    // the mappings the process's own (not an emulator's).
+    if (access("/sys/kernel/mm/transparent_hugepage", F_OK) != 0 || !program_runs_natively())
+      GTEST_SKIP() << "no transparent huge pages here";
+  }
   void TearDown() override { pages_reset_for_test(nullptr); }
 };
 
@@ -89,14 +98,15 @@ TEST_F(MemoryPages, CheapHugePagesAreFaultedInAhead) {
   EXPECT_TRUE(pages_huge_cheap());
   const mapping_t m = mapping_of(static_cast<char*>(p) + kBlock / 2);
   EXPECT_TRUE(has_flag(m, "hg")) << m.flags;
-  EXPECT_GE(m.rss_kb, kBlock / kPagesHuge * 4) << "each huge page touched before use";
+  EXPECT_GE(m.rss_kb * 1024, kBlock / kPagesHuge * size_t(sysconf(_SC_PAGESIZE)))
+      << "each huge page touched before use";
   mem_free(p, kBlock);
 }
 
 // A huge page slower than its bytes in small pages: the rest of the block
 // and every later block ask for small pages, and are not faulted in ahead.
 TEST_F(MemoryPages, OneCostlyHugePageSettlesSmallPages) {
-  const uint64_t costly = kPagesHuge / 4096 * kSmallNs * 3;
+  const uint64_t costly = kPagesHuge / uint64_t(sysconf(_SC_PAGESIZE)) * kSmallNs * 3;
   script_touches({kSmallNs, 20 * kSmallNs, costly});
   void* p = mem_alloc(kBlock);
   ASSERT_NE(p, nullptr);
@@ -107,15 +117,16 @@ TEST_F(MemoryPages, OneCostlyHugePageSettlesSmallPages) {
   ASSERT_NE(q, nullptr);
   const mapping_t later = mapping_of(q);
   EXPECT_TRUE(has_flag(later, "nh")) << later.flags;
-  EXPECT_LE(later.rss_kb, 8u) << "only the header page touched";
+  EXPECT_LE(later.rss_kb * 1024, size_t(sysconf(_SC_PAGESIZE))) << "only the header page touched";
   mem_free(q, kBlock);
   mem_free(p, kBlock);
 }
 
 // Growing a block while huge pages are cheap and after they proved costly:
 // the touches ahead land only in the new room, never on the contents.
-TEST_F(MemoryPages, GrowingKeepsContentsEitherWay) {
-  for (uint64_t second : {20 * kSmallNs, kPagesHuge / 4096 * kSmallNs * 3}) {
+TEST(MemoryGrowth, KeepsContentsWhetherHugePagesAreCheapOrNot) {
+  for (uint64_t second :
+       {20 * kSmallNs, kPagesHuge / uint64_t(sysconf(_SC_PAGESIZE)) * kSmallNs * 3}) {
     script_touches({kSmallNs, 20 * kSmallNs, second, 20 * kSmallNs});
     size_t bytes = size_t{3} << 20;  // not a whole number of huge pages
     auto* v = static_cast<uint8_t*>(mem_alloc(bytes));
@@ -131,6 +142,7 @@ TEST_F(MemoryPages, GrowingKeepsContentsEitherWay) {
     }
     mem_free(v, bytes);
   }
+  pages_reset_for_test(nullptr);
 }
 
 }  // namespace
