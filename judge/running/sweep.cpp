@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -243,6 +244,12 @@ struct owner_walk_t {
   bool below_mine = false;  // in a folder of the user's: everything counts as its
 };
 
+// What a file takes: its blocks, or its length where the blocks are not
+// counted yet (a file system that allocates late).
+uint64_t file_bytes(const struct stat& st) {
+  return std::max(static_cast<uint64_t>(st.st_blocks) * 512, static_cast<uint64_t>(st.st_size));
+}
+
 bool skipped(const owner_walk_t& w, const struct stat& st) {
   return st.st_dev == w.skip.dev && st.st_ino == w.skip.ino;
 }
@@ -268,7 +275,7 @@ void walk_owner(int fd, owner_walk_t& w, int depth) {
     const bool mine = w.below_mine || st.st_uid == w.owner, dir = S_ISDIR(st.st_mode);
     if (mine && w.remove && unlinkat(fd, name.c_str(), 0) == 0) continue;
     if (!dir) {
-      if (mine) w.bytes += static_cast<uint64_t>(st.st_blocks) * 512;
+      if (mine) w.bytes += file_bytes(st);
       continue;
     }
     if (!mine && !permits(st, w.owner, 1)) continue;
@@ -291,7 +298,7 @@ void walk_owner(int fd, owner_walk_t& w, int depth) {
 
 void count_tree(int fd, owner_walk_t& w, int depth) {
   struct stat st;
-  if (fstat(fd, &st) == 0) w.bytes += static_cast<uint64_t>(st.st_blocks) * 512;
+  if (fstat(fd, &st) == 0) w.bytes += file_bytes(st);
   const bool was = w.below_mine;
   w.below_mine = true;
   walk_owner(fd, w, depth);

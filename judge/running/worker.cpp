@@ -139,9 +139,16 @@ bool worker_t::make_places(std::string& error) {
     // The sandbox's first bwrap process, the runner and the first process
     // of each run's namespace are in the group too.
     const uint64_t helpers = (sandboxed(setup_) ? 2 : 1) + (fresh_pids(setup_) ? 1 : 0);
+    std::string why_not;
     if (!cgroup_create(setup_.limits.memory_bytes, setup_.limits.processes, worker_group_slack,
-                       helpers, group_, error))
-      return false;
+                       helpers, group_, why_not)) {
+      // A build goes without one where the judge can make none.
+      if (setup_.build.dir.empty()) {
+        error = why_not;
+        return false;
+      }
+      setup_.cgroup = false;
+    }
   }
   return true;
 }

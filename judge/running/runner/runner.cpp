@@ -157,6 +157,16 @@ void sweep_user(const runner_t& r) {
   _exit(0);
 }
 
+// Whether a run as a user of its own holds more than it may in the shared
+// places and its working directory (a build, in the shared places alone).
+bool places_full(const runner_t& r) {
+  if (!r.cfg.own_user || !r.cfg.place_bytes) return false;
+  const place_t skip = r.cfg.build ? r.dir_place : place_t{};
+  const std::vector<std::string> also =
+      r.cfg.build ? std::vector<std::string>{} : std::vector<std::string>{r.dir};
+  return bytes_of(r.cfg.run_uid, also, skip) > r.cfg.place_bytes;
+}
+
 // The time until the run must be looked at again (its deadline, its
 // processor time, what it holds in the shared places); 0 or less: stop it.
 double time_left(const runner_t& r, run_state_t& s) {
@@ -173,10 +183,7 @@ double time_left(const runner_t& r, run_state_t& s) {
   }
   if (r.cfg.own_user && r.cfg.place_bytes) {
     if (t >= s.place_check) {
-      const place_t skip = r.cfg.build ? r.dir_place : place_t{};
-      const std::vector<std::string> also =
-          r.cfg.build ? std::vector<std::string>{} : std::vector<std::string>{r.dir};
-      if (bytes_of(r.cfg.run_uid, also, skip) > r.cfg.place_bytes) s.run.output_exceeded = true;
+      if (places_full(r)) s.run.output_exceeded = true;
       s.place_check = t + place_check_seconds;
     }
     left = std::min(left, s.place_check - t);
@@ -278,6 +285,9 @@ void end_run(const runner_t& r, run_state_t& s) {
     while (st->open && !s.run.output_exceeded) st->open = take_output(r, s, *st);
     close(st->fd);
   }
+  // What it left, counted once more before it goes (as it is, whatever
+  // the looks while it ran saw).
+  if (places_full(r)) s.run.output_exceeded = true;
   if (!r.cfg.build) empty_directory_at(r.dir.c_str());
   for (const auto& place : r.cfg.scratch) empty_directory_at(place.c_str());
   // Inside the sandbox without an IPC namespace per run, its objects go.
