@@ -99,26 +99,10 @@ sock_filter jump(uint16_t code, uint32_t k, uint8_t jt, uint8_t jf) {
 const uint32_t allow_action = SECCOMP_RET_ALLOW;
 const uint32_t eperm_action = SECCOMP_RET_ERRNO | EPERM;
 
-}  // namespace
-
-std::vector<sock_filter> syscall_filter_program() {
-  std::vector<sock_filter> p;
+// The calls allowed only with some arguments: keyctl, mount, socket and
+// socketpair.
+void argument_rules(std::vector<sock_filter>& p) {
   auto ret = [&](uint32_t what) { p.push_back(stmt(BPF_RET | BPF_K, what)); };
-  auto load_nr = [&] { p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))); };
-  // Another architecture's calls have other numbers: they end the process.
-  p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
-  p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, FILTER_ARCH, 1, 0));
-  ret(SECCOMP_RET_KILL_PROCESS);
-  load_nr();
-#if defined(__x86_64__)
-  // The x32 calls of the same architecture.
-  p.push_back(jump(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1));
-  ret(SECCOMP_RET_KILL_PROCESS);
-#endif
-  for (long nr : denied_calls) {
-    p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(nr), 0, 1));
-    ret(eperm_action);
-  }
   // keyctl: only to join a new anonymous session keyring (the runner's
   // call for each run: an empty keyring of the run's own, and nothing
   // else of the key store); the name, the second argument, must be NULL.
@@ -149,6 +133,29 @@ std::vector<sock_filter> syscall_filter_program() {
     ret(eperm_action);
     ret(allow_action);
   }
+}
+
+}  // namespace
+
+std::vector<sock_filter> syscall_filter_program() {
+  std::vector<sock_filter> p;
+  auto ret = [&](uint32_t what) { p.push_back(stmt(BPF_RET | BPF_K, what)); };
+  auto load_nr = [&] { p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))); };
+  // Another architecture's calls have other numbers: they end the process.
+  p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+  p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, FILTER_ARCH, 1, 0));
+  ret(SECCOMP_RET_KILL_PROCESS);
+  load_nr();
+#if defined(__x86_64__)
+  // The x32 calls of the same architecture.
+  p.push_back(jump(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1));
+  ret(SECCOMP_RET_KILL_PROCESS);
+#endif
+  for (long nr : denied_calls) {
+    p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(nr), 0, 1));
+    ret(eperm_action);
+  }
+  argument_rules(p);
   p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1));
   ret(SECCOMP_RET_ERRNO | ENOSYS);
   // clone and unshare: not with a new user namespace (the flags are the

@@ -6,8 +6,11 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/msg.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -166,6 +169,34 @@ constexpr int init_shares_memory = CLONE_VM;
 constexpr int init_shares_memory = 0;
 #endif
 
+// The System V objects of the run's IPC namespace removed, by index as
+// the kernel lists them (no file to read): the namespace itself goes only
+// with this process, which the runner does not wait for, and what its
+// objects hold counts against the next run's memory until then.
+void remove_ipc_quietly() {
+  struct shm_info shm;
+  for (long i = 0, last = quiet_syscall(SYS_shmctl, 0, SHM_INFO, reinterpret_cast<long>(&shm));
+       i <= last; ++i) {
+    struct shmid_ds d;
+    const long id = quiet_syscall(SYS_shmctl, i, SHM_STAT, reinterpret_cast<long>(&d));
+    if (id >= 0) quiet_syscall(SYS_shmctl, id, IPC_RMID, 0);
+  }
+  struct msginfo msg;
+  for (long i = 0, last = quiet_syscall(SYS_msgctl, 0, MSG_INFO, reinterpret_cast<long>(&msg));
+       i <= last; ++i) {
+    struct msqid_ds d;
+    const long id = quiet_syscall(SYS_msgctl, i, MSG_STAT, reinterpret_cast<long>(&d));
+    if (id >= 0) quiet_syscall(SYS_msgctl, id, IPC_RMID, 0);
+  }
+  struct seminfo sem;
+  for (long i = 0, last = quiet_syscall(SYS_semctl, 0, 0, SEM_INFO, reinterpret_cast<long>(&sem));
+       i <= last; ++i) {
+    struct semid_ds d;
+    const long id = quiet_syscall(SYS_semctl, i, 0, SEM_STAT, reinterpret_cast<long>(&d));
+    if (id >= 0) quiet_syscall(SYS_semctl, id, 0, IPC_RMID, 0);
+  }
+}
+
 // The first process of the run's PID namespace: takes the run's place,
 // starts the program and waits for it, then ends and reaps everything
 // else of the namespace and reports the program's wait status and use.
@@ -204,6 +235,7 @@ int init_main(void* arg) {
   // needed until none is left to reap.
   do quiet_syscall(SYS_kill, -1, SIGKILL);
   while (quiet_syscall(SYS_wait4, -1, 0, __WALL, 0) > 0);
+  remove_ipc_quietly();
   quiet_syscall(SYS_write, report, reinterpret_cast<long>(&r), sizeof r);
   quiet_syscall(SYS_exit, 0);
   return 0;
