@@ -300,7 +300,10 @@ std::vector<std::string> other_copies(uint32_t uid, const std::vector<std::strin
   std::set<std::string> seen;
   for (const auto& p : places) {
     const std::string r = real_path(p);
-    if (!r.empty() && seen.insert(r).second && reachable(r, uid)) look_for_copies(r, 0, l);
+    struct stat st;  // the place itself too must let the user in
+    if (!r.empty() && seen.insert(r).second && reachable(r, uid) && stat(r.c_str(), &st) == 0 &&
+        open_to(st, uid, 1))
+      look_for_copies(r, 0, l);
   }
   std::sort(l.found.begin(), l.found.end());
   l.found.erase(std::unique(l.found.begin(), l.found.end()), l.found.end());

@@ -756,15 +756,30 @@ int left_by(uid_t low, uid_t high) {
 // of that user stays in the machine.
 TEST(Sealed, UserLevel) {
   if (geteuid() != 0) GTEST_SKIP() << "runs as a user of their own need a root judge";
-  result open = judge({"--sandbox", "user", "--count", "1", program("correct")});
-  EXPECT_EQ(open.status, 2) << open.out << open.err;
-  char* where = realpath(judge_path.c_str(), nullptr);
-  ASSERT_NE(where, nullptr);
-  EXPECT_NE(open.err.find("chmod o-rwx '" + std::string(where) + "'"), std::string::npos)
-      << open.err;
-  free(where);
   const std::string hidden = temp_dir(), home = temp_dir(), judge_copy = hidden + "/judge";
   ASSERT_EQ(system(("cp '" + judge_path + "' '" + judge_copy + "'").c_str()), 0);
+  // Copies the runs' user could read are refused, named with the chmod
+  // that closes them: the judge's own file, and one in its working folder
+  // (a place other tests' judges do not look in); one in a folder closed
+  // to that user is not named.
+  const std::string open_dir = "/run/judge-user-copies-" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(open_dir.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((open_dir + "/closed").c_str(), 0700), 0);
+  const std::string open_copy = open_dir + "/judge", closed_copy = open_dir + "/closed/judge";
+  for (const auto& c : {open_copy, closed_copy})
+    ASSERT_EQ(system(("cp '" + judge_path + "' '" + c + "' && chmod 0755 '" + c + "'").c_str()), 0);
+  const std::vector<std::string> once = {"--sandbox", "user", "--count", "1", program("correct")};
+  for (const std::string& judge_file : {open_copy, judge_copy}) {
+    result refused = judge_at(judge_file, once, "", "", open_dir);
+    EXPECT_EQ(refused.status, 2) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("chmod o-rwx '" + open_copy + "'"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find(closed_copy), std::string::npos) << refused.err;
+  }
+  // A working folder closed to the user is not looked in.
+  result inside = judge_at(judge_copy, once, "", "", open_dir + "/closed");
+  EXPECT_EQ(inside.err.find(closed_copy), std::string::npos) << inside.err;
+  remove_tree(open_dir);
   const std::string tag = "judge-user-" + std::to_string(getpid());
   // User numbers that no other test gives its runs: what they leave is
   // this test's.
