@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a flood costs the teacher: a class of two students whose program
 # writes the same 15 MB on each stream on every run, without a newline
-# (judge/tests/hostile/floods-alike.c), graded with --reveal full and
+# (judge/tests/hostile/floods-both-streams.c), graded with --reveal full and
 # --jobs 4. Prints the
 # size of DIR without the build folders, of each student's files, and the
 # judge's peak resident memory (GNU time's maximum resident set size).
@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 judge=${1:-$PWD/build/judge/tamrilo8-hw12k-judge}
-flood=$PWD/build/judge/tests/programs/bin/floods-alike
+flood=$PWD/build/judge/tests/programs/bin/floods-both-streams
 [ -x "$judge" ] && [ -x "$flood" ] || { echo "build first (with -DGENREF_TESTS=ON)" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -452,8 +452,8 @@ TEST(HostileProgram, FloodsStayOutOfTheFiles) {
   folder_t top;
   const std::string s = top.path + "/sub", out = top.path + "/out";
   mkdir(s.c_str(), 0755);
-  ASSERT_EQ(sh("cp " + q(programs_dir + "/floods-both-streams") + " " + q(s + "/flo")), 0);
-  ASSERT_EQ(sh("cp " + q(programs_dir + "/floods-alike") + " " + q(s + "/alike")), 0);
+  ASSERT_EQ(sh("cp " + q(programs_dir + "/echoes-then-floods") + " " + q(s + "/flo")), 0);
+  ASSERT_EQ(sh("cp " + q(programs_dir + "/floods-both-streams") + " " + q(s + "/alike")), 0);
   run_t r = judge({"--per-group", "1", "--seed", "3", "--output-limit", "64", "--reveal", "full",
                    "--budget", "20", "--jobs", "2", "--class", s, "--out", out},
                   top.path);

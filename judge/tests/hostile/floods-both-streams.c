@@ -1,27 +1,18 @@
-/* Hostile: reads its input, writes it back on standard output (so that no
-   two runs of other inputs are alike), then 15 MB of lines on standard
-   output and 15 MB on standard error, and exits 0. Built with ALIKE
-   (floods-alike.c), it writes the same on every run: 15 MB on each stream
-   without a newline. */
-#include <stdio.h>
+/* Hostile: writes 15 MB on standard output and 15 MB on standard error, in
+   turns of 64 KB, whatever the input, then exits 0. Ignores write errors
+   (a closed pipe still ends it with SIGPIPE). */
+#define _POSIX_C_SOURCE 200809L
 #include <string.h>
+#include <unistd.h>
 
 int main(void)
 {
-    char line[4096];
-    size_t n;
-    while ((n = fread(line, 1, sizeof line, stdin)) > 0) {
-#ifndef ALIKE
-        fwrite(line, 1, n, stdout);
-#endif
-    }
-    memset(line, '7', sizeof line);
-#ifndef ALIKE
-    line[sizeof line - 1] = '\n';
-#endif
-    for (int i = 0; i < 15 * 256; ++i) {
-        fwrite(line, 1, sizeof line, stdout);
-        fwrite(line, 1, sizeof line, stderr);
+    static char chunk[65536];
+    memset(chunk, '7', sizeof chunk);
+    for (int i = 0; i < 240; ++i) {
+        if (write(1, chunk, sizeof chunk) < 0 || write(2, chunk, sizeof chunk) < 0) {
+            /* the judge stopped reading: go on as the program would */
+        }
     }
     return 0;
 }
