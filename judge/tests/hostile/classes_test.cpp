@@ -129,8 +129,8 @@ TEST(HostileClass, NamesAreNeitherCodeNorPaths) {
     mkdir((s + "/" + f).c_str(), 0755);
     put(s + "/" + f + "/main.c", faulty);
   }
-  const std::vector<std::string> args = {"--per-group", "1",       "--seed", "7",     "--budget",
-                                         "5",           "--class", s,        "--out", out};
+  const std::vector<std::string> args = {"--per-group", "1", "--seed",  "7", "--budget", "5",
+                                         "--jobs",      "2", "--class", s,   "--out",    out};
   run_t r = judge(args, top.path);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   // The class's own files are its own; every student has a folder.
@@ -218,7 +218,7 @@ TEST(HostileClass, StudentsLearnNoSeed) {
   put(s + "/carl.c", slurp(solutions_dir + "/crash-on-size-mismatch.c"));
   // Made on the first run, kept for the next.
   const std::vector<std::string> args = {"--per-group", "2", "--seed-file", seed, "--budget", "5",
-                                         "--class",     s,   "--out",       out};
+                                         "--jobs",      "2", "--class",     s,    "--out",    out};
   run_t r = judge(args, top.path);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.err.find("a new seed is in " + seed), std::string::npos) << r.err;
@@ -338,9 +338,10 @@ TEST(HostileClass, SharesAreUntrusted) {
     put(s + "/" + name + ".c", slurp(solutions_dir + "/correct.c"));
   put(s + "/ivy.c", "int main( { return 0; }\n");
   for (const char* k : {"1", "2"}) {
-    run_t r = judge({"--shard", std::string(k) + "/2", "--per-group", "1", "--seed-file", seed,
-                     "--budget", "5", "--class", s, "--out", top.path + "/share" + k},
-                    top.path);
+    run_t r =
+        judge({"--shard", std::string(k) + "/2", "--per-group", "1", "--seed-file", seed,
+               "--budget", "5", "--jobs", "2", "--class", s, "--out", top.path + "/share" + k},
+              top.path);
     ASSERT_EQ(r.status, 0) << r.err;
   }
   // A student of each share, by the folders there.
