@@ -195,14 +195,24 @@ TEST(HostileClass, NamesAreNeitherCodeNorPaths) {
   r = judge({"--merge", top.path + "/share1", top.path + "/share2", "--out", top.path + "/merged"},
             top.path);
   EXPECT_EQ(r.status, 0) << r.err;
-  std::string a = slurp(out + "/gradebook.csv"), b = slurp(top.path + "/merged/gradebook.csv");
-  auto without_seconds = [](const std::string& csv) {
+  // Every column up to the diagnosis, which a shrinker bound in time may
+  // make another on a loaded machine.
+  auto graded = [](const std::string& csv) {
     std::string t;
     std::istringstream in(csv);
-    for (std::string line; std::getline(in, line);) t += line.substr(0, line.rfind(',')) + "\n";
+    for (std::string line; std::getline(in, line);) {
+      size_t end = 0;
+      for (int field = 0; field < 16 && end != std::string::npos; ++field) {
+        bool quoted = false;
+        for (; end < line.size() && (quoted || line[end] != ','); ++end) quoted ^= line[end] == '"';
+        end = end < line.size() ? end + 1 : std::string::npos;
+      }
+      t += line.substr(0, end) + "\n";
+    }
     return t;
   };
-  EXPECT_EQ(without_seconds(a), without_seconds(b));
+  EXPECT_EQ(graded(slurp(top.path + "/merged/gradebook.csv")),
+            graded(slurp(out + "/gradebook.csv")));
 }
 
 // The seed is the teacher's: in class.txt and the seed file alone. What a
@@ -248,13 +258,20 @@ TEST(HostileClass, StudentsLearnNoSeed) {
   ASSERT_NE(at, std::string::npos) << feedback;
   const std::string line = feedback.substr(at + 12, feedback.find('\n', at) - at - 12);
   EXPECT_EQ(line.substr(line.size() - 13), " | ./solution") << line;
-  EXPECT_EQ(
-      sh("cd " + q(out + "/students/bob/build") + " && " + line + " >" + q(top.path + "/got")), 0)
-      << line;
-  std::string got = slurp(top.path + "/got");
-  ASSERT_FALSE(got.empty());
-  got.pop_back();
-  EXPECT_NE(feedback.find("actual   \"" + got + "\\n\""), std::string::npos) << got << feedback;
+  // Pasted in the student's folder, it gives what the teacher's record
+  // holds of that run: its output and its error stream.
+  sh("cd " + q(out + "/students/bob/build") + " && " + line + " >" + q(top.path + "/replayed.out") +
+     " 2>" + q(top.path + "/replayed.err"));
+  const std::string record = slurp(out + "/students/bob/record.txt");
+  for (const char* stream : {"out", "err"}) {
+    std::string got = slurp(top.path + "/replayed." + stream), escaped;
+    for (char c : got) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    EXPECT_NE(record.find("\nactual_" + std::string(stream) + " " + escaped + "\n"),
+              std::string::npos)
+        << line << "\n"
+        << got << "\n"
+        << record;
+  }
   EXPECT_NE(
       slurp(out + "/students/bob/replay.sh").find("--seed-file " + out + "/class.txt --only "),
       std::string::npos);
