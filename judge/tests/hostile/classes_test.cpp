@@ -19,23 +19,11 @@
 #include <functional>
 #include <sstream>
 
+#include "../class_files.h"
+
 namespace {
 
-const std::string judge_path = JUDGE_PROGRAM;
-const std::string programs_dir = JUDGE_TEST_PROGRAM_DIR;
-const std::string solutions_dir = JUDGE_SOLUTIONS_DIR;
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void put(const std::string& path, const std::string& text, mode_t mode = 0644) {
-  std::ofstream(path, std::ios::binary) << text;
-  chmod(path.c_str(), mode);
-}
+using namespace class_tests;
 
 bool exists(const std::string& path) {
   struct stat st;
