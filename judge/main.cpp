@@ -1,7 +1,7 @@
 // tamrilo8-hw12k-judge: runs a program on instances of the HW12k input and
 // compares it with the reference, or grades a whole class of them. The
 // same program file also serves as the judge's reference server
-// (oracles/internal.h).
+// (oracles/internal.h) and as the keeper of each sandbox (running/keeper.h).
 #include <sys/prctl.h>
 
 #include <csignal>
@@ -16,12 +16,14 @@
 #include "options.h"
 #include "oracles/internal.h"
 #include "oracles/reference.h"
+#include "running/keeper.h"
 
 GENREF_LEAKS_CHECKED_ON_REQUEST
 
 int main(int argc, char** argv) {
   if (argc > 1 && strcmp(argv[1], internal_reference) == 0)
     return reference_server_main(argc - 1, argv + 1);
+  if (argc > 1 && strcmp(argv[1], internal_keeper) == 0) return keeper_main(argc - 1, argv + 1);
   options_t options;
   std::string error;
   if (!parse_options(argc, argv, options, error)) return setup_error(error);

@@ -117,14 +117,26 @@ void remove_group(const std::string& dir) {
   for (int i = 0; i < 200 && rmdir(dir.c_str()) != 0 && errno == EBUSY; ++i) usleep(1000);
 }
 
+// Ends every process in the group at `dir` and the groups inside it.
+void kill_members(const std::string& dir) {
+  for (const char* inner : {runs_group, helpers_group})
+    if (exists(dir + "/" + inner)) kill_members(dir + "/" + inner);
+  std::ifstream f(dir + "/cgroup.procs");
+  for (long pid; f >> pid;) kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
 // Removes the groups that a judge of this process namespace which no
-// longer runs left below `parent` (one ended by SIGKILL, say). The groups
-// of judges in other namespaces are theirs to remove.
+// longer runs left below `parent` (one ended by SIGKILL, say), with what
+// still runs in them. The groups of judges in other namespaces are theirs
+// to remove.
 void remove_stale(const std::string& parent) {
   DIR* d = opendir(parent.c_str());
   if (!d) return;
-  while (struct dirent* e = readdir(d))
-    if (made_by_ended_process(e->d_name, group_prefix)) remove_group(parent + "/" + e->d_name);
+  while (struct dirent* e = readdir(d)) {
+    if (!made_by_ended_process(e->d_name, group_prefix)) continue;
+    kill_members(parent + "/" + e->d_name);
+    remove_group(parent + "/" + e->d_name);
+  }
   closedir(d);
 }
 

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "running/keeper.h"
+
 extern char** environ;
 
 std::string self_path() {
@@ -26,8 +28,8 @@ namespace {
 [[noreturn]] void become_helper(const std::string& exec_path, std::vector<char*>& args,
                                 const int in[2], const int out[2], int err_fd, int status_fd,
                                 pid_t starter, const helper_extras_t& extras) {
-  if (extras.die_with_starter) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (extras.kept) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);      // the keeper's word that the judge has ended
     if (getppid() != starter) _exit(127);  // the judge ended before the line above
   }
   int e = 0;
@@ -88,11 +90,13 @@ bool helper_start(const std::vector<std::string>& argv, int err_fd, helper_t& h,
   }
   // Everything the child needs is made before the fork: between fork and
   // exec only async-signal-safe calls.
+  std::vector<std::string> words = argv;
+  if (extras.kept) words.insert(words.begin(), {self_path(), internal_keeper});
   std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : words) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const std::string exec_path =
-      extras.exec_fd >= 0 ? "/proc/self/fd/" + std::to_string(extras.exec_fd) : argv[0];
+      extras.exec_fd >= 0 ? "/proc/self/fd/" + std::to_string(extras.exec_fd) : words[0];
   const pid_t judge = getpid();
   pid_t pid = fork();
   if (pid == 0) become_helper(exec_path, args, in, out, err_fd, status[1], judge, extras);

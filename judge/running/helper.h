@@ -23,10 +23,10 @@ struct helper_extras_t {
   bool protect = false;       // the last to go when memory runs out (where the judge may say so)
   std::vector<int> keep_fds;  // descriptors it inherits
   int exec_fd = -1;           // the program file to start instead of argv[0]
-  // Killed when the thread that starts it ends, as bwrap's --die-with-parent
-  // asks, but from before the exec on: bwrap asks for it only once it runs,
-  // and a judge killed before that would leave it behind.
-  bool die_with_starter = false;
+  // Started through a keeper (keeper.h), which ends it and everything it
+  // starts when the thread that starts it ends: what bwrap's
+  // --die-with-parent asks, without its gaps.
+  bool kept = false;
 };
 
 // Starts argv[0] (a path) with the arguments argv and standard error on

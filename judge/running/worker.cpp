@@ -136,9 +136,9 @@ bool worker_t::make_places(std::string& error) {
     setup_.sandbox.copy_dir = dir;
   }
   if (setup_.cgroup && group_.version == 0) {
-    // The sandbox's first bwrap process, the runner and the first process
-    // of each run's namespace are in the group too.
-    const uint64_t helpers = (sandboxed(setup_) ? 2 : 1) + (fresh_pids(setup_) ? 1 : 0);
+    // The sandbox's keeper and first bwrap process, the runner and the
+    // first process of each run's namespace are in the group too.
+    const uint64_t helpers = (sandboxed(setup_) ? 3 : 1) + (fresh_pids(setup_) ? 1 : 0);
     std::string why_not;
     if (!cgroup_create(setup_.limits.memory_bytes, setup_.limits.processes, worker_group_slack,
                        helpers, group_, why_not)) {
@@ -174,7 +174,7 @@ bool worker_t::start_runner(int image, std::string& error) {
   if (group_.cpu_fd >= 0) extras.keep_fds.push_back(group_.cpu_fd);
   if (sandboxed(setup_)) {
     command = sandbox_command(setup_.sandbox, image, files);
-    extras.die_with_starter = true;  // bwrap's --die-with-parent, without its gap
+    extras.kept = true;  // bwrap's --die-with-parent, without its gaps
     extras.keep_fds.push_back(image);
     extras.keep_fds.insert(extras.keep_fds.end(), files.begin(), files.end());
   } else {
