@@ -140,7 +140,7 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   runs_t runs;
   auto finish = [&](const std::string& error) {
     r.error = error;
-    if (runs.scores.size() != instances.size()) runs.scores.assign(instances.size(), {});
+    if (runs.scores.size() != instances.named()) runs.scores.assign(instances.named(), {});
     r.groups = score_groups(judging.groups, judging.group_of, runs.scores, r.fails_every_input);
     for (auto& g : r.groups)
       if (g.first_failure != SIZE_MAX)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,9 +32,17 @@ constexpr uint64_t time_limits_before_skipping = 3;
 // instances that do not score, only until this many were confirmed so.
 constexpr uint64_t time_limits_confirmed_enough = 3;
 
-// The smallest such size, or SIZE_MAX; `runs` holds each run's input size
-// and whether it ended at the time limit.
-size_t slow_input_size(std::vector<std::pair<size_t, bool>> runs);
+// The runs so far by their input's size: how many, and how many ended at
+// the time limit. Its memory grows with the number of sizes, not of runs.
+class run_sizes_t {
+ public:
+  void add(size_t bytes, bool timed_out);
+  // The smallest size from which on the runs are too slow to go on, or SIZE_MAX.
+  size_t slow_size() const;
+
+ private:
+  std::map<size_t, std::pair<uint64_t, uint64_t>> runs_;  // size: runs, at the time limit
+};
 
 // Why an instance is not run, if it is not.
 enum class not_run_t { run, fails_every_input, cap, budget, slow };
@@ -59,8 +68,8 @@ bool confirm_time_limit(const run_clock_t& c, bool graded, uint64_t confirmed);
 // The instances not run, by why.
 struct skipped_t {
   uint64_t fails_every_input = 0, cap = 0, budget = 0, slow = 0;
-  // One more not run for `why` (anything but not_run_t::run).
-  void note(not_run_t why);
+  // `n` more not run for `why` (anything but not_run_t::run).
+  void note(not_run_t why, uint64_t n = 1);
   uint64_t total() const { return fails_every_input + cap + budget + slow; }
 };
 

@@ -60,6 +60,7 @@ struct results_t {
   std::array<uint64_t, verdict_count> counts{};
   double seconds = 0;
   bool stopped_early = false;        // --stop-on-first ended the judging
+  bool interrupted = false;          // SIGINT ended it (util/interrupt.h)
   std::vector<failure_t> failures;   // in instance order
   std::vector<case_result_t> cases;  // named instances, in order
   uint64_t random_judged = 0;
