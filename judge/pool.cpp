@@ -102,13 +102,17 @@ bool pool_t::judge_all(size_t n, const std::function<std::string(size_t)>& make,
 bool pool_t::judge_batch(const std::vector<std::string>& inputs, std::vector<judged_t>& results,
                          std::string& error) {
   results.assign(inputs.size(), judged_t{});
-  return judge_all(
+  size_t judged = 0;
+  const bool ok = judge_all(
       inputs.size(), [&](size_t i) { return inputs[i]; },
       [&](size_t i, const std::string&, const judged_t& j) {
         results[i] = j;
+        ++judged;
         return true;
       },
       error);
+  if (ok && judged < inputs.size()) error = "interrupted";
+  return ok && judged == inputs.size();
 }
 
 std::unique_ptr<pool_t> start_pool(worker_setup_t& s, int jobs, bool fall_back,

@@ -47,7 +47,8 @@ class pool_t {
                  std::string& error,
                  const std::function<take_t(size_t, const std::string&)>& skip = nullptr);
 
-  // Judges every input; false with the reason as for judge_all.
+  // Judges every input; false with the reason as for judge_all, or when
+  // the judge was interrupted before every input was judged.
   bool judge_batch(const std::vector<std::string>& inputs, std::vector<judged_t>& results,
                    std::string& error);
 

@@ -1,12 +1,10 @@
 #include "runs.h"
 
-#include <algorithm>
 #include <climits>
-#include <iterator>
 #include <utility>
 
 #include "analysis/budget.h"
-#include "analysis/layers.h"
+#include "reports/progress.h"
 #include "reports/text_report.h"
 #include "util/clock.h"
 #include "util/interrupt.h"
@@ -51,118 +49,18 @@ std::string every_input_text(const judged_t& j) {
                               ", then " + ending_text(a, &j.run) + ")\n";
 }
 
-// What is kept of the runs: each named instance's run and score; of the
-// random ones their counts and the failures of the lowest numbers; the
-// outputs of the first failure of each verdict in full, of the others cut.
-class kept_t {
- public:
-  kept_t(const judging_t& judging, runs_t& runs) : judging_(judging), runs_(runs) {
-    const size_t n = judging.instances.named();
-    runs_.all.assign(n, judged_t{});
-    runs_.done.assign(n, 0);
-    runs_.scores.assign(n, instance_score_t{});
-  }
-
-  void keep(size_t i, const judged_t& j) {
-    const bool named = i < runs_.all.size();
-    const bool failed = j.verdict != verdict_t::ok;
-    ++judged;
-    failed_ += failed;
-    if (named) {
-      const layers_t l = judge_layers(j);
-      runs_.scores[i] = {true, l.accepted, l.content, l.form};
-      runs_.all[i] = j;
-      if (!failed) runs_.all[i].expected = runs_.all[i].run.outcome = outcome_t{};
-      runs_.done[i] = 1;
-    } else {
-      ++random_counts_[static_cast<size_t>(j.verdict)];
-      random_seconds_ += j.run.wall_seconds;
-      if (failed) runs_.random_failures[i] = j;
-    }
-    if (failed) first_of(i, j.verdict);
-    if (!named && failed) drop_beyond_the_kept();
-  }
-
-  // The run of instance i (a failure that is kept), taken back before
-  // it is run again.
-  void forget(size_t i) {
-    judged_t* j = of(i);
-    if (!j) return;
-    --judged;
-    failed_ -= j->verdict != verdict_t::ok;
-    if (i < runs_.all.size()) {
-      runs_.done[i] = 0;
-      return;
-    }
-    --random_counts_[static_cast<size_t>(j->verdict)];
-    random_seconds_ -= j->run.wall_seconds;
-    for (size_t& first : first_of_)
-      if (first == i) first = SIZE_MAX;
-    runs_.random_failures.erase(i);
-  }
-
-  // The kept run of instance i, or null.
-  judged_t* of(size_t i) {
-    if (i < runs_.all.size()) return runs_.done[i] ? &runs_.all[i] : nullptr;
-    auto at = runs_.random_failures.find(i);
-    return at == runs_.random_failures.end() ? nullptr : &at->second;
-  }
-
-  uint64_t failed() const { return failed_; }
-  uint64_t judged = 0;
-
-  // The counts into r, and per named instance, and the random ones
-  // together, for the JUnit report.
-  void count(results_t& r) const {
-    for (size_t i = 0; i < runs_.all.size(); ++i) {
-      if (!runs_.done[i]) continue;
-      const judged_t& j = runs_.all[i];
-      ++r.counts[static_cast<size_t>(j.verdict)];
-      r.cases.push_back({judging_.instances.id(i), j.verdict, j.run.wall_seconds});
-    }
-    for (size_t v = 0; v < verdict_count; ++v) {
-      r.counts[v] += random_counts_[v];
-      r.random_judged += random_counts_[v];
-    }
-    r.random_failed = r.random_judged - random_counts_[static_cast<size_t>(verdict_t::ok)];
-    r.random_seconds = random_seconds_;
-    r.instances = judged;
-  }
-
- private:
-  // Instance i fails with v: the first failure of v keeps its outputs in
-  // full, any other is cut.
-  void first_of(size_t i, verdict_t v) {
-    size_t& first = first_of_[static_cast<size_t>(v)];
-    size_t cut = i;
-    if (i < first) std::swap(cut, first);
-    if (judged_t* j = cut == SIZE_MAX ? nullptr : of(cut)) {
-      cut_outcome(j->expected, outcome_kept_bytes);
-      cut_outcome(j->run.outcome, outcome_kept_bytes);
-    }
-  }
-
-  // The random failures beyond the kept ones let go, those of the highest
-  // numbers first, never the first of a verdict.
-  void drop_beyond_the_kept() {
-    auto& kept = runs_.random_failures;
-    while (kept.size() > kept_random_failures) {
-      auto last = std::prev(kept.end());
-      while (std::find(first_of_.begin(), first_of_.end(), last->first) != first_of_.end()) {
-        if (last == kept.begin()) return;
-        --last;
-      }
-      kept.erase(last);
-    }
-  }
-
-  const judging_t& judging_;
-  runs_t& runs_;
-  uint64_t failed_ = 0;
-  std::vector<size_t> first_of_ = std::vector<size_t>(verdict_count, SIZE_MAX);
-  std::vector<uint64_t> random_counts_ = std::vector<uint64_t>(verdict_count, 0);
-  double random_seconds_ = 0;
-};
+// Status 126 or 127 and nothing written: the shell's words for a program
+// that could not be started (a script's missing interpreter); "" for a
+// program that ran.
+std::string could_not_run(const options_t& o, const judged_t& first) {
+  const outcome_t& a = first.run.outcome;
+  if (a.signal || (a.status != 126 && a.status != 127) || !a.out.empty() ||
+      first.expected.status == a.status)
+    return "";
+  const std::string line = a.err.substr(0, a.err.find('\n'));
+  return o.program + " could not run (status " + std::to_string(a.status) +
+         (line.empty() ? "" : ": " + visible(line)) + ")";
+}
 
 // The position in the list of the k-th instance that is not an opening
 // one (`opening` in order).
@@ -191,7 +89,7 @@ class instance_runs_t {
         r_(r),
         runs_(runs),
         kept_(judging, runs),
-        progress_(instances_.size()) {}
+        progress_(instances_.size(), o.progress_lines) {}
 
   // "" or the error.
   std::string judge() {
@@ -223,7 +121,7 @@ class instance_runs_t {
     if (j.run.time_exceeded && !graded(i) && o_.budget > 0 &&
         ++timed_out_ >= time_limits_before_skipping)
       slow_bytes_ = sizes_.slow_size();
-    progress_.update(kept_.judged, kept_.failed());
+    progress_.update(kept_.judged(), kept_.failed());
     return !(o_.stop_on_first && j.verdict != verdict_t::ok);
   }
 
@@ -239,18 +137,32 @@ class instance_runs_t {
     std::string error;
     std::vector<std::string> texts;
     for (size_t i : opening_) texts.push_back(instances_.text(i));
-    std::vector<judged_t> first;
-    if (!opening_.empty() && !pool_.judge_batch(texts, first, error)) return fail(error);
+    std::vector<judged_t> first(opening_.size());
+    std::vector<char> got(opening_.size(), 0);
+    uint64_t judged = 0, failed = 0;
+    const bool ok = pool_.judge_all(
+        opening_.size(), [&](size_t k) { return texts[k]; },
+        [&](size_t k, const std::string&, const judged_t& j) {
+          first[k] = j;
+          got[k] = 1;
+          failed += j.verdict != verdict_t::ok;
+          progress_.update(++judged, failed);
+          return true;
+        },
+        error);
+    if (!ok) return fail(error);
+    if (judged < opening_.size()) {
+      // Interrupted: what was judged by then.
+      more = false;
+      for (size_t k = 0; k < opening_.size(); ++k)
+        if (got[k]) record(opening_[k], texts[k], first[k]);
+      return "";
+    }
     if (!opening_.empty()) {
-      // Status 126 or 127 and nothing written: the shell's words for a
-      // program that could not be started (a script's missing interpreter).
-      const outcome_t& a = first[0].run.outcome;
-      if (!a.signal && (a.status == 126 || a.status == 127) && a.out.empty() &&
-          first[0].expected.status != a.status) {
+      const std::string why = could_not_run(o_, first[0]);
+      if (!why.empty()) {
         progress_.finish();
-        std::string line = a.err.substr(0, a.err.find('\n'));
-        return o_.program + " could not run (status " + std::to_string(a.status) +
-               (line.empty() ? "" : ": " + visible(line)) + ")";
+        return why;
       }
     }
     // Not run further where a budget asks for economy (always for a class).
@@ -318,7 +230,7 @@ class instance_runs_t {
       const run_clock_t clock{now(), cap_deadline_, explore_deadline_, false, slow_bytes_};
       if (!confirm_time_limit(clock, graded(i), confirmed)) continue;
       std::vector<judged_t> again;
-      if (!pool_.judge_batch({instances_.text(i)}, again, error)) return false;
+      if (!pool_.judge_batch({instances_.text(i)}, again, error)) return interrupted();
       ++r_.time_limit_reruns;
       confirmed += !graded(i) && again[0].verdict == verdict_t::time_limit;
       if (again[0].verdict != verdict_t::time_limit) {
@@ -336,7 +248,7 @@ class instance_runs_t {
   const double explore_deadline_, cap_deadline_;
   results_t& r_;
   runs_t& runs_;
-  kept_t kept_;
+  kept_runs_t kept_;
   progress_t progress_;
   std::vector<size_t> opening_;
   uint64_t timed_out_ = 0;
@@ -347,14 +259,6 @@ class instance_runs_t {
 };
 
 }  // namespace
-
-std::vector<std::pair<size_t, const judged_t*>> runs_t::failing() const {
-  std::vector<std::pair<size_t, const judged_t*>> f;
-  for (size_t i = 0; i < all.size(); ++i)
-    if (done[i] && all[i].verdict != verdict_t::ok) f.emplace_back(i, &all[i]);
-  for (const auto& [i, j] : random_failures) f.emplace_back(i, &j);
-  return f;
-}
 
 std::string run_instances(const options_t& o, const judging_t& judging, pool_t& pool,
                           double explore_deadline, double cap_deadline, results_t& r,
