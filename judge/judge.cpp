@@ -26,6 +26,7 @@
 #include "runs.h"
 #include "util/clock.h"
 #include "util/files.h"
+#include "util/interrupt.h"
 #include "util/messages.h"
 
 int setup_error(const std::string& message) {
@@ -70,7 +71,8 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
   if (o.run_uid) s.run_uid = o.run_uid;
   // What the judge writes and reads of the grader's own.
   for (const auto& k : report_kinds())
-    if (k.path && !(o.reports.*k.path).empty()) s.private_paths.push_back(o.reports.*k.path);
+    if (k.path && !(o.reports.*k.path).empty() && o.reports.*k.path != standard_output)
+      s.private_paths.push_back(o.reports.*k.path);
   for (const std::string* p : {&o.out_dir, &o.class_dir})
     if (!p->empty()) s.private_paths.push_back(*p);
   return bind_directories(o.bind_dirs, s.sandbox, error) &&
@@ -135,6 +137,7 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   r.seed = judging.seed;
   r.count = instances.random;
   r.reveal = o.reveal;
+  r.one_instance = o.only_given;
   r.replay_prefix = shell_quote(o.invoked_as) + replay_options(o);
   r.limits = limits_of(o);
   runs_t runs;
@@ -163,7 +166,9 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   return true;
 }
 
-int run_judge(const options_t& o) {
+int run_judge(const options_t& given) {
+  options_t o = given;
+  o.progress_lines = true;
   std::string error;
   const uint64_t seed = o.seed_given ? o.seed : clock_seed();
   judging_t judging;
@@ -171,15 +176,23 @@ int run_judge(const options_t& o) {
   if (!o.group.empty() && std::none_of(judging.groups.begin(), judging.groups.end(),
                                        [&](const group_t& g) { return g.name == o.group; }))
     return setup_error("--group: there is no group " + o.group);
+  if (!check_report_paths(o.reports, error)) return setup_error(error);
+  // A report on standard output has it to itself; the text goes to standard error.
+  FILE* text = report_to_standard_output(o.reports) ? stderr : stdout;
+  catch_interrupt();
   results_t r;
   const bool ok = judge_program(o, judging, r, [&](const results_t& setting) {
-    print_setting(stdout, setting, judging.instances.corpus_cases, judging.instances.files);
+    print_setting(text, setting, judging.instances.corpus_cases, judging.instances.files);
   });
   if (!ok) {
     setup_error(r.error);
     return write_reports(o, r, 2);
   }
-  print_report(stdout, r);
+  print_report(text, r);
+  if (r.interrupted) {
+    if (any_report(o.reports)) print_error("interrupted: no report file written");
+    return interrupted_status;
+  }
   int status = r.failures.empty() && r.skipped == 0 ? 0 : 1;
   for (const auto& g : r.groups)
     if (g.name == o.group) status = g.passed ? 0 : 1;  // --group NAME: that group's alone

@@ -135,7 +135,7 @@ const option_row_t judging_options[] = {
      },
      [](const options_t& o) { return when(o.only_given, o.only); },
      "judge only random instance N, the case NAME or the\ngraded instance GROUP-N", nullptr, true,
-     false, 0, 13, false},
+     false, 0, 0, false},
     {"--per-group", nullptr, takes_value, "N",
      COUNT_FIELD(per_group, 0, 10000, "a number from 0 to 10000"),
      "graded instances per group (default %D)", nullptr, false, false, 10, 1, true},

@@ -13,6 +13,7 @@
 #include "running/isolation.h"
 #include "running/program_path.h"
 #include "util/clock.h"
+#include "util/files.h"
 
 namespace fs = std::filesystem;
 
@@ -106,22 +107,21 @@ int run_class(const options_t& given) {
   o.invoked_as = own_path(given.invoked_as);
   std::error_code e;
   if (!fs::is_directory(o.class_dir, e)) return setup_error(o.class_dir + ": not a folder");
-  sandbox_setup_t sandbox;
-  std::string why_not;
-  if (!choose_build_isolation(o.sandbox, o.bind_dirs, o.run_uid ? o.run_uid : default_run_uid,
-                              build_tmp_bytes, sandbox, why_not))
-    return setup_error(why_not);
-  if (sandbox.kind == sandbox_kind_t::user && !keep_class_private(o, sandbox, why_not))
-    return setup_error(why_not);
-  fs::create_directories(o.out_dir, e);
+  // Everything is checked before DIR is made: a refusal leaves nothing.
   const fs::path out = fs::absolute(o.out_dir, e).lexically_normal();
-  if (e || !fs::is_directory(out)) return setup_error(o.out_dir + ": cannot make the folder");
   std::vector<entry_t> entries;
   std::string error;
   if (!class_entries(o.class_dir, entries, error) || !out_is_the_judges(o, out, entries, error))
     return setup_error(error);
   class_setting_t setting;
   if (!class_setting(o, out, setting, error)) return setup_error(error);
+  sandbox_setup_t sandbox;
+  if (!choose_build_isolation(o.sandbox, o.bind_dirs, o.run_uid ? o.run_uid : default_run_uid,
+                              build_tmp_bytes, sandbox, error))
+    return setup_error(error);
+  if (sandbox.kind == sandbox_kind_t::user && !keep_class_private(o, sandbox, error))
+    return setup_error(error);
+  if (!make_folder(o.out_dir, error)) return setup_error("--out " + error);
   size_t share = 0;
   for (const auto& entry : entries) share += in_shard(entry.student, o.shard, o.shards);
   print_class_start(o, setting, share);

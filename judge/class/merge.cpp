@@ -65,23 +65,28 @@ bool merge_share(const options_t& o, size_t i, const fs::path& out, class_info_t
 
 int run_merge(const options_t& o) {
   std::error_code e;
-  fs::create_directories(o.out_dir, e);
   const fs::path out = fs::absolute(o.out_dir, e).lexically_normal();
-  if (e || !fs::is_directory(out)) return setup_error(o.out_dir + ": cannot make the folder");
-  class_info_t info;
+  // A merge refused leaves no folder that it made.
+  const bool made = !fs::exists(out, e);
+  auto refuse = [&](const std::string& error) {
+    if (made) fs::remove_all(out, e);
+    return setup_error(error);
+  };
   std::string key, error;
+  if (!make_folder(o.out_dir, error)) return refuse("--out " + error);
+  class_info_t info;
   std::vector<student_record_t> records;
   std::map<int, std::string> shares;  // K -> its folder
   for (size_t i = 0; i < o.merge_dirs.size(); ++i)
-    if (!merge_share(o, i, out, info, key, shares, records, error)) return setup_error(error);
+    if (!merge_share(o, i, out, info, key, shares, records, error)) return refuse(error);
   // The shares must make a whole class.
   std::string missing;
   for (int k = 1; k <= info.shards; ++k)
     if (!shares.count(k)) missing += (missing.empty() ? "" : ", ") + std::to_string(k);
   if (!missing.empty())
-    return setup_error("the shares do not make the whole class: share" +
-                       std::string(missing.find(',') == std::string::npos ? " " : "s ") + missing +
-                       " of " + std::to_string(info.shards) + " missing");
+    return refuse("the shares do not make the whole class: share" +
+                  std::string(missing.find(',') == std::string::npos ? " " : "s ") + missing +
+                  " of " + std::to_string(info.shards) + " missing");
   info.shard = info.shards = 0;
   if (!write_class(out, info, key, records, error)) return setup_error(error);
   printf("%zu submission%s from %zu share%s; %s/gradebook.csv, %s/report.html\n", records.size(),

@@ -16,6 +16,13 @@ std::string replay_command(const results_t& r, const instance_id_t& id) {
   return c;
 }
 
+std::string results_t::not_graded() const {
+  if (interrupted) return "interrupted before the end";
+  if (one_instance) return "one instance judged on its own (--only)";
+  if (stopped_early) return "stopped at the first failure (--stop-on-first)";
+  return "";
+}
+
 double results_t::score() const {
   double s = 0;
   for (const auto& g : groups) s += g.points;

@@ -1,11 +1,8 @@
 #include "reports/text_report.h"
 
-#include <unistd.h>
-
-#include <chrono>
+#include <vector>
 
 #include "reports/shell_quote.h"
-#include "util/clock.h"
 #include "util/text.h"
 
 namespace {
@@ -191,14 +188,43 @@ std::string failure_text(const results_t& r, const failure_t& failure, reveal_t 
 
 std::string points_text(double p) { return short_number(p); }
 
+namespace {
+
+// The instances judged outside the graded set, by kind: "corpus and random instances".
+std::string outside_kinds(const results_t& r) {
+  bool corpus = false, files = false;
+  for (const auto& c : r.cases) {
+    corpus = corpus || c.id.origin == origin_t::corpus;
+    files = files || c.id.origin == origin_t::file;
+  }
+  std::vector<std::string> kinds;
+  if (corpus) kinds.push_back("corpus");
+  if (files) kinds.push_back("case-file");
+  if (r.random_judged) kinds.push_back("random");
+  std::string t;
+  for (size_t k = 0; k < kinds.size(); ++k)
+    t += (k == 0 ? "" : k + 1 < kinds.size() ? ", " : " and ") + kinds[k];
+  return t + " instances";
+}
+
+}  // namespace
+
 std::string score_text(const results_t& r) {
   std::string passed, failed;
   for (const auto& g : r.groups) {
     if (g.max_points <= 0) continue;
     (g.passed ? passed : failed) += ((g.passed ? passed : failed).empty() ? "" : ", ") + g.name;
   }
-  return "score " + points_text(r.score()) + " of " + points_text(r.max_score()) +
-         (failed.empty() ? " (every group passed)" : " (failed: " + failed + ")");
+  std::string t = "score " + points_text(r.score()) + " of " + points_text(r.max_score()) +
+                  " on the graded set" +
+                  (failed.empty() ? " (every group passed)" : " (failed: " + failed + ")");
+  // What failed beside it, which the score does not count.
+  const uint64_t outside = r.instances - r.graded_judged;
+  const uint64_t outside_failed = r.instances - r.agreed() - r.graded_failed;
+  if (outside_failed)
+    t += "; " + std::to_string(outside_failed) + " of the " + std::to_string(outside) + " " +
+         outside_kinds(r) + " failed, which the score does not count";
+  return t;
 }
 
 std::string group_text(const results_t& r, const group_result_t& g, reveal_t reveal) {
@@ -236,12 +262,17 @@ void print_report(FILE* f, const results_t& r, reveal_t reveal) {
             r.time_limit_reruns == 1 ? "" : "s");
   if (r.incomplete) fprintf(f, "incomplete: the cap ended the runs before the whole graded set\n");
   if (r.stopped_early) fprintf(f, "stopped at the first failure (--stop-on-first)\n");
+  if (r.interrupted) fprintf(f, "interrupted: the instances not judged by then are left out\n");
   if (!r.skip_reason.empty()) fprintf(f, "%s\n", r.skip_reason.c_str());
   if (r.fails_every_input)
     fprintf(
         f, "\nfails on every input: the first %llu runs all failed alike, whatever the input:\n%s",
         static_cast<unsigned long long>(r.instances), instance_block(r.every_input_text).c_str());
-  if (!r.groups.empty()) fprintf(f, "%s\n", score_text(r).c_str());
+  // A score only over the whole graded set; one instance replayed, its verdict alone.
+  if (!r.groups.empty() && !r.one_instance)
+    fprintf(
+        f, "%s\n",
+        r.not_graded().empty() ? score_text(r).c_str() : ("not graded: " + r.not_graded()).c_str());
   for (const auto& failure : r.failures) {
     if (!failure.reported || r.fails_every_input) continue;
     if (failure.id.origin != origin_t::random)
@@ -261,21 +292,4 @@ void print_report(FILE* f, const results_t& r, reveal_t reveal) {
   if (named > listed_at_most) more += "  and " + std::to_string(named - listed_at_most) + " more\n";
   if (!more.empty()) fprintf(f, "\nalso failing:\n%s", more.c_str());
   fflush(f);
-}
-
-progress_t::progress_t(uint64_t total) : total_(total), on_(isatty(2)), start_(now()) {}
-
-void progress_t::update(uint64_t done, uint64_t failed) {
-  if (!on_) return;
-  double t = now();
-  if (t - last_ < 0.1 && done < total_) return;
-  last_ = t;
-  fprintf(stderr, "\r%llu/%llu instances, %llu failed, %s ", static_cast<unsigned long long>(done),
-          static_cast<unsigned long long>(total_), static_cast<unsigned long long>(failed),
-          seconds_text(t - start_).c_str());
-  fflush(stderr);
-}
-
-void progress_t::finish() {
-  if (on_) fprintf(stderr, "\r\033[K");
 }

@@ -136,6 +136,16 @@ size_t shrunk_size(const std::string& block) {
   return at == std::string::npos ? SIZE_MAX : std::stoul(block.substr(at + 4));
 }
 
+// Standard error without the progress lines that a long judging writes
+// now and then (how many depends on the machine's speed).
+std::string without_progress(const std::string& err) {
+  std::string kept;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("tamrilo8-hw12k-judge: progress: ", 0) != 0) kept += line + "\n";
+  return kept;
+}
+
 bool sandbox_works() {
   static int works = -1;
   if (works < 0)
@@ -157,7 +167,7 @@ TEST(Judge, CorrectSolutionPassesEverything) {
     EXPECT_NE(r.out.find(std::string("sandbox ") + sandbox), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" agreed\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("did not"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(without_progress(r.err), "");
   }
 }
 
@@ -303,6 +313,7 @@ TEST(Judge, ProgramThatCannotRunIsOneSetupError) {
   for (const auto& p : cases) {
     result j = judge({"--count", "100", p});
     EXPECT_EQ(j.status, 2) << p << "\n" << j.out << j.err;
+    j.err = without_progress(j.err);
     EXPECT_EQ(std::count(j.err.begin(), j.err.end(), '\n'), 1) << p << "\n" << j.err;
     EXPECT_EQ(j.err.rfind("tamrilo8-hw12k-judge: ", 0), 0u) << j.err;
   }
@@ -400,12 +411,151 @@ TEST(Judge, ReportsAndReplay) {
   remove_tree(dir);
 }
 
-TEST(Judge, StopOnFirst) {
+// A score only over the whole graded set: none when the judging stopped at
+// the first failure or replays one instance, which prints its own verdict;
+// the failures outside the graded set said beside a full score.
+TEST(Judge, ScoreOnlyOverWhatRan) {
   result j =
       judge({"--count", "1000", "--stop-on-first", "--no-shrink", program("missing-newline")});
   EXPECT_EQ(j.status, 1);
   EXPECT_NE(j.out.find("stopped at the first failure"), std::string::npos) << j.out;
   EXPECT_EQ(j.out.find("1122 instances"), std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("\nnot graded: stopped at the first failure (--stop-on-first)\n"),
+            std::string::npos)
+      << j.out;
+  EXPECT_EQ(j.out.find("\nscore "), std::string::npos) << j.out;
+  // One graded instance replayed: its verdict, no score.
+  j = judge({"--seed", "1", "--only", "precedence-0", "--no-shrink", program("no-precedence")});
+  EXPECT_EQ(j.status, 1) << j.out << j.err;
+  EXPECT_NE(j.out.find("\n1 instance in "), std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("first on precedence instance 0"), std::string::npos) << j.out;
+  EXPECT_EQ(j.out.find("score"), std::string::npos) << j.out;
+  // Every group passed, a corpus case failed: both in the summary.
+  const std::string dir = temp_dir();
+  std::ofstream(dir + "/odd.in") << "A=[1]\n\nA\n";
+  std::ofstream(dir + "/odd.sh") << "#!/bin/sh\ncat >\"$TMPDIR/in\"\ncmp -s \"$TMPDIR/in\" " << dir
+                                 << "/odd.in && exit 3\nexec " << program("correct")
+                                 << " <\"$TMPDIR/in\"\n";
+  chmod((dir + "/odd.sh").c_str(), 0755);
+  j = judge({"--sandbox", "none", "--count", "0", "--no-corpus", "--cases", dir, "--per-group", "1",
+             "--no-shrink", dir + "/odd.sh"});
+  EXPECT_EQ(j.status, 1) << j.out << j.err;
+  EXPECT_NE(j.out.find("score 100 of 100 on the graded set (every group passed); 1 of the 1 "
+                       "case-file instances failed, which the score does not count"),
+            std::string::npos)
+      << j.out;
+  remove_tree(dir);
+}
+
+// Each usage that cannot work is refused before any work (nothing on
+// standard output, nothing made), with status 2 and one line that names
+// the reason.
+TEST(Judge, BadUsagesRefusedBeforeAnyWork) {
+  const std::string dir = temp_dir(), cls = dir + "/cls", twice = dir + "/twice";
+  for (const auto& d : {cls, twice, dir + "/empty"}) mkdir(d.c_str(), 0755);
+  std::ofstream(cls + "/alice.sh") << "#!/bin/sh\n";
+  std::ofstream(twice + "/alice.c") << "int main(void) { return 0; }\n";
+  std::ofstream(twice + "/alice.py") << "\n";
+  std::ofstream(dir + "/afile") << "";
+  const std::string p = program("correct");
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+    std::string not_made;
+  } rows[] = {
+      {{"--class", cls, "--out", cls + "/out"}, "must not lie inside --class", cls + "/out"},
+      {{"--class", cls, "--out", dir + "/o", "--only", "3"},
+       "--class and --only do not go together",
+       dir + "/o"},
+      {{"--class", cls, "--out", dir + "/o", "--stop-on-first"}, "do not go together", dir + "/o"},
+      {{"--class", dir + "/empty", "--out", dir + "/o"}, "no submissions there", dir + "/o"},
+      {{"--class", twice, "--out", dir + "/o"}, "two entries for alice", dir + "/o"},
+      {{"--class", cls, "--out", dir + "/afile"}, "--out " + dir + "/afile: Not a directory", ""},
+      {{"--merge", dir + "/none", "--out", dir + "/o"}, "", dir + "/o"},
+      {{"--json", "/proc/x.json", p}, "--json /proc/x.json: cannot be written: ", ""},
+      {{"--save", dir + "/no/dir", p}, "cannot be written: No such file or directory", dir + "/no"},
+      {{"--junit", dir, p}, "cannot be written: Is a directory", ""},
+      {{"--json", "-", "--junit", "-", p}, "cannot both write to standard output", ""},
+      {{"--save", "-", p}, "standard output takes a report file, not a folder", ""},
+      {{"--gradescope", dir + "/g.json", "--only", "basic-0", p},
+       "--gradescope and --only do not go together",
+       dir + "/g.json"},
+      {{"--group", "basic", "--stop-on-first", p}, "do not go together", ""},
+      {{"--count", "4000000000", p}, "--count needs a number from 0 to 1000000000", ""},
+  };
+  for (const auto& r : rows) {
+    result j = judge(r.args);
+    const std::string what = r.args[0] + " " + r.args[1];
+    EXPECT_EQ(j.status, 2) << what << "\n" << j.out << j.err;
+    EXPECT_EQ(j.out, "") << what;
+    EXPECT_EQ(std::count(j.err.begin(), j.err.end(), '\n'), 1) << what << "\n" << j.err;
+    EXPECT_NE(j.err.find(r.says), std::string::npos) << what << "\n" << j.err;
+    struct stat st;
+    if (!r.not_made.empty()) {
+      EXPECT_NE(stat(r.not_made.c_str(), &st), 0) << what;
+    }
+  }
+  remove_tree(dir);
+}
+
+// "-" for a report file is standard output, which it then has to itself.
+TEST(Judge, ReportOnStandardOutput) {
+  const std::string dir = temp_dir();
+  result j = judge({"--count", "5", "--seed", "1", "--json", "-", program("correct")}, "", "", dir);
+  EXPECT_EQ(j.status, 0) << j.out << j.err;
+  EXPECT_EQ(j.out.rfind("{\n  \"program\": ", 0), 0u) << j.out;
+  EXPECT_EQ(j.out.substr(j.out.size() - 2), "}\n") << j.out;
+  EXPECT_NE(j.err.find("judging " + program("correct")), std::string::npos) << j.err;
+  struct stat st;
+  EXPECT_NE(stat((dir + "/-").c_str(), &st), 0);
+  remove_tree(dir);
+}
+
+// Ctrl-C once the first progress line is out (a judging whose runs all
+// hang takes long): the summary of what was judged, no score, status
+// 130, and nothing of the program left running.
+TEST(Judge, InterruptedPrintsWhatWasJudged) {
+  const std::string dir = temp_dir(), copy = dir + "/sleep-forever";
+  ASSERT_EQ(system(("cp '" + program("sleep-forever") + "' '" + copy + "'").c_str()), 0);
+  const std::string out = dir + "/out", err = dir + "/err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int o = open(out.c_str(), O_WRONLY | O_CREAT, 0600),
+        e = open(err.c_str(), O_WRONLY | O_CREAT, 0600);
+    dup2(o, 1);
+    dup2(e, 2);
+    execl(judge_path.c_str(), judge_path.c_str(), "--jobs", "1", "--time-limit", "0.2",
+          "--no-shrink", copy.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The backstop only ends a hung test: the first line comes after ten seconds.
+  std::string line;
+  int status = 0;
+  for (int waited = 0; waited < 3000 && line.empty(); ++waited) {
+    const std::string e = slurp(err);
+    const size_t at = e.find("progress: ");
+    if (at != std::string::npos && e.find('\n', at) != std::string::npos)
+      line = e.substr(at, e.find('\n', at) - at);
+    else if (waitpid(pid, &status, WNOHANG) == pid)
+      break;
+    else
+      usleep(100000);
+  }
+  ASSERT_FALSE(line.empty()) << slurp(out) << slurp(err);
+  kill(pid, SIGINT);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  const std::string o = slurp(out), e = slurp(err);
+  // "progress: N of M instances judged": at least N in the summary.
+  const unsigned long shown = std::stoul(line.substr(10));
+  const size_t at = o.find("\n\n");
+  ASSERT_NE(at, std::string::npos) << o;
+  EXPECT_GE(std::stoul(o.substr(at + 2)), shown) << line << "\n" << o;
+  EXPECT_NE(o.find("did not (time-limit "), std::string::npos) << o;
+  EXPECT_NE(o.find("\nnot graded: interrupted before the end\n"), std::string::npos) << o;
+  EXPECT_NE(e.find("interrupted: the runs under way end"), std::string::npos) << e;
+  EXPECT_EQ(running(copy), 0);
+  remove_tree(dir);
 }
 
 namespace {

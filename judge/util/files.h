@@ -7,8 +7,13 @@
 std::string read_file(const std::string& path);
 
 // Writes `bytes` as the whole file at `path`. False with the reason
-// ("PATH: what the system said") when it cannot.
+// ("PATH: cannot be written: what the system said") when it cannot.
 bool write_file(const std::string& path, const std::string& bytes, std::string& error);
+
+// Makes the folder `path` and the folders above it that are missing.
+// False with the reason ("PATH: what the system said") when it cannot, or
+// when `path` is something other than a folder.
+bool make_folder(const std::string& path, std::string& error);
 
 // A copy of the regular file `from` (no link followed) at `to`, which is
 // replaced: mode `mode`, or with 0 the original's for its owner and read
