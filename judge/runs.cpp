@@ -41,8 +41,9 @@ bool fails_alike(const std::vector<judged_t>& runs) {
 
 std::string every_input_text(const judged_t& j) {
   const outcome_t& a = j.run.outcome;
-  // Its standard error, or else what it writes every time.
-  return !a.err.empty() ? first_lines(a.err, every_input_lines)
+  // Its standard error (the first line and the last ones, where a stack
+  // trace puts the exception), or else what it writes every time.
+  return !a.err.empty() ? text_ends(a.err, 1, every_input_lines - 1)
                         : "(nothing on standard error; on standard output " +
                               (a.out.empty() ? std::string("nothing")
                                              : "\"" + a.out.substr(0, a.out.find('\n')) + "\"") +

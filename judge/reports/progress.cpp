@@ -62,8 +62,8 @@ void progress_t::show(bool line) {
   const std::string done = std::to_string(done_), all = std::to_string(total_),
                     failed = std::to_string(failed_);
   if (line) {
-    print_error("progress: " + done + " of " + all + " instances judged, " + failed +
-                " failed, " + seconds_text(t));
+    print_error("progress: " + done + " of " + all + " instances judged, " + failed + " failed, " +
+                seconds_text(t));
     return;
   }
   std::string rate;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "analysis/stack_trace.h"
 #include "reports/text_report.h"
 #include "util/text.h"
 
@@ -200,7 +201,11 @@ student_record_t record_of(const results_t& r, const std::string& student) {
   if (r.incomplete) record.status = status_incomplete;
   record.message = r.skip_reason;
   if (r.fails_every_input) {
-    record.diagnosis = "fails on every input: " + readable(first_lines(r.every_input_text, 1));
+    const std::string exception = uncaught_exception(r.every_input_text);
+    record.diagnosis =
+        "fails on every input: " + readable(exception.empty()
+                                                ? first_lines(r.every_input_text, 1)
+                                                : "ended with an uncaught exception: " + exception);
     if (!record.diagnosis.empty() && record.diagnosis.back() == '\n') record.diagnosis.pop_back();
     record.message =
         "the first runs all failed alike, whatever the input; standard error begins:\n" +

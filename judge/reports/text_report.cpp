@@ -1,5 +1,6 @@
 #include "reports/text_report.h"
 
+#include <sstream>
 #include <vector>
 
 #include "reports/shell_quote.h"
@@ -71,6 +72,30 @@ std::string first_difference(const char* name, const std::string& e, const std::
          "expected " + line_of(e) + "\n" + std::string(14, ' ') + "actual   " + line_of(a) + "\n";
 }
 
+// What of a program's standard error the report shows besides where it
+// differs: the first line and the last ones, where a stack trace puts the
+// exception; the whole of it up to stderr_head_lines + stderr_tail_lines
+// + 1 lines. Each line at most 2 * short_stream bytes.
+constexpr size_t stderr_head_lines = 1, stderr_tail_lines = 6;
+
+std::string stderr_block(const std::string& err) {
+  std::string b;
+  std::istringstream lines(text_ends(err, stderr_head_lines, stderr_tail_lines));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 2 * short_stream) line = line.substr(0, 2 * short_stream) + "...";
+    b += "    | " + visible(line) + "\n";
+  }
+  return b;
+}
+
+// Whether the actual standard error is more than its comparison shows:
+// more than one line, or a line longer than a short stream.
+bool stderr_shown_apart(const std::string& expected, const std::string& actual) {
+  const size_t newline = actual.find('\n');
+  return actual != expected && (actual.size() > short_stream ||
+                                (newline != std::string::npos && newline + 1 < actual.size()));
+}
+
 std::string instance_block(const std::string& text) {
   std::string b;
   size_t pos = 0;
@@ -110,6 +135,18 @@ std::string visible(const std::string& bytes) {
       v += std::string("\\x") + hex[c >> 4] + hex[c & 15];
   }
   return v;
+}
+
+std::string text_ends(const std::string& text, size_t head, size_t tail) {
+  std::vector<size_t> starts = {0};  // where each line starts
+  for (size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size();
+       at = text.find('\n', at + 1))
+    starts.push_back(at + 1);
+  const size_t lines = starts.size();
+  if (lines <= head + tail + 1) return text;
+  const size_t cut = lines - head - tail;
+  return text.substr(0, starts[head]) + "[" + std::to_string(cut) + " lines cut]\n" +
+         text.substr(starts[lines - tail]);
 }
 
 std::string first_lines(const std::string& text, size_t lines) {
@@ -176,6 +213,8 @@ std::string failure_text(const results_t& r, const failure_t& failure, reveal_t 
     t += first_difference("stdout", j.expected.out, j.run.outcome.out);
     t += first_difference("stderr", j.expected.err, j.run.outcome.err);
   }
+  if (stderr_shown_apart(j.expected.err, j.run.outcome.err))
+    t += "  its stderr:\n" + stderr_block(j.run.outcome.err);
   std::string e_end = ending_text(j.expected, nullptr), a_end = ending_text(j.run.outcome, &j.run);
   t +=
       "  exit:       " +

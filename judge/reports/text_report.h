@@ -38,6 +38,11 @@ std::string points_text(double points);
 // doubled, other bytes as \t, \r, \v, \f or \xNN; newlines kept.
 std::string visible(const std::string& bytes);
 
+// The first `head` and the last `tail` lines of text with "[N lines
+// cut]" on a line between them, or the whole text when it has no more
+// than head + tail + 1 lines.
+std::string text_ends(const std::string& text, size_t head, size_t tail);
+
 // The first `lines` lines of text (all of it when it has fewer).
 std::string first_lines(const std::string& text, size_t lines);
 

@@ -88,3 +88,35 @@ TEST(Report, Reveal) {
   EXPECT_EQ(failure_text(r, f, reveal_t::verdict),
             "wrong-output: first on case long-mixed-chain\n");
 }
+
+// A long standard error keeps its first line and its end, where a stack
+// trace puts the exception, at every reveal but the verdict alone; a
+// short one is shown by its comparison alone.
+TEST(Report, TheEndOfALongStandardError) {
+  results_t r;
+  r.program = "./main.py";
+  failure_t f;
+  f.id = {origin_t::corpus, "deep", 0};
+  f.input = "A=[1]\n\nA\n";
+  f.judged.verdict = verdict_t::wrong_status;
+  f.judged.expected = {"[1]\n", "", 0, 0};
+  std::string trace = "Traceback (most recent call last):\n";
+  for (int frame = 0; frame < 20; ++frame)
+    trace += "  File \"/program/main.py\", line " + std::to_string(frame) + ", in f\n    f()\n";
+  f.judged.run.outcome = {"", trace + "RecursionError: maximum recursion depth exceeded\n", 1, 0};
+  for (reveal_t reveal : {reveal_t::full, reveal_t::first_difference}) {
+    const std::string t = failure_text(r, f, reveal);
+    EXPECT_NE(
+        t.find("  its stderr:\n    | Traceback (most recent call last):\n    | [35 lines cut]\n"),
+        std::string::npos)
+        << t;
+    EXPECT_NE(t.find("    | RecursionError: maximum recursion depth exceeded\n  exit:"),
+              std::string::npos)
+        << t;
+  }
+  EXPECT_EQ(failure_text(r, f, reveal_t::verdict).find("RecursionError"), std::string::npos);
+  f.judged.run.outcome = {"", "Error\n", 1, 0};
+  EXPECT_EQ(failure_text(r, f, reveal_t::full).find("its stderr"), std::string::npos);
+  EXPECT_EQ(text_ends("a\nb\nc\n", 1, 1), "a\nb\nc\n");
+  EXPECT_EQ(text_ends("a\nb\nc\nd", 1, 1), "a\n[2 lines cut]\nd");
+}
