@@ -16,6 +16,7 @@
 #include "command_line.h"
 #include "failures.h"
 #include "pool.h"
+#include "program_hint.h"
 #include "reports/report_kinds.h"
 #include "reports/results.h"
 #include "reports/shell_quote.h"
@@ -68,6 +69,16 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
   s.tmp_dir = temp_dir();
   s.sandbox.place_bytes = s.limits.place_bytes;
   s.sandbox.program_dir = o.program_dir;
+  if (o.program_dir.empty()) {
+    // One program: a script's folder is shown with it (a module beside
+    // it), but never the judge's own reports.
+    s.sandbox.program_dir =
+        script_folder(o.program.find('/') == std::string::npos ? "" : program, o.args);
+    s.sandbox.script_folder = true;
+    for (const auto& k : report_kinds())
+      if (k.path && !real_path(o.reports.*k.path).empty())
+        s.sandbox.never_placed.push_back(real_path(o.reports.*k.path));
+  }
   if (o.run_uid) s.run_uid = o.run_uid;
   // What the judge writes and reads of the grader's own.
   for (const auto& k : report_kinds())
@@ -185,6 +196,7 @@ int run_judge(const options_t& given) {
     print_setting(text, setting, judging.instances.corpus_cases, judging.instances.files);
   });
   if (!ok) {
+    r.error += program_hint(o, r.error);
     setup_error(r.error);
     return write_reports(o, r, 2);
   }

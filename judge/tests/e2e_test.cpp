@@ -963,6 +963,95 @@ TEST(Sealed, RelativeArgumentsWork) {
   remove_tree(dir);
 }
 
+// A script's own folder is in the runs' view, read-only, so that a module
+// beside it is found, whether the script is the program or an
+// interpreter's argument; what in it starts with a dot is not (without
+// the sandbox the script sees it, and fails on purpose).
+TEST(Sealed, ScriptsFindTheirModules) {
+  struct stat st;
+  if (stat("/usr/bin/python3", &st) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+  const std::string dir = temp_dir();
+  std::ofstream(dir + "/main.py")
+      << "#!/usr/bin/python3\nimport os, sys\n"
+         "if os.path.exists(os.path.join(os.path.dirname(os.path.abspath(__file__)), '.secret')):\n"
+         "    print('saw .secret')\n    sys.exit(0)\n"
+         "import solve\n";
+  chmod((dir + "/main.py").c_str(), 0755);
+  ASSERT_EQ(
+      system(("cp '" JUDGE_SOURCE_DIR "/judge/tests/solutions/correct.py' '" + dir + "/solve.py'")
+                 .c_str()),
+      0);
+  std::ofstream(dir + "/.secret") << "the grader's\n";
+  for (const char* sandbox : {"none", "bwrap"}) {
+    if (std::string(sandbox) == "bwrap" && !sandbox_works()) continue;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{dir + "/main.py"},
+          std::vector<std::string>{"/usr/bin/python3", "main.py"}}) {
+      std::vector<std::string> args = {"--count",     "3",         "--per-group", "1",
+                                       "--no-shrink", "--sandbox", sandbox};
+      args.insert(args.end(), command.begin(), command.end());
+      result j = judge(args, "", "", dir);
+      EXPECT_EQ(j.status, std::string(sandbox) == "none" ? 1 : 0)
+          << sandbox << " " << command[0] << "\n"
+          << j.out << j.err;
+    }
+  }
+  remove_tree(dir);
+}
+
+// A program that cannot run for a reason the judge knows: the message
+// says what to type instead.
+TEST(Sealed, ProgramPathHints) {
+  struct stat st;
+  const bool python = stat("/usr/bin/python3", &st) == 0;
+  const std::string dir = temp_dir(), shims = dir + "/pyroot/shims";
+  ASSERT_EQ(system(("mkdir -p '" + shims + "' '" + dir + "/pyroot/libexec'").c_str()), 0);
+  auto file = [&](const std::string& name, const std::string& text, mode_t mode) {
+    std::ofstream(dir + "/" + name) << text;
+    chmod((dir + "/" + name).c_str(), mode);
+  };
+  file("sol.sh", "#!/bin/sh\necho '[1]'\n", 0755);
+  file("plain.py", "print('[1]')\n", 0644);
+  // A wrapper on PATH that runs what lies beside it, as a pyenv shim does.
+  file("pyroot/libexec/real", "#!/bin/sh\nexec /usr/bin/python3 \"$@\"\n", 0755);
+  file("pyroot/shims/python3", "#!/bin/sh\nexec " + dir + "/pyroot/libexec/real \"$@\"\n", 0755);
+  file("shebang.py", "#!" + shims + "/python3\nprint('[1]')\n", 0755);
+  struct row {
+    std::vector<std::string> args;
+    std::string says;
+    bool sealed;  // only where the runs are sealed
+  };
+  const std::string j = judge_path + " ";
+  const std::vector<row> rows = {
+      {{"sol.sh"}, "sol.sh: not found in PATH; it is a file here: " + j + "./sol.sh", false},
+      {{"./plain.py"},
+       "no run bit: run it through its interpreter, " + j +
+           "/usr/bin/python3 ./plain.py, or "
+           "chmod +x ./plain.py",
+       false},
+      {{"python3", "plain.py"},
+       "python3 here is " + shims +
+           "/python3, which runs what the runs do not see: use the "
+           "system's python3, " +
+           j + "/usr/bin/python3 plain.py, or --bind " + dir + "/pyroot",
+       true},
+      {{"./shebang.py"},
+       "the runs do not see its interpreter " + shims + "/python3: use the system's python3, " + j +
+           "/usr/bin/python3 ./shebang.py, or --bind " + shims,
+       true},
+  };
+  for (const auto& r : rows) {
+    if ((r.sealed && !sandbox_works()) || (!python && r.says.find("python") != std::string::npos))
+      continue;
+    std::vector<std::string> args = {"--count", "3"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    result h = judge(args, shims + ":" + getenv("PATH"), "", dir);
+    EXPECT_EQ(h.status, 2) << r.args[0] << "\n" << h.out << h.err;
+    EXPECT_NE(h.err.find(r.says), std::string::npos) << r.args[0] << "\n" << h.err;
+  }
+  remove_tree(dir);
+}
+
 // The platform files of one program, its JUnit report per group and per
 // failing random instance, and the report files of a judging that cannot
 // go on (status 2).

@@ -26,7 +26,8 @@ TEST(StackTrace, TheExceptionAndWhereItWasRaised) {
       {"  File \"/program/x.py\", line 3\n    if then\n       ^\nSyntaxError: invalid syntax\n",
        "SyntaxError: invalid syntax (x.py, line 3)"},
       {"Exception in thread \"main\" java.lang.NumberFormatException: For input string: \"x\"\n"
-       "\tat java.base/java.lang.NumberFormatException.forInputString(NumberFormatException.java:67)\n"
+       "\tat "
+       "java.base/java.lang.NumberFormatException.forInputString(NumberFormatException.java:67)\n"
        "\tat java.base/java.lang.Integer.parseInt(Integer.java:668)\n"
        "\tat Main.parse(Main.java:12)\n\tat Main.main(Main.java:30)\n",
        "java.lang.NumberFormatException: For input string: \"x\" (at Main.parse(Main.java:12))"},
@@ -37,8 +38,8 @@ TEST(StackTrace, TheExceptionAndWhereItWasRaised) {
       {"", ""},
   };
   for (const auto& r : rows) EXPECT_EQ(uncaught_exception(r.err), r.exception) << r.err;
-  EXPECT_LE(uncaught_exception("Traceback (most recent call last):\nValueError: " +
-                               std::string(1000, 'x') + "\n")
+  EXPECT_LE(uncaught_exception(
+                "Traceback (most recent call last):\nValueError: " + std::string(1000, 'x') + "\n")
                 .size(),
             exception_text_bytes + 3);
 }
