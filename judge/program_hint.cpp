@@ -20,7 +20,7 @@ constexpr const char* view_path = "/usr/bin:/bin";
 
 // Interpreters by the ending of a script's name.
 const std::pair<const char*, const char*> interpreters[] = {
-    {".py", "python3"}, {".sh", "sh"},  {".pl", "perl"}, {".rb", "ruby"},
+    {".py", "python3"}, {".sh", "sh"},   {".pl", "perl"}, {".rb", "ruby"},
     {".js", "node"},    {".lua", "lua"}, {".php", "php"}, {".tcl", "tclsh"},
 };
 
@@ -75,9 +75,9 @@ std::string not_executable(const options_t& o, const std::string& script) {
   std::vector<std::string> args = {script};
   args.insert(args.end(), o.args.begin(), o.args.end());
   return "; it has no run bit: " +
-         (interpreter.empty() ? std::string()
-                              : "run it through its interpreter, " +
-                                    command(o, interpreter, args) + ", or ") +
+         (interpreter.empty()
+              ? std::string()
+              : "run it through its interpreter, " + command(o, interpreter, args) + ", or ") +
          "chmod +x " + shell_quote(script);
 }
 
@@ -141,8 +141,8 @@ std::string unseen_interpreter(const options_t& o, const std::string& why) {
   const std::string system = find_in_path(name, view_path);
   const std::string folder = outside.substr(0, outside.rfind('/'));
   const std::string missing = unseen_path_in(why, binds);
-  const std::string bind = missing.empty() || missing == outside ? folder
-                                                                 : common_folder(folder, missing);
+  const std::string bind =
+      missing.empty() || missing == outside ? folder : common_folder(folder, missing);
   if (!system.empty()) advice += ": use the system's " + name + ", " + command(o, system, args);
   if (!bind.empty()) advice += std::string(system.empty() ? ": " : ", or ") + "--bind " + bind;
   return advice;

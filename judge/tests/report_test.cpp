@@ -1,6 +1,7 @@
 // The reports' escaping of bytes, and the JSON report's fields.
 #include <gtest/gtest.h>
 
+#include "reports/html_report.h"
 #include "reports/json_report.h"
 #include "reports/junit_report.h"
 #include "reports/reports_testing.h"
@@ -119,4 +120,12 @@ TEST(Report, TheEndOfALongStandardError) {
   EXPECT_EQ(failure_text(r, f, reveal_t::full).find("its stderr"), std::string::npos);
   EXPECT_EQ(text_ends("a\nb\nc\n", 1, 1), "a\nb\nc\n");
   EXPECT_EQ(text_ends("a\nb\nc\nd", 1, 1), "a\n[2 lines cut]\nd");
+}
+
+// The class page's own words and marks are ASCII, which every font shows
+// (a mark such as U+2400 is a box where the font lacks it).
+TEST(Report, ClassPageMarksAreAscii) {
+  const std::string page = class_page(class_info_t{}, {});
+  for (unsigned char c : page) ASSERT_LT(c, 0x80) << page;
+  EXPECT_NE(page.find("'no newline'"), std::string::npos);
 }
