@@ -219,13 +219,14 @@ class instance_runs_t {
     return ok;
   }
 
-  // A run at the time limit counts only when a second run, alone, ends
-  // there too.
+  // A run that the wall-clock backstop ended while its processor time was
+  // still under the limit counts only when a second run, alone, ends at
+  // the time limit too; one that used up its processor time counts as it is.
   bool confirm_time_limits(std::string& error) {
     uint64_t confirmed = 0;
     std::vector<size_t> at_limit;
     for (const auto& [i, j] : runs_.failing())
-      if (j->verdict == verdict_t::time_limit) at_limit.push_back(i);
+      if (j->verdict == verdict_t::time_limit && j->run.wall_stopped) at_limit.push_back(i);
     for (size_t i : at_limit) {
       if (r_.fails_every_input || interrupted()) break;
       const run_clock_t clock{now(), cap_deadline_, explore_deadline_, false, slow_bytes_};

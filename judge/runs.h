@@ -1,8 +1,10 @@
 // The runs of one program on every instance of a judging: the opening
 // runs (the first graded instance of each group) together, then the rest
 // in parallel on the pool's workers, within the budget and the cap
-// (analysis/budget.h); a run at the time limit run again, alone, before
-// it counts; and the counts of the verdicts, kept as kept_runs.h says.
+// (analysis/budget.h); a run that the wall-clock backstop ended while its
+// processor time was under the limit run again, alone, before it counts
+// (one that used up its processor time counts at once); and the counts of
+// the verdicts, kept as kept_runs.h says.
 #pragma once
 
 #include <string>
