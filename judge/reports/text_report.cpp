@@ -213,8 +213,14 @@ std::string failure_text(const results_t& r, const failure_t& failure, reveal_t 
     t += first_difference("stdout", j.expected.out, j.run.outcome.out);
     t += first_difference("stderr", j.expected.err, j.run.outcome.err);
   }
-  if (stderr_shown_apart(j.expected.err, j.run.outcome.err))
-    t += "  its stderr:\n" + stderr_block(j.run.outcome.err);
+  if (stderr_shown_apart(j.expected.err, j.run.outcome.err)) {
+    const outcome_t& a = j.run.outcome;
+    t += "  its stderr:\n" + stderr_block(a.err);
+    // Beyond what the judge keeps of a stream, its end is not known.
+    if (a.cut && a.err_whole.bytes > a.err.size())
+      t += "    [the first " + std::to_string(a.err.size()) + " of its " +
+           std::to_string(a.err_whole.bytes) + " bytes kept]\n";
+  }
   std::string e_end = ending_text(j.expected, nullptr), a_end = ending_text(j.run.outcome, &j.run);
   t +=
       "  exit:       " +
