@@ -116,6 +116,13 @@ TEST(Report, TheEndOfALongStandardError) {
         << t;
   }
   EXPECT_EQ(failure_text(r, f, reveal_t::verdict).find("RecursionError"), std::string::npos);
+  // Beyond what the judge keeps, the end is not known, and the report says so.
+  f.judged.run.outcome.cut = true;
+  f.judged.run.outcome.err_whole.bytes = 5000000;
+  const size_t kept = f.judged.run.outcome.err.size();
+  EXPECT_NE(failure_text(r, f, reveal_t::full)
+                .find("    [the first " + std::to_string(kept) + " of its 5000000 bytes kept]\n"),
+            std::string::npos);
   f.judged.run.outcome = {"", "Error\n", 1, 0};
   EXPECT_EQ(failure_text(r, f, reveal_t::full).find("its stderr"), std::string::npos);
   EXPECT_EQ(text_ends("a\nb\nc\n", 1, 1), "a\nb\nc\n");
