@@ -165,6 +165,10 @@ bool given(const options_t& o, const char* name) {
 // The options that go together, and PROGRAM or its absence.
 bool check_options(int argc, char** argv, int i, options_t& o, std::string& error) {
   if (o.help || o.version || o.check_sandbox) return true;
+  if (o.seed_given && !o.seed_file.empty()) {
+    error = "--seed and --seed-file do not go together";
+    return false;
+  }
   const bool grading = !o.class_dir.empty() || !o.merge_dirs.empty();
   for (const auto& c : clashes)
     if (given(o, c.first) && given(o, c.second)) {

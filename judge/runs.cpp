@@ -8,6 +8,7 @@
 #include "reports/text_report.h"
 #include "util/clock.h"
 #include "util/interrupt.h"
+#include "util/text.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::string every_input_text(const judged_t& j) {
   const outcome_t& a = j.run.outcome;
   // Its standard error (the first line and the last ones, where a stack
   // trace puts the exception), or else what it writes every time.
-  return !a.err.empty() ? text_ends(a.err, 1, every_input_lines - 1)
+  return !a.err.empty() ? excerpt(a.err, every_input_lines, every_input_bytes)
                         : "(nothing on standard error; on standard output " +
                               (a.out.empty() ? std::string("nothing")
                                              : "\"" + a.out.substr(0, a.out.find('\n')) + "\"") +

@@ -20,9 +20,10 @@ constexpr double budget_share_of_runs = 0.85;
 // each graded group, else the first instances) all fail with the same
 // outcome fails on every input: it is not run further.
 constexpr uint64_t runs_to_fail_every_input = 8;
-// The lines of standard error shown for such a program: the first, and
-// the last ones.
-constexpr size_t every_input_lines = 5;
+// What of its standard error is shown for such a program: an excerpt of
+// these lines and bytes (its first lines and its last ones).
+constexpr size_t every_input_lines = 6;
+constexpr size_t every_input_bytes = 2048;
 
 // Once this many runs ended at the time limit, and they are at least half
 // of the runs on instances of some size or larger, the instances of that

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -14,6 +15,7 @@
 #include "running/program_path.h"
 #include "util/clock.h"
 #include "util/files.h"
+#include "util/text.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +23,8 @@ namespace {
 
 // The sandbox of the builds: its /tmp.
 constexpr uint64_t build_tmp_bytes = uint64_t{512} << 20;
+// At most this much of a student's name on a line of the console.
+constexpr size_t console_name_bytes = 120;
 
 // The judge's own file, for replay commands that work from anywhere.
 std::string own_path(const std::string& invoked_as) {
@@ -35,7 +39,12 @@ void print_class_start(const options_t& o, const class_setting_t& c, size_t shar
       o.shards > 1
           ? (" (share " + std::to_string(o.shard) + " of " + std::to_string(o.shards) + ")").c_str()
           : "");
-  printf("seed %llu; %s\n", static_cast<unsigned long long>(c.info.seed), c.info.settings.c_str());
+  // The seed is a secret of the teacher's: named by where it is kept, never shown.
+  const std::string seed = o.seed_given           ? "given with --seed"
+                           : !o.seed_file.empty() ? "from " + o.seed_file
+                           : c.graded_before      ? "as graded before (" + o.out_dir + "/class.txt)"
+                                                  : "new (kept in " + o.out_dir + "/class.txt)";
+  printf("seed %s; %s\n", seed.c_str(), c.info.settings.c_str());
   const std::string because = graded_again_because(c);
   if (!because.empty())
     printf("graded before with other settings, so every student is graded again (%s)\n",
@@ -57,9 +66,10 @@ int grade_entries(const options_t& o, const fs::path& out, const std::vector<ent
     if (!in_shard(entry.student, o.shard, o.shards)) continue;
     const std::string key = student_key(c, entry);
     student_record_t rec;
-    if (recorded(out / entry.student, key, rec)) {
+    const std::string name = one_line(entry.student, console_name_bytes);
+    if (recorded(student_home(out, entry.student), key, rec)) {
       ++resumed;
-      printf("[%zu/%zu] %s: graded before, %s\n", ++done, share, entry.student.c_str(),
+      printf("[%zu/%zu] %s: graded before, %s\n", ++done, share, name.c_str(),
              rec.status == status_graded || rec.status == status_incomplete
                  ? (points_text(rec.score) + " of " + points_text(rec.max_score)).c_str()
                  : rec.status.c_str());
@@ -67,18 +77,23 @@ int grade_entries(const options_t& o, const fs::path& out, const std::vector<ent
       try {
         rec = grader.grade(entry, key);
       } catch (const judge_failure_t& f) {
-        return setup_error("grading " + entry.student + ": " + f.what() +
+        return setup_error("grading " + name + ": " + f.what() +
                            " (run the same command again to go on)");
       }
-      printf("[%zu/%zu] %s: %s, %s of %s, %.1f s%s%s\n", ++done, share, entry.student.c_str(),
+      printf("[%zu/%zu] %s: %s, %s of %s, %.1f s%s%s\n", ++done, share, name.c_str(),
              rec.status.c_str(), points_text(rec.score).c_str(), points_text(rec.max_score).c_str(),
-             rec.seconds, rec.diagnosis.empty() ? "" : ": ", rec.diagnosis.c_str());
+             rec.seconds, rec.diagnosis.empty() ? "" : ": ",
+             one_line(rec.diagnosis, shown_diagnosis_bytes).c_str());
     }
     fflush(stdout);
     records.push_back(rec);
     // The class's files after every student: a run cut short leaves them.
     if (!write_class(out, c.info, c.key.text(), records, error)) return setup_error(error);
   }
+  // A share without a student is a whole share all the same: its class.txt
+  // and an empty gradebook, for the merge.
+  if (records.empty() && !write_class(out, c.info, c.key.text(), records, error))
+    return setup_error(error);
   printf("%zu submission%s in %.1f s (%zu graded before); %s/gradebook.csv, %s/report.html\n",
          records.size(), records.size() == 1 ? "" : "s", now() - start, resumed, o.out_dir.c_str(),
          o.out_dir.c_str());
@@ -94,6 +109,7 @@ bool keep_class_private(const options_t& o, const sandbox_setup_t& sandbox, std:
   runs.run_uid = sandbox.build_uid;
   runs.sandbox.bind_dirs = sandbox.bind_dirs;
   runs.private_paths = {o.out_dir, o.class_dir};
+  if (!o.seed_file.empty()) runs.private_paths.push_back(o.seed_file);
   return keep_from_runs(runs, error);
 }
 
@@ -122,6 +138,10 @@ int run_class(const options_t& given) {
   if (sandbox.kind == sandbox_kind_t::user && !keep_class_private(o, sandbox, error))
     return setup_error(error);
   if (!make_folder(o.out_dir, error)) return setup_error("--out " + error);
+  // DIR is the teacher's: its class.txt keeps the seed, replay.sh names it.
+  chmod(out.c_str(), 0700);
+  for (const auto& entry : entries) setting.info.students.push_back(entry.student);
+  std::sort(setting.info.students.begin(), setting.info.students.end());
   size_t share = 0;
   for (const auto& entry : entries) share += in_shard(entry.student, o.shard, o.shards);
   print_class_start(o, setting, share);

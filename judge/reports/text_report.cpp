@@ -73,14 +73,13 @@ std::string first_difference(const char* name, const std::string& e, const std::
 }
 
 // What of a program's standard error the report shows besides where it
-// differs: the first line and the last ones, where a stack trace puts the
-// exception; the whole of it up to stderr_head_lines + stderr_tail_lines
-// + 1 lines. Each line at most 2 * short_stream bytes.
-constexpr size_t stderr_head_lines = 1, stderr_tail_lines = 6;
+// differs: its excerpt (util/text.h), whose last lines are where a stack
+// trace puts the exception; each line at most 2 * short_stream bytes.
+constexpr size_t stderr_lines = 9, stderr_bytes = 2048;
 
 std::string stderr_block(const std::string& err) {
   std::string b;
-  std::istringstream lines(text_ends(err, stderr_head_lines, stderr_tail_lines));
+  std::istringstream lines(excerpt(err, stderr_lines, stderr_bytes));
   for (std::string line; std::getline(lines, line);) {
     if (line.size() > 2 * short_stream) line = line.substr(0, 2 * short_stream) + "...";
     b += "    | " + visible(line) + "\n";
@@ -137,18 +136,6 @@ std::string visible(const std::string& bytes) {
   return v;
 }
 
-std::string text_ends(const std::string& text, size_t head, size_t tail) {
-  std::vector<size_t> starts = {0};  // where each line starts
-  for (size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size();
-       at = text.find('\n', at + 1))
-    starts.push_back(at + 1);
-  const size_t lines = starts.size();
-  if (lines <= head + tail + 1) return text;
-  const size_t cut = lines - head - tail;
-  return text.substr(0, starts[head]) + "[" + std::to_string(cut) + " lines cut]\n" +
-         text.substr(starts[lines - tail]);
-}
-
 std::string first_lines(const std::string& text, size_t lines) {
   size_t end = 0;
   for (size_t n = 0; n < lines && end != std::string::npos; ++n) {
@@ -165,25 +152,32 @@ std::string ending_text(const outcome_t& o, const run_t* run) {
   return "status " + std::to_string(o.status);
 }
 
-void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files) {
+std::string setting_text(const results_t& r, size_t corpus_cases, size_t files, size_t graded) {
   std::string program = shell_quote(r.program);
   for (const auto& a : r.args) program += " " + shell_quote(a);
-  fprintf(f, "judging %s\n", program.c_str());
   std::string what;
+  if (graded) what += std::to_string(graded) + " graded instances, ";
   if (corpus_cases) what += std::to_string(corpus_cases) + " corpus cases, ";
   if (files) what += std::to_string(files) + " case files, ";
-  what += std::to_string(r.count) + " random instances";
-  fprintf(f, "instances: %s (seed %llu)\n", what.c_str(), static_cast<unsigned long long>(r.seed));
+  if (r.count || !graded) what += std::to_string(r.count) + " random instances, ";
+  what.resize(what.size() - 2);
+  const std::string seed = seed_words(r);
   const std::string processes =
       r.processes_limited ? std::to_string(r.limits.processes) + " processes" : "no process limit";
-  fprintf(f,
-          "limits: %s, %s memory (%s), %s output and file size, %s, %s disk per place; %d %s%s; "
-          "sandbox %s%s\n",
-          seconds_text(r.limits.time_seconds).c_str(), mb(r.limits.memory_bytes).c_str(),
-          r.memory_resident ? "resident" : "address space", mb(r.limits.output_bytes).c_str(),
-          processes.c_str(), mb(r.limits.place_bytes).c_str(), r.jobs, r.jobs == 1 ? "job" : "jobs",
-          r.jobs_by.empty() ? "" : (" (" + r.jobs_by + ")").c_str(), r.sandbox.c_str(),
-          r.sandbox_note.empty() ? "" : (" (" + r.sandbox_note + ")").c_str());
+  char limits[512];
+  snprintf(limits, sizeof limits,
+           "limits: %s, %s memory (%s), %s output and file size, %s, %s disk per place; %d %s",
+           seconds_text(r.limits.time_seconds).c_str(), mb(r.limits.memory_bytes).c_str(),
+           r.memory_resident ? "resident" : "address space", mb(r.limits.output_bytes).c_str(),
+           processes.c_str(), mb(r.limits.place_bytes).c_str(), r.jobs,
+           r.jobs == 1 ? "job" : "jobs");
+  return "judging " + program + "\ninstances: " + what + (seed.empty() ? "" : " (" + seed + ")") +
+         "\n" + limits + (r.jobs_by.empty() ? "" : " (" + r.jobs_by + ")") + "; sandbox " +
+         r.sandbox + (r.sandbox_note.empty() ? "" : " (" + r.sandbox_note + ")") + "\n";
+}
+
+void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files, size_t graded) {
+  fputs(setting_text(r, corpus_cases, files, graded).c_str(), f);
   fflush(f);
 }
 
@@ -205,7 +199,7 @@ std::string failure_text(const results_t& r, const failure_t& failure, reveal_t 
   } else {
     t += "  instance (" + std::to_string(input.size()) + " bytes):\n";
   }
-  t += instance_block(input);
+  t += instance_block(excerpt(input, shown_input_lines, shown_input_bytes));
   if (full) {
     t += stream_lines("stdout", j.expected.out, j.run.outcome.out);
     t += stream_lines("stderr", j.expected.err, j.run.outcome.err);
@@ -226,8 +220,9 @@ std::string failure_text(const results_t& r, const failure_t& failure, reveal_t 
       "  exit:       " +
       (e_end == a_end ? "as expected (" + e_end + ")" : "expected " + e_end + ", actual " + a_end) +
       "\n";
-  if (!failure.diagnosis.empty()) t += "  diagnosis:  " + failure.diagnosis + "\n";
-  t += "  replay:     " + replay_command(r, failure.id) + "\n";
+  if (!failure.diagnosis.empty())
+    t += "  diagnosis:  " + one_line(failure.diagnosis, shown_diagnosis_bytes) + "\n";
+  t += "  replay:     " + replay_command(r, failure) + "\n";
   return t;
 }
 
@@ -254,15 +249,18 @@ std::string outside_kinds(const results_t& r) {
 
 }  // namespace
 
+std::string score_words(double score, double max, const std::vector<std::string>& failed) {
+  std::string names;
+  for (const auto& name : failed) names += (names.empty() ? "" : ", ") + name;
+  return "score " + points_text(score) + " of " + points_text(max) + " on the graded set" +
+         (names.empty() ? " (every group passed)" : " (failed: " + names + ")");
+}
+
 std::string score_text(const results_t& r) {
-  std::string passed, failed;
-  for (const auto& g : r.groups) {
-    if (g.max_points <= 0) continue;
-    (g.passed ? passed : failed) += ((g.passed ? passed : failed).empty() ? "" : ", ") + g.name;
-  }
-  std::string t = "score " + points_text(r.score()) + " of " + points_text(r.max_score()) +
-                  " on the graded set" +
-                  (failed.empty() ? " (every group passed)" : " (failed: " + failed + ")");
+  std::vector<std::string> failed;
+  for (const auto& g : r.groups)
+    if (g.max_points > 0 && !g.passed) failed.push_back(g.name);
+  std::string t = score_words(r.score(), r.max_score(), failed);
   // What failed beside it, which the score does not count.
   const uint64_t outside = r.instances - r.graded_judged;
   const uint64_t outside_failed = r.instances - r.agreed() - r.graded_failed;
@@ -312,7 +310,8 @@ void print_report(FILE* f, const results_t& r, reveal_t reveal) {
   if (r.fails_every_input)
     fprintf(
         f, "\nfails on every input: the first %llu runs all failed alike, whatever the input:\n%s",
-        static_cast<unsigned long long>(r.instances), instance_block(r.every_input_text).c_str());
+        static_cast<unsigned long long>(r.instances),
+        instance_block(excerpt(r.every_input_text, shown_input_lines, shown_input_bytes)).c_str());
   // A score only over the whole graded set; one instance replayed, its verdict alone.
   if (!r.groups.empty() && !r.one_instance)
     fprintf(
@@ -326,14 +325,15 @@ void print_report(FILE* f, const results_t& r, reveal_t reveal) {
       fprintf(f, "\n");
     fputs(failure_text(r, failure, reveal).c_str(), f);
   }
-  // The named instances that failed, beyond those shown above.
+  // The named instances that failed, beyond those shown above, each with
+  // the line that replays it.
   constexpr size_t listed_at_most = 10;
   std::string more;
   size_t named = 0;
   for (const auto& failure : r.failures)
     if (!failure.reported && failure.id.origin != origin_t::random && ++named <= listed_at_most)
-      more +=
-          "  " + instance_label(failure.id) + ": " + verdict_name(failure.judged.verdict) + "\n";
+      more += "  " + instance_label(failure.id) + ": " + verdict_name(failure.judged.verdict) +
+              "; replay: " + replay_command(r, failure) + "\n";
   if (named > listed_at_most) more += "  and " + std::to_string(named - listed_at_most) + " more\n";
   if (!more.empty()) fprintf(f, "\nalso failing:\n%s", more.c_str());
   fflush(f);
