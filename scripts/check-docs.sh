@@ -30,8 +30,11 @@ for n in $doc_names; do
   grep -qx "$n" <<<"$read_names" || fail "docs/platforms.md names $n, which no example reads"
 done
 
-# The tests' number, said as "about N tests".
-listed=$(ctest --test-dir "$build" -N | sed -n 's/^Total Tests: //p')
+# The tests' number, said as "about N tests": the tests that ctest lists,
+# counted in its files (ctest itself would write its log over that of a
+# run of the suite under way).
+listed=$(find "$build" \( -name CTestTestfile.cmake -o -name '*_tests.cmake' \) -exec cat {} + |
+  grep -c '^ *add_test(')
 said=$(grep -oE 'about [0-9]+ tests' "$src/docs/testing.md" | head -1 | grep -oE '[0-9]+' || true)
 if [ -z "$said" ]; then
   fail "docs/testing.md says no 'about N tests'"
