@@ -130,6 +130,38 @@ bool read_options(int argc, char** argv, int& i, options_t& o, std::string& erro
   return true;
 }
 
+// Two options that make no sense together, and why.
+struct clash_t {
+  const char* first;
+  const char* second;
+  const char* why;
+};
+
+constexpr const char* whole_set = "a score needs the whole graded set";
+const clash_t clashes[] = {
+    {"--class", "--merge", "one grades a class, the other joins the shares of one"},
+    {"--class", "--only", "a class is graded on the whole graded set"},
+    {"--class", "--stop-on-first", "a class is graded on the whole graded set"},
+    {"--class", "--count", "a class is judged on the graded set alone"},
+    {"--class", "--group", "the status of one group is one program's"},
+    {"--merge", "--only", "the shares were graded on the whole graded set"},
+    {"--merge", "--stop-on-first", "the shares were graded on the whole graded set"},
+    {"--merge", "--count", "the shares were judged on the graded set alone"},
+    {"--merge", "--group", "the status of one group is one program's"},
+    {"--gradescope", "--only", whole_set},
+    {"--gradescope", "--stop-on-first", whole_set},
+    {"--prairielearn", "--only", whole_set},
+    {"--prairielearn", "--stop-on-first", whole_set},
+    {"--group", "--only", "a group's status needs all of its instances"},
+    {"--group", "--stop-on-first", "a group's status needs all of its instances"},
+};
+
+// Whether the option `name` was given a value other than its default.
+bool given(const options_t& o, const char* name) {
+  const option_row_t* row = option_named(name);
+  return row && row->written(o) != row->written(options_t{});
+}
+
 // The options that go together, and PROGRAM or its absence.
 bool check_options(int argc, char** argv, int i, options_t& o, std::string& error) {
   if (o.help || o.version || o.check_sandbox) return true;
@@ -138,10 +170,11 @@ bool check_options(int argc, char** argv, int i, options_t& o, std::string& erro
     return false;
   }
   const bool grading = !o.class_dir.empty() || !o.merge_dirs.empty();
-  if (!o.class_dir.empty() && !o.merge_dirs.empty()) {
-    error = "--class and --merge do not go together";
-    return false;
-  }
+  for (const auto& c : clashes)
+    if (given(o, c.first) && given(o, c.second)) {
+      error = std::string(c.first) + " and " + c.second + " do not go together: " + c.why;
+      return false;
+    }
   if (grading != !o.out_dir.empty()) {
     error = grading ? std::string(o.class_dir.empty() ? "--merge" : "--class") + " needs --out DIR"
                     : "--out goes with --class or --merge";
@@ -152,10 +185,6 @@ bool check_options(int argc, char** argv, int i, options_t& o, std::string& erro
                         : !o.build_command.empty() ? "--build"
                                                    : "--run") +
             " goes with --class";
-    return false;
-  }
-  if (grading && !o.group.empty()) {
-    error = "--group goes with a PROGRAM";
     return false;
   }
   if (grading) {

@@ -6,6 +6,7 @@
 #include "analysis/diagnosis.h"
 #include "analysis/shrinker.h"
 #include "util/clock.h"
+#include "util/interrupt.h"
 
 namespace {
 
@@ -45,30 +46,28 @@ void examine(const options_t& o, pool_t& pool, double deadline, const results_t&
 
 void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool, double deadline,
                       const runs_t& runs, results_t& r) {
-  const std::vector<judged_t>& all = runs.all;
-  std::vector<size_t> failing;
-  for (size_t i = 0; i < all.size(); ++i)
-    if (runs.done[i] && all[i].verdict != verdict_t::ok) failing.push_back(i);
+  const std::vector<std::pair<size_t, const judged_t*>> failing = runs.failing();
   std::vector<bool> reported(verdict_count, false);
-  for (size_t i : failing) {
+  for (const auto& [i, judged] : failing) {
     failure_t f;
     f.id = judging.instances.id(i);
     f.input = judging.instances.text(i);
-    f.judged = all[i];
+    f.judged = *judged;
     const verdict_t v = f.judged.verdict;
     if (!reported[static_cast<size_t>(v)]) {
       reported[static_cast<size_t>(v)] = true;
       f.reported = true;
-      examine(o, pool, deadline, r, f);
+      if (!interrupted()) examine(o, pool, deadline, r, f);
     }
     r.failures.push_back(std::move(f));
   }
   // The first failure of each group, for the group's own report.
   for (const auto& g : r.groups) {
-    if (r.fails_every_input || (deadline > 0 && now() > deadline)) break;
+    if (r.fails_every_input || interrupted() || (deadline > 0 && now() > deadline)) break;
     if (g.passed || g.first_failure == SIZE_MAX) continue;
     for (auto& f : r.failures)
-      if (failing[static_cast<size_t>(&f - r.failures.data())] == g.first_failure && !f.examined)
+      if (failing[static_cast<size_t>(&f - r.failures.data())].first == g.first_failure &&
+          !f.examined)
         examine(o, pool, deadline, r, f);
   }
   std::stable_sort(r.failures.begin(), r.failures.end(),

@@ -21,6 +21,7 @@
 #include "command_line.h"
 #include "failures.h"
 #include "pool.h"
+#include "program_hint.h"
 #include "reports/report_kinds.h"
 #include "reports/results.h"
 #include "reports/shell_quote.h"
@@ -31,6 +32,7 @@
 #include "runs.h"
 #include "util/clock.h"
 #include "util/files.h"
+#include "util/interrupt.h"
 #include "util/messages.h"
 
 int setup_error(const std::string& message) {
@@ -137,10 +139,21 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
   s.tmp_dir = temp_dir();
   s.sandbox.place_bytes = s.limits.place_bytes;
   s.sandbox.program_dir = o.program_dir;
+  if (o.program_dir.empty()) {
+    // One program: a script's folder is shown with it (a module beside
+    // it), but never the judge's own reports.
+    s.sandbox.program_dir =
+        script_folder(o.program.find('/') == std::string::npos ? "" : program, o.args);
+    s.sandbox.script_folder = true;
+    for (const auto& k : report_kinds())
+      if (k.path && !real_path(o.reports.*k.path).empty())
+        s.sandbox.never_placed.push_back(real_path(o.reports.*k.path));
+  }
   if (o.run_uid) s.run_uid = o.run_uid;
   // What the judge writes and reads of the grader's own.
   for (const auto& k : report_kinds())
-    if (k.path && !(o.reports.*k.path).empty()) s.private_paths.push_back(o.reports.*k.path);
+    if (k.path && !(o.reports.*k.path).empty() && o.reports.*k.path != standard_output)
+      s.private_paths.push_back(o.reports.*k.path);
   for (const std::string* p : {&o.out_dir, &o.class_dir, &o.seed_file})
     if (!p->empty()) s.private_paths.push_back(*p);
   return bind_directories(o.bind_dirs, s.sandbox, error) &&
@@ -210,12 +223,13 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   }
   r.count = instances.random;
   r.reveal = o.reveal;
+  r.one_instance = o.only_given;
   r.replay_prefix = shell_quote(o.invoked_as) + replay_options(o);
   r.limits = limits_of(o);
   runs_t runs;
   auto finish = [&](const std::string& error) {
     r.error = error;
-    if (runs.scores.size() != instances.size()) runs.scores.assign(instances.size(), {});
+    if (runs.scores.size() != instances.named()) runs.scores.assign(instances.named(), {});
     r.groups = score_groups(judging.groups, judging.group_of, runs.scores, r.fails_every_input);
     for (auto& g : r.groups)
       if (g.first_failure != SIZE_MAX)
@@ -238,7 +252,9 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   return true;
 }
 
-int run_judge(const options_t& o) {
+int run_judge(const options_t& given) {
+  options_t o = given;
+  o.progress_lines = true;
   std::string error;
   uint64_t seed = 0;
   judging_t judging;
@@ -247,16 +263,25 @@ int run_judge(const options_t& o) {
   if (!o.group.empty() && std::none_of(judging.groups.begin(), judging.groups.end(),
                                        [&](const group_t& g) { return g.name == o.group; }))
     return setup_error("--group: there is no group " + o.group);
+  if (!check_report_paths(o.reports, error)) return setup_error(error);
+  // A report on standard output has it to itself; the text goes to standard error.
+  FILE* text = report_to_standard_output(o.reports) ? stderr : stdout;
+  catch_interrupt();
   results_t r;
   const bool ok = judge_program(o, judging, r, [&](const results_t& setting) {
-    print_setting(stdout, setting, judging.instances.corpus_cases, judging.instances.files,
+    print_setting(text, setting, judging.instances.corpus_cases, judging.instances.files,
                   judging.instances.aimed);
   });
   if (!ok) {
+    r.error += program_hint(o, r.error);
     setup_error(r.error);
     return write_reports(o, r, 2);
   }
-  print_report(stdout, r);
+  print_report(text, r);
+  if (r.interrupted) {
+    if (any_report(o.reports)) print_error("interrupted: no report file written");
+    return interrupted_status;
+  }
   int status = r.failures.empty() && r.skipped == 0 ? 0 : 1;
   for (const auto& g : r.groups)
     if (g.name == o.group) status = g.passed ? 0 : 1;  // --group NAME: that group's alone

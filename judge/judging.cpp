@@ -15,8 +15,8 @@ bool prepare_judging(const options_t& o, uint64_t seed, judging_t& j, std::strin
     for (const aim_t& a : aims())
       if (g.name == a.name && a.make && g.points > 0) choice.groups.push_back(g.name);
   if (!j.instances.make(choice, seed, error)) return false;
-  j.group_of.assign(j.instances.size(), SIZE_MAX);
-  for (size_t i = 0; i < j.instances.size(); ++i)
+  j.group_of.assign(j.instances.named(), SIZE_MAX);
+  for (size_t i = 0; i < j.instances.named(); ++i)
     if (j.instances.id(i).origin == origin_t::aimed)
       j.group_of[i] = group_index(j.groups, j.instances.id(i).name);
   return true;

@@ -3,6 +3,7 @@
 // (analysis/groups.h) and each instance's group.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@ struct judging_t {
   uint64_t seed = 0;
   instance_list_t instances;
   std::vector<group_t> groups;
-  std::vector<size_t> group_of;  // per instance, a position in groups
+  std::vector<size_t> group_of;  // per named instance, a position in groups
+
+  // Whether instance i scores (it is of the graded set).
+  bool graded(size_t i) const { return i < group_of.size() && group_of[i] != SIZE_MAX; }
 };
 
 // False with the reason when the case files, --only or the groups file

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "instances/instances.h"
 #include "reports/report_kinds.h"
 #include "running/worker.h"
 
@@ -116,7 +117,7 @@ constexpr value_kind_t takes_value = value_kind_t::value;
 // The options before the reports' in the help text.
 const option_row_t judging_options[] = {
     {"--count", nullptr, takes_value, "N",
-     COUNT_FIELD(count, 0, uint64_t{1} << 40, "a number of instances"),
+     COUNT_FIELD(count, 0, max_random_instances, "a number from 0 to 1000000000"),
      "random instances (default %D)", nullptr, false, false, 0, 0, false},
     {"--seed", nullptr, takes_value, "S",
      [](options_t& o, const std::string& n, const std::string& v, std::string& e) {
@@ -138,7 +139,7 @@ const option_row_t judging_options[] = {
      },
      [](const options_t& o) { return when(o.only_given, o.only); },
      "judge only random instance N, the case NAME or the\ngraded instance GROUP-N", nullptr, true,
-     false, 0, 13, false},
+     false, 0, 0, false},
     {"--per-group", nullptr, takes_value, "N",
      COUNT_FIELD(per_group, 0, 10000, "a number from 0 to 10000"),
      "graded instances per group (default %D)", nullptr, false, false, 10, 1, true},

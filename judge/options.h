@@ -63,4 +63,7 @@ struct options_t {
   // Set by the class, not the command line: the submission's build
   // folder, shown whole and read-only with the program.
   std::string program_dir;
+  // Set by the single-program mode: a progress line now and then where
+  // standard error is no terminal (reports/progress.h).
+  bool progress_lines = false;
 };

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "running/isolation.h"
+#include "util/interrupt.h"
 #include "util/messages.h"
 
 pool_t::pool_t(const worker_setup_t& setup, int jobs) {
@@ -49,20 +50,25 @@ bool pool_t::judge_one(slot_t& slot, const std::string& input, judged_t& j, std:
 bool pool_t::judge_all(size_t n, const std::function<std::string(size_t)>& make,
                        const std::function<bool(size_t, const std::string&, const judged_t&)>& done,
                        std::string& error,
-                       const std::function<bool(size_t, const std::string&)>& skip) {
+                       const std::function<take_t(size_t, const std::string&)>& skip) {
   std::atomic<size_t> next{0};
-  std::atomic<bool> stop{false};
+  // ended: no more instances and no more calls of done; no_more: no more
+  // instances, but the runs under way are passed on.
+  std::atomic<bool> ended{false}, no_more{false};
   std::mutex lock;
   std::string first_error;
   int start_errno = 0;
   auto work = [&](slot_t& slot) {
     for (;;) {
+      if (ended || no_more || interrupted()) return;
       size_t i = next++;
-      if (i >= n || stop) return;
+      if (i >= n) return;
       std::string input = make(i);
       if (skip) {
         std::lock_guard<std::mutex> g(lock);
-        if (skip(i, input)) continue;
+        const take_t take = skip(i, input);
+        if (take == take_t::skip_rest) no_more = true;
+        if (take != take_t::run) continue;
       }
       judged_t j;
       std::string e;
@@ -77,10 +83,10 @@ bool pool_t::judge_all(size_t n, const std::function<std::string(size_t)>& make,
         } else if (!no_start && first_error.empty()) {
           first_error = e;
         }
-        stop = true;
+        ended = true;
         return;
       }
-      if (!stop && !done(i, input, j)) stop = true;
+      if (!ended && !done(i, input, j)) ended = true;
     }
   };
   std::vector<std::thread> threads;
@@ -96,13 +102,17 @@ bool pool_t::judge_all(size_t n, const std::function<std::string(size_t)>& make,
 bool pool_t::judge_batch(const std::vector<std::string>& inputs, std::vector<judged_t>& results,
                          std::string& error) {
   results.assign(inputs.size(), judged_t{});
-  return judge_all(
+  size_t judged = 0;
+  const bool ok = judge_all(
       inputs.size(), [&](size_t i) { return inputs[i]; },
       [&](size_t i, const std::string&, const judged_t& j) {
         results[i] = j;
+        ++judged;
         return true;
       },
       error);
+  if (ok && judged < inputs.size()) error = "interrupted";
+  return ok && judged == inputs.size();
 }
 
 std::unique_ptr<pool_t> start_pool(worker_setup_t& s, int jobs, bool fall_back,

@@ -17,6 +17,10 @@
 
 class pool_t;
 
+// Whether an instance is run: yes; no; no, nor any instance after it that
+// was not taken yet (the runs under way are finished and passed on).
+enum class take_t { run, skip, skip_rest };
+
 // Starts `jobs` workers as `setup` says. Where bwrap cannot start (no
 // namespaces allowed here, say) and `fall_back` allows, warns, notes it in
 // `missing` and starts them without it; null with the reason otherwise.
@@ -35,13 +39,16 @@ class pool_t {
   // false to stop taking further instances. False, with the reason in
   // `error`, when a runner failed twice in a row or the program could not
   // be started at all (then `cannot_start` is set). An instance for which
-  // skip(i, input), when given, is true is not run and not passed to done.
+  // skip(i, input), when given, is not take_t::run is not run and not
+  // passed to done; skip is called one call at a time too. Instances are
+  // also not taken once the judge is interrupted (util/interrupt.h).
   bool judge_all(size_t n, const std::function<std::string(size_t)>& make,
                  const std::function<bool(size_t, const std::string&, const judged_t&)>& done,
                  std::string& error,
-                 const std::function<bool(size_t, const std::string&)>& skip = nullptr);
+                 const std::function<take_t(size_t, const std::string&)>& skip = nullptr);
 
-  // Judges every input; false with the reason as for judge_all.
+  // Judges every input; false with the reason as for judge_all, or when
+  // the judge was interrupted before every input was judged.
   bool judge_batch(const std::vector<std::string>& inputs, std::vector<judged_t>& results,
                    std::string& error);
 

@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "analysis/budget.h"
-#include "analysis/layers.h"
+#include "reports/progress.h"
 #include "reports/text_report.h"
 #include "util/clock.h"
+#include "util/interrupt.h"
+#include "util/text.h"
 
 namespace {
 
@@ -40,12 +42,34 @@ bool fails_alike(const std::vector<judged_t>& runs) {
 
 std::string every_input_text(const judged_t& j) {
   const outcome_t& a = j.run.outcome;
-  // Its standard error, or else what it writes every time.
-  return !a.err.empty() ? first_lines(a.err, every_input_lines)
+  // Its standard error (the first line and the last ones, where a stack
+  // trace puts the exception), or else what it writes every time.
+  return !a.err.empty() ? excerpt(a.err, every_input_lines, every_input_bytes)
                         : "(nothing on standard error; on standard output " +
                               (a.out.empty() ? std::string("nothing")
                                              : "\"" + a.out.substr(0, a.out.find('\n')) + "\"") +
                               ", then " + ending_text(a, &j.run) + ")\n";
+}
+
+// Status 126 or 127 and nothing written: the shell's words for a program
+// that could not be started (a script's missing interpreter); "" for a
+// program that ran.
+std::string could_not_run(const options_t& o, const judged_t& first) {
+  const outcome_t& a = first.run.outcome;
+  if (a.signal || (a.status != 126 && a.status != 127) || !a.out.empty() ||
+      first.expected.status == a.status)
+    return "";
+  const std::string line = a.err.substr(0, a.err.find('\n'));
+  return o.program + " could not run (status " + std::to_string(a.status) +
+         (line.empty() ? "" : ": " + visible(line)) + ")";
+}
+
+// The position in the list of the k-th instance that is not an opening
+// one (`opening` in order).
+size_t after_opening(const std::vector<size_t>& opening, size_t k) {
+  size_t i = k;
+  for (size_t o : opening) i += o <= i;
+  return i;
 }
 
 // Judges every instance into `runs`: the opening runs together, then the
@@ -66,70 +90,40 @@ class instance_runs_t {
         cap_deadline_(cap_deadline),
         r_(r),
         runs_(runs),
-        progress_(instances_.size()) {
-    const size_t n = instances_.size();
-    runs_.all.assign(n, judged_t{});
-    runs_.done.assign(n, 0);
-    runs_.scores.assign(n, instance_score_t{});
-  }
+        kept_(judging, runs),
+        progress_(instances_.size(), o.progress_lines) {}
 
   // "" or the error.
   std::string judge() {
     const double start = now();
-    std::vector<size_t> opening = opening_runs(judging_);
+    opening_ = opening_runs(judging_);
     bool more = true;
-    std::string error = run_opening(opening, more);
+    std::string error = run_opening(more);
     if (!error.empty()) return error;
-    std::vector<size_t> rest;
-    for (size_t i = 0, k = 0; i < instances_.size(); ++i) {
-      if (k < opening.size() && opening[k] == i) {
-        ++k;
-        continue;
-      }
-      rest.push_back(i);
-    }
-    if (more && !rest.empty() && !run_rest(rest, error)) return fail(error);
+    if (more && instances_.size() > opening_.size() && !run_rest(error)) return fail(error);
     if (!confirm_time_limits(error)) return fail(error);
     progress_.finish();
     r_.seconds = now() - start;
     r_.skipped = skipped_.total();
-    if (skipped_.cap) r_.incomplete = true;
     const std::string why = skipped_text(skipped_, o_.cap, o_.budget, slow_bytes_, timed_out_);
     if (!why.empty()) r_.skip_reason += (r_.skip_reason.empty() ? "" : "; ") + why;
-    count_verdicts();
-    r_.stopped_early = o_.stop_on_first && failed_ > 0;
+    kept_.count(r_);
+    r_.stopped_early = o_.stop_on_first && kept_.failed() > 0;
+    r_.interrupted = interrupted();
     return "";
   }
 
  private:
-  bool graded(size_t i) const { return judging_.group_of[i] != SIZE_MAX; }
+  bool graded(size_t i) const { return judging_.graded(i); }
 
-  // Keeps the run of instance i (the outputs in full only for the first
-  // failure of each verdict); false when the judging stops here.
+  // Keeps the run of instance i; false when the judging stops here.
   bool record(size_t i, const std::string& input, const judged_t& j) {
-    const layers_t l = judge_layers(j);
-    runs_.scores[i] = {true, l.accepted, l.content, l.form};
-    runs_.all[i] = j;
-    runs_.done[i] = 1;
-    ++judged_;
-    sizes_.push_back({input.size(), j.run.time_exceeded});
+    kept_.keep(i, j);
+    if (o_.budget > 0) sizes_.add(input.size(), j.run.time_exceeded);
     if (j.run.time_exceeded && !graded(i) && o_.budget > 0 &&
         ++timed_out_ >= time_limits_before_skipping)
-      slow_bytes_ = slow_input_size(sizes_);
-    const size_t v = static_cast<size_t>(j.verdict);
-    if (j.verdict == verdict_t::ok) {
-      runs_.all[i].expected = outcome_t{};
-      runs_.all[i].run.outcome = outcome_t{};
-    } else {
-      ++failed_;
-      size_t shortened = i;
-      if (i < first_of_[v]) std::swap(shortened, first_of_[v]);
-      if (shortened != SIZE_MAX) {
-        cut_outcome(runs_.all[shortened].expected, outcome_kept_bytes);
-        cut_outcome(runs_.all[shortened].run.outcome, outcome_kept_bytes);
-      }
-    }
-    progress_.update(judged_, failed_);
+      slow_bytes_ = sizes_.slow_size();
+    progress_.update(kept_.judged(), kept_.failed());
     return !(o_.stop_on_first && j.verdict != verdict_t::ok);
   }
 
@@ -141,22 +135,36 @@ class instance_runs_t {
 
   // The opening runs, together; "" or the error. `more` turns false when
   // the judging stops after them.
-  std::string run_opening(const std::vector<size_t>& opening, bool& more) {
+  std::string run_opening(bool& more) {
     std::string error;
     std::vector<std::string> texts;
-    for (size_t i : opening) texts.push_back(instances_.text(i));
-    std::vector<judged_t> first;
-    if (!opening.empty() && !pool_.judge_batch(texts, first, error)) return fail(error);
-    if (!opening.empty()) {
-      // Status 126 or 127 and nothing written: the shell's words for a
-      // program that could not be started (a script's missing interpreter).
-      const outcome_t& a = first[0].run.outcome;
-      if (!a.signal && (a.status == 126 || a.status == 127) && a.out.empty() &&
-          first[0].expected.status != a.status) {
+    for (size_t i : opening_) texts.push_back(instances_.text(i));
+    std::vector<judged_t> first(opening_.size());
+    std::vector<char> got(opening_.size(), 0);
+    uint64_t judged = 0, failed = 0;
+    const bool ok = pool_.judge_all(
+        opening_.size(), [&](size_t k) { return texts[k]; },
+        [&](size_t k, const std::string&, const judged_t& j) {
+          first[k] = j;
+          got[k] = 1;
+          failed += j.verdict != verdict_t::ok;
+          progress_.update(++judged, failed);
+          return true;
+        },
+        error);
+    if (!ok) return fail(error);
+    if (judged < opening_.size()) {
+      // Interrupted: what was judged by then.
+      more = false;
+      for (size_t k = 0; k < opening_.size(); ++k)
+        if (got[k]) record(opening_[k], texts[k], first[k]);
+      return "";
+    }
+    if (!opening_.empty()) {
+      const std::string why = could_not_run(o_, first[0]);
+      if (!why.empty()) {
         progress_.finish();
-        std::string line = a.err.substr(0, a.err.find('\n'));
-        return o_.program + " could not run (status " + std::to_string(a.status) +
-               (line.empty() ? "" : ": " + visible(line)) + ")";
+        return why;
       }
     }
     // Not run further where a budget asks for economy (always for a class).
@@ -164,27 +172,52 @@ class instance_runs_t {
       r_.fails_every_input = true;
       r_.every_input_text = every_input_text(first[0]);
     }
-    for (size_t k = 0; k < opening.size(); ++k)
-      more = record(opening[k], texts[k], first[k]) && more;
+    for (size_t k = 0; k < opening_.size(); ++k)
+      more = record(opening_[k], texts[k], first[k]) && more;
     return "";
+  }
+
+  // Whether the k-th instance after the opening ones is run. A random
+  // instance not run for the time is the first of the rest not run: the
+  // random ones come last, and the time only goes on.
+  take_t take(size_t k, const std::string& input) {
+    const size_t i = after_opening(opening_, k);
+    const run_clock_t clock{now(), cap_deadline_, explore_deadline_, r_.fails_every_input,
+                            slow_bytes_};
+    const not_run_t why = why_not_run(clock, graded(i), input.size());
+    if (why == not_run_t::run) return take_t::run;
+    if (why == not_run_t::cap && graded(i)) r_.incomplete = true;
+    if (i < instances_.named() || why == not_run_t::slow) {
+      skipped_.note(why);
+      return take_t::skip;
+    }
+    rest_not_run_ = why;
+    return take_t::skip_rest;
   }
 
   // The instances after the opening ones, in parallel, as far as the
   // budget and the cap allow.
-  bool run_rest(const std::vector<size_t>& rest, std::string& error) {
-    auto skip = [&](size_t k, const std::string& input) {
+  bool run_rest(std::string& error) {
+    const size_t n = instances_.size() - opening_.size();
+    uint64_t taken = 0;
+    auto make = [&](size_t k) {
+      // No text is made for an instance that the time leaves out.
+      const size_t i = after_opening(opening_, k);
       const run_clock_t clock{now(), cap_deadline_, explore_deadline_, r_.fails_every_input,
-                              slow_bytes_};
-      const not_run_t why = why_not_run(clock, graded(rest[k]), input.size());
-      skipped_.note(why);
-      return why != not_run_t::run;
+                              SIZE_MAX};
+      return why_not_run(clock, graded(i), 0) == not_run_t::run ? instances_.text(i)
+                                                                : std::string();
     };
-    return pool_.judge_all(
-        rest.size(), [&](size_t k) { return instances_.text(rest[k]); },
+    const bool ok = pool_.judge_all(
+        n, make,
         [&](size_t k, const std::string& input, const judged_t& j) {
-          return record(rest[k], input, j);
+          ++taken;
+          return record(after_opening(opening_, k), input, j);
         },
-        error, skip);
+        error, [&](size_t k, const std::string& input) { return take(k, input); });
+    // What no worker took once the time left the rest out.
+    if (rest_not_run_ != not_run_t::run) skipped_.note(rest_not_run_, n - taken - skipped_.total());
+    return ok;
   }
 
   // A run that the wall-clock backstop ended while its processor time was
@@ -192,41 +225,23 @@ class instance_runs_t {
   // the time limit too; one that used up its processor time counts as it is.
   bool confirm_time_limits(std::string& error) {
     uint64_t confirmed = 0;
-    for (size_t i = 0; i < instances_.size() && !r_.fails_every_input; ++i) {
-      if (!runs_.done[i] || runs_.all[i].verdict != verdict_t::time_limit ||
-          !runs_.all[i].run.wall_stopped)
-        continue;
+    std::vector<size_t> at_limit;
+    for (const auto& [i, j] : runs_.failing())
+      if (j->verdict == verdict_t::time_limit && j->run.wall_stopped) at_limit.push_back(i);
+    for (size_t i : at_limit) {
+      if (r_.fails_every_input || interrupted()) break;
       const run_clock_t clock{now(), cap_deadline_, explore_deadline_, false, slow_bytes_};
       if (!confirm_time_limit(clock, graded(i), confirmed)) continue;
       std::vector<judged_t> again;
-      if (!pool_.judge_batch({instances_.text(i)}, again, error)) return false;
+      if (!pool_.judge_batch({instances_.text(i)}, again, error)) return interrupted();
       ++r_.time_limit_reruns;
       confirmed += !graded(i) && again[0].verdict == verdict_t::time_limit;
       if (again[0].verdict != verdict_t::time_limit) {
-        --failed_;
-        --judged_;
+        kept_.forget(i);
         record(i, instances_.text(i), again[0]);
       }
     }
     return true;
-  }
-
-  // The counts, and per named instance, and the random ones together, for
-  // the JUnit report.
-  void count_verdicts() {
-    for (size_t i = 0; i < instances_.size(); ++i) {
-      if (!runs_.done[i]) continue;
-      const judged_t& j = runs_.all[i];
-      ++r_.instances;
-      ++r_.counts[static_cast<size_t>(j.verdict)];
-      if (instances_.id(i).origin == origin_t::random) {
-        ++r_.random_judged;
-        r_.random_failed += j.verdict != verdict_t::ok;
-        r_.random_seconds += j.run.wall_seconds;
-      } else {
-        r_.cases.push_back({instances_.id(i), j.verdict, j.run.wall_seconds});
-      }
-    }
   }
 
   const options_t& o_;
@@ -236,12 +251,14 @@ class instance_runs_t {
   const double explore_deadline_, cap_deadline_;
   results_t& r_;
   runs_t& runs_;
+  kept_runs_t kept_;
   progress_t progress_;
-  uint64_t judged_ = 0, failed_ = 0, timed_out_ = 0;
-  std::vector<size_t> first_of_ = std::vector<size_t>(verdict_count, SIZE_MAX);
+  std::vector<size_t> opening_;
+  uint64_t timed_out_ = 0;
   size_t slow_bytes_ = SIZE_MAX;  // instances this large or larger are too slow to run
-  std::vector<std::pair<size_t, bool>> sizes_;
+  run_sizes_t sizes_;
   skipped_t skipped_;
+  not_run_t rest_not_run_ = not_run_t::run;  // why the rest was left out, once it was
 };
 
 }  // namespace

@@ -4,29 +4,23 @@
 // (analysis/budget.h); a run that the wall-clock backstop ended while its
 // processor time was under the limit run again, alone, before it counts
 // (one that used up its processor time counts at once); and the counts of
-// the verdicts.
+// the verdicts, kept as kept_runs.h says.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "analysis/groups.h"
 #include "analysis/verdict.h"
 #include "judging.h"
+#include "kept_runs.h"
 #include "options.h"
 #include "pool.h"
 #include "reports/results.h"
 
-// What the runs of one program found, instance by instance.
-struct runs_t {
-  std::vector<judged_t> all;  // outputs kept in full only for the first failure of each verdict
-  std::vector<char> done;
-  std::vector<instance_score_t> scores;
-};
-
 // Judges every instance into `runs` and r's counts, skips and time; "" or
 // the error. The graded instances are all run unless the program fails
 // on every input or the cap (up to `cap_deadline`) is reached; the
-// others while `explore_deadline` lasts (0: no end).
+// others while `explore_deadline` lasts (0: no end). An interrupted
+// judging (util/interrupt.h) ends with the runs under way.
 std::string run_instances(const options_t& o, const judging_t& judging, pool_t& pool,
                           double explore_deadline, double cap_deadline, results_t& r, runs_t& runs);

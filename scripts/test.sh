@@ -7,13 +7,15 @@
 # Installs the Debian packages the tests need when they are missing
 # (bubblewrap among them, so that the judge's tests run in its sandbox;
 # chromium, which renders the judge's class page in its tests; Slurm and
-# munge, for a one-node cluster that grades a class in its tests).
+# munge, for a one-node cluster that grades a class in its tests; mandoc
+# and lintian, which check the manual pages and the Debian package). It
+# runs apt-get, and most of the judge's tests need root: run it as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
 for pkg in cmake g++ clang clang-format libclang-rt-14-dev libgtest-dev bubblewrap chromium \
-  binutils file python3-yaml slurm-wlm munge; do
+  binutils file python3-yaml slurm-wlm munge mandoc lintian; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

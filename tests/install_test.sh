@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs both installed names
 # and the judge (when it is built); checks the manual pages; builds the
-# packages and lists their files.
-#   install_test.sh BUILD_DIR [install|man|package [glibc]]
+# packages and lists their files; runs lintian on the Debian package.
+#   install_test.sh BUILD_DIR [install|man|package [glibc]|lintian]
 # With glibc, the packages' binaries must run on glibc 2.28
 # (glibc_versions.sh).
 set -euo pipefail
@@ -30,7 +30,12 @@ install)
   cmake --install "$build" --prefix "$tmp/usr" >/dev/null
   test -x "$tmp/usr/bin/tamrilo8-hw12k-genref"
   test "$(readlink "$tmp/usr/bin/tamrilo8-hw12k-generate")" = tamrilo8-hw12k-genref
-  test -f "$tmp/usr/share/man/man1/tamrilo8-hw12k-genref.1"
+  test -f "$tmp/usr/share/man/man1/tamrilo8-hw12k-genref.1.gz"
+  # man tamrilo8-hw12k-generate opens the program's page.
+  test "$(readlink "$tmp/usr/share/man/man1/tamrilo8-hw12k-generate.1.gz")" = tamrilo8-hw12k-genref.1.gz
+  if command -v man >/dev/null; then
+    MANPATH="$tmp/usr/share/man" man -P cat tamrilo8-hw12k-generate 2>/dev/null | grep -q '^NAME'
+  fi
   # The README and the docs its links point to, side by side.
   test -f "$tmp/usr/share/doc/tamrilo8-hw12k-genref/README.md"
   test -f "$tmp/usr/share/doc/tamrilo8-hw12k-genref/docs/sandbox.md"
@@ -43,7 +48,7 @@ install)
   "$tmp/usr/bin/tamrilo8-hw12k-genref" < "$tmp/instance" > /dev/null 2>&1 || status=$?
   test "$status" = 0 -o "$status" = 100
   if $judge; then
-    test -f "$tmp/usr/share/man/man1/tamrilo8-hw12k-judge.1"
+    test -f "$tmp/usr/share/man/man1/tamrilo8-hw12k-judge.1.gz"
     check_judge "$tmp/usr"
   fi
   echo "installed tree:"; (cd "$tmp/usr" && find . -mindepth 1 | sort)
@@ -65,14 +70,17 @@ package)
   echo "$(basename "$deb"):"; echo "$files"
   grep -q '^\./usr/bin/tamrilo8-hw12k-genref$' <<<"$files"
   grep -q '^\./usr/bin/tamrilo8-hw12k-generate -> tamrilo8-hw12k-genref$' <<<"$files"
-  grep -q '^\./usr/share/man/man1/tamrilo8-hw12k-genref\.1$' <<<"$files"
+  grep -q '^\./usr/share/man/man1/tamrilo8-hw12k-genref\.1\.gz$' <<<"$files"
+  grep -q '^\./usr/share/man/man1/tamrilo8-hw12k-generate\.1\.gz -> tamrilo8-hw12k-genref\.1\.gz$' <<<"$files"
+  grep -q '^\./usr/share/doc/tamrilo8-hw12k-genref/copyright$' <<<"$files"
+  grep -q '^\./usr/share/doc/tamrilo8-hw12k-genref/changelog\.gz$' <<<"$files"
   # Unpacked into a fresh root, the package's program works.
   dpkg-deb -x "$deb" "$tmp/root"
   out=$(printf 'A=[2]\n\nA*A\n' | "$tmp/root/usr/bin/tamrilo8-hw12k-genref")
   test "$out" = "[4]"
   if $judge; then
     grep -q '^\./usr/bin/tamrilo8-hw12k-judge$' <<<"$files"
-    grep -q '^\./usr/share/man/man1/tamrilo8-hw12k-judge\.1$' <<<"$files"
+    grep -q '^\./usr/share/man/man1/tamrilo8-hw12k-judge\.1\.gz$' <<<"$files"
     check_judge "$tmp/root/usr"
   fi
   files=$(tar tzf "$tgz" | sort)
@@ -87,6 +95,13 @@ package)
     done
     bash "$src/tests/glibc_versions.sh" versions "${bins[@]}"
   fi
+  ;;
+lintian)
+  # No error (an override says why the judge is linked statically).
+  (cd "$build" && cpack -G DEB -B "$tmp/pkg" >/dev/null)
+  report=$(lintian "$tmp"/pkg/*.deb 2>&1 | grep -v 'running with root privileges' || true)
+  echo "$report"
+  ! grep -q '^E: ' <<<"$report"
   ;;
 esac
 echo "$what: ok"

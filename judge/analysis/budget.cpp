@@ -1,18 +1,21 @@
 #include "analysis/budget.h"
 
-#include <algorithm>
-
 #include "util/text.h"
 
-size_t slow_input_size(std::vector<std::pair<size_t, bool>> runs) {
-  std::sort(runs.begin(), runs.end(),
-            [](const auto& a, const auto& b) { return a.first > b.first; });
+void run_sizes_t::add(size_t bytes, bool timed_out) {
+  auto& r = runs_[bytes];
+  ++r.first;
+  r.second += timed_out;
+}
+
+size_t run_sizes_t::slow_size() const {
+  // From the largest size down: the runs of that size or larger.
   size_t slow = SIZE_MAX;
   uint64_t total = 0, timed_out = 0;
-  for (const auto& r : runs) {
-    ++total;
-    timed_out += r.second;
-    if (timed_out >= time_limits_before_skipping && 2 * timed_out >= total) slow = r.first;
+  for (auto r = runs_.rbegin(); r != runs_.rend(); ++r) {
+    total += r->second.first;
+    timed_out += r->second.second;
+    if (timed_out >= time_limits_before_skipping && 2 * timed_out >= total) slow = r->first;
   }
   return slow;
 }
@@ -31,13 +34,13 @@ bool confirm_time_limit(const run_clock_t& c, bool graded, uint64_t confirmed) {
                      confirmed >= time_limits_confirmed_enough);
 }
 
-void skipped_t::note(not_run_t why) {
+void skipped_t::note(not_run_t why, uint64_t n) {
   switch (why) {
     case not_run_t::run: break;
-    case not_run_t::fails_every_input: ++fails_every_input; break;
-    case not_run_t::cap: ++cap; break;
-    case not_run_t::budget: ++budget; break;
-    case not_run_t::slow: ++slow; break;
+    case not_run_t::fails_every_input: fails_every_input += n; break;
+    case not_run_t::cap: cap += n; break;
+    case not_run_t::budget: budget += n; break;
+    case not_run_t::slow: slow += n; break;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,8 +20,10 @@ constexpr double budget_share_of_runs = 0.85;
 // each graded group, else the first instances) all fail with the same
 // outcome fails on every input: it is not run further.
 constexpr uint64_t runs_to_fail_every_input = 8;
-// The lines of standard error shown for such a program.
-constexpr size_t every_input_lines = 5;
+// What of its standard error is shown for such a program: an excerpt of
+// these lines and bytes (its first lines and its last ones).
+constexpr size_t every_input_lines = 6;
+constexpr size_t every_input_bytes = 2048;
 
 // Once this many runs ended at the time limit, and they are at least half
 // of the runs on instances of some size or larger, the instances of that
@@ -33,9 +36,17 @@ constexpr uint64_t time_limits_before_skipping = 3;
 // score, only until this many were confirmed so.
 constexpr uint64_t time_limits_confirmed_enough = 3;
 
-// The smallest such size, or SIZE_MAX; `runs` holds each run's input size
-// and whether it ended at the time limit.
-size_t slow_input_size(std::vector<std::pair<size_t, bool>> runs);
+// The runs so far by their input's size: how many, and how many ended at
+// the time limit. Its memory grows with the number of sizes, not of runs.
+class run_sizes_t {
+ public:
+  void add(size_t bytes, bool timed_out);
+  // The smallest size from which on the runs are too slow to go on, or SIZE_MAX.
+  size_t slow_size() const;
+
+ private:
+  std::map<size_t, std::pair<uint64_t, uint64_t>> runs_;  // size: runs, at the time limit
+};
 
 // Why an instance is not run, if it is not.
 enum class not_run_t { run, fails_every_input, cap, budget, slow };
@@ -61,8 +72,8 @@ bool confirm_time_limit(const run_clock_t& c, bool graded, uint64_t confirmed);
 // The instances not run, by why.
 struct skipped_t {
   uint64_t fails_every_input = 0, cap = 0, budget = 0, slow = 0;
-  // One more not run for `why` (anything but not_run_t::run).
-  void note(not_run_t why);
+  // `n` more not run for `why` (anything but not_run_t::run).
+  void note(not_run_t why, uint64_t n = 1);
   uint64_t total() const { return fails_every_input + cap + budget + slow; }
 };
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "analysis/stack_trace.h"
 #include "analysis/structure.h"
 #include "input_error.h"
 #include "instances/aimed.h"
@@ -214,6 +215,19 @@ const construct_t* construct_tripped_on(const std::string& instance, const judge
   return nullptr;
 }
 
+// A run that ended with an uncaught exception, and what may have raised
+// it: an input that the reference rejects, or a construct without which
+// the same instance passes.
+std::string ended_with(const std::string& exception, const std::string& instance, bool model_agrees,
+                       const model_result_t& own, const judge_one_t& judge_one) {
+  const std::string ended = "ended with an uncaught exception: " + exception;
+  if (model_agrees && !own.accepted)
+    return ended + "; the reference rejects this input: " + own.reason;
+  if (const construct_t* c = construct_tripped_on(instance, judge_one))
+    return ended + ", on " + c->text + ": the same instance without it passes";
+  return ended;
+}
+
 }  // namespace
 
 std::string diagnose(const std::string& instance, const judged_t& j, const judge_one_t& judge_one) {
@@ -239,6 +253,8 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
       if (!m.gave_up && same_outcome(model_outcome(m), a)) return w.text;
     }
   }
+  const std::string exception = uncaught_exception(a.err);
+  if (!exception.empty()) return ended_with(exception, instance, model_agrees, own, judge_one);
   std::string ten = cut_to_ten(instance);
   judged_t tj;
   if (!ten.empty() && judge_one && judge_one(ten, tj) && tj.verdict == verdict_t::ok)

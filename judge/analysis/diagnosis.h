@@ -17,8 +17,9 @@
 // outputs with another exit status. The facts:
 // why the reference rejects the instance (when the program crashed, hung
 // or did not reject it), that the program rejects an instance the
-// reference accepts, that a memory request was refused, and whether the
-// same instance with every matrix cut to 10 x 10 agrees.
+// reference accepts, that a memory request was refused, that the run
+// ended with an uncaught exception (stack_trace.h), and whether the same
+// instance with every matrix cut to 10 x 10 agrees.
 #pragma once
 
 #include <functional>

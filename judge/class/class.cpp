@@ -14,6 +14,7 @@
 #include "running/isolation.h"
 #include "running/program_path.h"
 #include "util/clock.h"
+#include "util/files.h"
 #include "util/text.h"
 
 namespace fs = std::filesystem;
@@ -122,24 +123,23 @@ int run_class(const options_t& given) {
   o.invoked_as = own_path(given.invoked_as);
   std::error_code e;
   if (!fs::is_directory(o.class_dir, e)) return setup_error(o.class_dir + ": not a folder");
-  sandbox_setup_t sandbox;
-  std::string why_not;
-  if (!choose_build_isolation(o.sandbox, o.bind_dirs, o.run_uid ? o.run_uid : default_run_uid,
-                              build_tmp_bytes, sandbox, why_not))
-    return setup_error(why_not);
-  if (sandbox.kind == sandbox_kind_t::user && !keep_class_private(o, sandbox, why_not))
-    return setup_error(why_not);
-  fs::create_directories(o.out_dir, e);
+  // Everything is checked before DIR is made: a refusal leaves nothing.
   const fs::path out = fs::absolute(o.out_dir, e).lexically_normal();
-  if (e || !fs::is_directory(out)) return setup_error(o.out_dir + ": cannot make the folder");
-  // DIR is the teacher's: its class.txt keeps the seed, replay.sh names it.
-  chmod(out.c_str(), 0700);
   std::vector<entry_t> entries;
   std::string error;
   if (!class_entries(o.class_dir, entries, error) || !out_is_the_judges(o, out, entries, error))
     return setup_error(error);
   class_setting_t setting;
   if (!class_setting(o, out, setting, error)) return setup_error(error);
+  sandbox_setup_t sandbox;
+  if (!choose_build_isolation(o.sandbox, o.bind_dirs, o.run_uid ? o.run_uid : default_run_uid,
+                              build_tmp_bytes, sandbox, error))
+    return setup_error(error);
+  if (sandbox.kind == sandbox_kind_t::user && !keep_class_private(o, sandbox, error))
+    return setup_error(error);
+  if (!make_folder(o.out_dir, error)) return setup_error("--out " + error);
+  // DIR is the teacher's: its class.txt keeps the seed, replay.sh names it.
+  chmod(out.c_str(), 0700);
   for (const auto& entry : entries) setting.info.students.push_back(entry.student);
   std::sort(setting.info.students.begin(), setting.info.students.end());
   size_t share = 0;

@@ -171,8 +171,8 @@ student_record_t merged(student_record_t r, const share_t& s) {
 // class's files into out. False with the reason.
 bool write_merged(const fs::path& out, const std::vector<share_t>& shares, std::string& error) {
   std::error_code e;
-  fs::create_directories(out, e);
-  if (e || !plain_folder(out)) return fail(error, out.string() + ": cannot make the folder");
+  if (!make_folder(out.string(), error)) return fail(error, "--out " + error);
+  if (!plain_folder(out)) return fail(error, out.string() + ": not a plain folder");
   chmod(out.c_str(), 0700);
   fs::remove_all(out / students_folder, e);
   std::vector<student_record_t> records;

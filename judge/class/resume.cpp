@@ -135,9 +135,7 @@ bool recorded(const fs::path& home, const std::string& key, student_record_t& r)
 }
 
 bool write_record(const fs::path& home, const student_record_t& r, std::string& error) {
-  if (replace_file((home / record_file).string(), record_text(r), error)) return true;
-  error = (home / record_file).string() + ": cannot be written";
-  return false;
+  return replace_file((home / record_file).string(), record_text(r), error);
 }
 
 void mark_grading(const fs::path& home) {
@@ -179,7 +177,5 @@ bool write_class(const fs::path& out, const class_info_t& info, const std::strin
       records.begin(), records.end(),
       [](const student_record_t& a, const student_record_t& b) { return a.student < b.student; });
   if (!write_class_files(out.string(), info, records, error)) return false;
-  if (replace_file((out / class_file_name).string(), class_text(info, key), error)) return true;
-  error = (out / class_file_name).string() + ": cannot be written";
-  return false;
+  return replace_file((out / class_file_name).string(), class_text(info, key), error);
 }

@@ -52,16 +52,6 @@ bool instance_list_t::make(const instance_choice_t& o, uint64_t seed, std::strin
   };
   add(corpus_, origin_t::corpus, corpus_cases);
   add(files_, origin_t::file, files);
-  uint64_t first = 0;
-  random = o.count;
-  if (o.only_given) {
-    random = only_random ? 1 : 0;
-    if (only_random) first = strtoull(o.only.c_str(), nullptr, 10);
-  }
-  for (uint64_t i = 0; i < random; ++i) {
-    ids_.push_back({origin_t::random, "", first + i});
-    texts_.push_back(nullptr);
-  }
   // --only GROUP-N: one graded instance.
   for (const auto& g : o.groups)
     for (uint64_t i = 0; i < o.per_group; ++i)
@@ -70,15 +60,25 @@ bool instance_list_t::make(const instance_choice_t& o, uint64_t seed, std::strin
         texts_.push_back(nullptr);
         ++aimed;
       }
-  if (o.only_given && ids_.empty()) {
+  random = o.count;
+  if (o.only_given) {
+    random = only_random ? 1 : 0;
+    if (only_random) first_random_ = strtoull(o.only.c_str(), nullptr, 10);
+  }
+  if (o.only_given && size() == 0) {
     error = "--only " + o.only + ": no such instance";
     return false;
   }
   return true;
 }
 
+instance_id_t instance_list_t::id(size_t i) const {
+  if (i < ids_.size()) return ids_[i];
+  return {origin_t::random, "", first_random_ + (i - ids_.size())};
+}
+
 std::string instance_list_t::text(size_t i) const {
+  if (i >= ids_.size()) return generate_instance(seed_, first_random_ + (i - ids_.size()));
   if (texts_[i]) return *texts_[i];
-  return ids_[i].origin == origin_t::aimed ? aimed_instance(ids_[i].name, seed_, ids_[i].index)
-                                           : generate_instance(seed_, ids_[i].index);
+  return aimed_instance(ids_[i].name, seed_, ids_[i].index);
 }

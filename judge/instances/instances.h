@@ -1,7 +1,9 @@
-// The instances of one judging, in their order: the built-in corpus (unless
-// left out), the case files of --cases, the random instances of the seed,
-// then the graded set (aimed.h), group by group; with --only, the one
-// that it names.
+// The instances of one judging, in their order: the named ones, that is
+// the built-in corpus (unless left out), the case files of --cases and the
+// graded set (aimed.h) group by group, then the random instances of the
+// seed; with --only, the one that it names. A random instance is made
+// from the seed and its number when it is asked for, and nothing of it is
+// kept, so that the list takes the same memory for any number of them.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,10 @@ std::string instance_label(const instance_id_t& id);
 // file names.
 std::string instance_file_base(const instance_id_t& id);
 
+// The most random instances one judging takes (--count): a billion, days
+// of runs; the memory of a judging does not grow with their number.
+constexpr uint64_t max_random_instances = 1000000000;
+
 // Which instances one judging takes (from the command line).
 struct instance_choice_t {
   uint64_t count = 0;     // random instances
@@ -44,8 +50,10 @@ class instance_list_t {
   // names nothing.
   bool make(const instance_choice_t& o, uint64_t seed, std::string& error);
 
-  size_t size() const { return ids_.size(); }
-  const instance_id_t& id(size_t i) const { return ids_[i]; }
+  // Every instance: the named ones at 0 to named() - 1, the random ones after them.
+  size_t size() const { return ids_.size() + random; }
+  size_t named() const { return ids_.size(); }
+  instance_id_t id(size_t i) const;
   // The text of instance i (a random one is made again each time).
   std::string text(size_t i) const;
 
@@ -56,7 +64,8 @@ class instance_list_t {
 
  private:
   uint64_t seed_ = 0;
+  uint64_t first_random_ = 0;  // the number of the first random instance
   std::vector<case_t> corpus_, files_;
-  std::vector<instance_id_t> ids_;
-  std::vector<const std::string*> texts_;  // null for random instances
+  std::vector<instance_id_t> ids_;         // the named instances
+  std::vector<const std::string*> texts_;  // theirs, null for the graded set's
 };

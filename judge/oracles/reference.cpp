@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "input.h"
@@ -124,12 +126,12 @@ reference_t::~reference_t() { stop(); }
 bool reference_t::start(std::string& error) {
   err_file_ = static_cast<int>(syscall(SYS_memfd_create, "reference-stderr", MFD_CLOEXEC));
   if (err_file_ < 0) {
-    error = "cannot create the reference's error file";
+    error = std::string("cannot create the reference's error file: ") + strerror(errno);
     return false;
   }
   if (!helper_start({self_path(), internal_reference, std::to_string(memory_limit_)}, err_file_,
                     server_)) {
-    error = "cannot start the reference server";
+    error = std::string("cannot start the reference server: ") + strerror(errno);
     return false;
   }
   return true;

@@ -59,24 +59,35 @@ std::string page_data(const class_info_t& info, const std::vector<student_record
   return safe;
 }
 
+// The page fits a window of 1280 pixels: long texts wrap anywhere, and a
+// table wider than the window scrolls in a box of its own. Every mark is
+// styled ASCII text, which every font shows.
 const char* const page_style = R"(
-body { font: 14px/1.4 sans-serif; margin: 1.5em; color: #222; }
+body { font: 14px/1.4 sans-serif; margin: 1em; color: #222; }
 h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 1.6em; }
+.wide { max-width: 100%; overflow-x: auto; }
 table { border-collapse: collapse; margin: .5em 0; }
-th, td { border: 1px solid #ccc; padding: .2em .5em; text-align: left; vertical-align: top; }
+th, td { border: 1px solid #ccc; padding: .2em .4em; text-align: left; vertical-align: top; }
+td.text { min-width: 8em; overflow-wrap: anywhere; }
 th.sortable { cursor: pointer; background: #f2f2f2; user-select: none; }
-th.sorted-up::after { content: " \25b2"; } th.sorted-down::after { content: " \25bc"; }
-td.number { text-align: right; }
+th.sorted-up::after, th.sorted-down::after { content: ""; display: inline-block; margin-left: .35em;
+  border: .3em solid transparent; vertical-align: middle; }
+th.sorted-up::after { border-bottom-color: #444; margin-bottom: .3em; }
+th.sorted-down::after { border-top-color: #444; margin-top: .3em; }
+th.group { writing-mode: vertical-rl; transform: rotate(180deg); white-space: nowrap; padding: .5em .2em; }
+td.number { text-align: right; white-space: nowrap; }
 tr.v-ok { background: #e3f6e3; } tr.v-crash { background: #f8d4d4; }
 tr.v-time-limit, tr.v-output-limit, tr.v-memory-limit { background: #fde6c8; }
 tr.v-wrong-status, tr.v-wrong-output, tr.v-wrong-error { background: #fbf4c6; }
 tr.v-build-error, tr.v-not-runnable { background: #e4e4e4; }
 tr.v-incomplete { background: repeating-linear-gradient(45deg, #fde6c8, #fde6c8 6px, #fff 6px, #fff 12px); }
 .mark { color: #b00; font-weight: bold; }
-td.pass { background: #e3f6e3; text-align: center; } td.fail { background: #f8d4d4; text-align: center; }
+.badge { color: #fff; background: #b00; font: bold 10px/1.3 sans-serif; border-radius: 3px;
+  padding: 0 .35em; margin-left: .25em; vertical-align: middle; white-space: nowrap; }
+td.pass { background: #e3f6e3; text-align: center; } td.fail { background: #f8d4d4; text-align: center; font-weight: bold; }
 .bar { background: #7a9cc6; height: 1em; display: inline-block; vertical-align: middle; }
-pre { background: #f7f7f7; border: 1px solid #ddd; padding: .4em; margin: .2em 0; white-space: pre-wrap; }
-code { background: #f2f2f2; }
+pre { background: #f7f7f7; border: 1px solid #ddd; padding: .4em; margin: .2em 0; white-space: pre-wrap; overflow-wrap: anywhere; }
+code { background: #f2f2f2; overflow-wrap: anywhere; }
 details { margin: .4em 0; } summary { cursor: pointer; }
 .muted { color: #666; }
 )";
@@ -108,7 +119,7 @@ const char* const page_script = R"(
     }
     flush();
     if (text.length && text.charAt(text.length - 1) !== '\n')
-      pre.appendChild(el('span', {'class': 'mark', title: 'no newline at the end'}, ['\u2400']));
+      pre.appendChild(el('span', {'class': 'badge', title: 'no newline at the end'}, ['no newline']));
     return pre;
   }
   function main_verdict(s) {
@@ -130,8 +141,8 @@ const char* const page_script = R"(
     columns.push({key: v, title: v, num: true, get: function (s) { return s.counts[i]; }});
   });
   columns.push({key: 'first_failed_group', title: 'first failed group', get: function (s) { return s.first_failed_group; }});
-  columns.push({key: 'failed_groups', title: 'failed groups', get: function (s) { return s.failed_groups.join(' '); }});
-  columns.push({key: 'diagnosis', title: 'diagnosis', get: function (s) { return s.diagnosis; }});
+  columns.push({key: 'failed_groups', title: 'failed groups', text: true, get: function (s) { return s.failed_groups.join(' '); }});
+  columns.push({key: 'diagnosis', title: 'diagnosis', text: true, get: function (s) { return s.diagnosis; }});
   columns.push({key: 'seconds', title: 'seconds', num: true, get: function (s) { return s.seconds; }});
 
   var root = document.getElementById('page');
@@ -150,16 +161,16 @@ const char* const page_script = R"(
   table.appendChild(el('thead', {}, [head]));
   var body = el('tbody');
   table.appendChild(body);
-  root.appendChild(table);
+  root.appendChild(el('div', {'class': 'wide'}, [table]));
   var rows = data.students.map(function (s) {
     var tr = el('tr', {'class': 'v-' + main_verdict(s), 'data-student': s.student});
     columns.forEach(function (c) {
       var v = c.get(s);
-      var td = el('td', c.num ? {'class': 'number'} : {});
+      var td = el('td', c.num ? {'class': 'number'} : c.text ? {'class': 'text'} : {});
       if (c.key === 'student') td.appendChild(el('a', {href: '#student-' + s.student}, [s.student]));
       else td.appendChild(document.createTextNode(c.key === 'seconds' ? v.toFixed(1) : String(v)));
       if (c.key === 'status' && s.status === 'incomplete')
-        td.appendChild(el('span', {'class': 'mark', title: 'the cap ended its runs'}, [' \u26a0']));
+        td.appendChild(el('span', {'class': 'badge', title: 'the cap ended its runs'}, ['cap']));
       tr.appendChild(td);
     });
     return {student: s, tr: tr};
@@ -192,7 +203,7 @@ const char* const page_script = R"(
   var most = Math.max.apply(null, bins) || 1;
   var histogram = el('table', {id: 'histogram'});
   bins.forEach(function (n, i) {
-    histogram.appendChild(el('tr', {}, [el('td', {}, [i === 10 ? '100 %' : (10 * i) + '\u2013' + (10 * i + 9) + ' %']),
+    histogram.appendChild(el('tr', {}, [el('td', {}, [i === 10 ? '100 %' : (10 * i) + '-' + (10 * i + 9) + ' %']),
         el('td', {'class': 'number'}, [String(n)]),
         el('td', {}, [el('span', {'class': 'bar', style: 'width:' + (12 * n / most) + 'em'})])]));
   });
@@ -210,25 +221,25 @@ const char* const page_script = R"(
   }).sort(function (a, b) { return b.who.length - a.who.length; }).forEach(function (x) {
     groups.appendChild(el('tr', {'data-group': x.g.name}, [el('td', {}, [x.g.name + ': ' + x.g.title]),
         el('td', {'class': 'number'}, [String(x.g.points)]),
-        el('td', {'class': 'number'}, [String(x.who.length)]), el('td', {}, [x.who.join(', ')])]));
+        el('td', {'class': 'number'}, [String(x.who.length)]), el('td', {'class': 'text'}, [x.who.join(', ')])]));
   });
-  root.appendChild(groups);
+  root.appendChild(el('div', {'class': 'wide'}, [groups]));
 
   // Each student's groups.
   root.appendChild(el('h2', {}, ['Groups by student']));
   var scored = data.groups.filter(function (g) { return g.points > 0; });
   var by_student = el('table', {id: 'student-groups'});
   by_student.appendChild(el('tr', {}, [el('th', {}, ['student'])].concat(scored.map(function (g) {
-    return el('th', {title: g.title}, [g.name]);
+    return el('th', {'class': 'group', title: g.title}, [g.name]);
   }))));
   data.students.forEach(function (s) {
     var graded = s.status === 'graded' || s.status === 'incomplete';
     by_student.appendChild(el('tr', {'data-groups-of': s.student}, [el('td', {}, [s.student])].concat(scored.map(function (g) {
       var failed = !graded || s.failed_groups.indexOf(g.name) >= 0;
-      return el('td', {'class': failed ? 'fail' : 'pass'}, [failed ? '\u2717' : '\u2713']);
+      return el('td', {'class': failed ? 'fail' : 'pass'}, [failed ? 'X' : 'ok']);
     }))));
   });
-  root.appendChild(by_student);
+  root.appendChild(el('div', {'class': 'wide'}, [by_student]));
 
   // Students who fail alike.
   function alike(id, title, key_of) {
@@ -261,7 +272,7 @@ const char* const page_script = R"(
   data.students.forEach(function (s) {
     var d = el('details', {id: 'student-' + s.student},
         [el('summary', {}, [s.student + ': ' + s.status + ', ' + s.score + ' of ' + s.max_score +
-            (s.diagnosis ? ' \u2014 ' + s.diagnosis : '')])]);
+            (s.diagnosis ? ' - ' + s.diagnosis : '')])]);
     if (s.message) d.appendChild(shown('message', s.message));
     if (s.failed_groups.length) d.appendChild(el('p', {}, ['groups failed: ' + s.failed_groups.join(', ')]));
     s.failures.forEach(function (f) {
@@ -273,7 +284,7 @@ const char* const page_script = R"(
             el('td', {}, [i < 2 ? shown('', f.actual[i]) : el('pre', {}, [f.actual[i]])])]));
       });
       d.appendChild(el('div', {'class': 'failure'}, [el('h3', {}, [f.verdict + ': first on ' + f.label]),
-          el('p', {}, ['instance:']), shown('instance', f.input), t,
+          el('p', {}, ['instance:']), shown('instance', f.input), el('div', {'class': 'wide'}, [t]),
           el('p', {'class': 'diagnosis'}, ['diagnosis: ' + (f.diagnosis || 'none found')]),
           el('p', {}, ['replay: ', el('code', {'class': 'replay'}, [f.replay])])]));
     });

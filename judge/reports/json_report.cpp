@@ -111,8 +111,11 @@ std::string json_report(const results_t& r) {
   s += "  \"fails_every_input\": " +
        (r.fails_every_input ? json_string(r.every_input_text) : "null") + ",\n";
   s += "  \"error\": " + (r.error.empty() ? "null" : json_string(r.error)) + ",\n";
-  s += "  \"score\": " + points_text(r.score()) + ",\n";
-  s += "  \"max_score\": " + points_text(r.max_score()) + ",\n";
+  // No score over less than the whole graded set.
+  const bool graded = r.not_graded().empty();
+  s += "  \"not_graded\": " + (graded ? "null" : json_string(r.not_graded())) + ",\n";
+  s += "  \"score\": " + (graded ? points_text(r.score()) : "null") + ",\n";
+  s += "  \"max_score\": " + (graded ? points_text(r.max_score()) : "null") + ",\n";
   s += "  \"groups\": [";
   for (size_t i = 0; i < r.groups.size(); ++i) {
     const group_result_t& g = r.groups[i];

@@ -93,12 +93,13 @@ struct suite_t {
 };
 
 // The judging's own cases (an error, a program failing on every input)
-// and one per group.
+// and one per group, when the whole graded set was judged.
 void add_judging_and_groups(const results_t& r, suite_t& s) {
   if (!r.error.empty()) s.add("judge", "judging", r.seconds, "error", r.error, r.error + "\n");
   if (r.fails_every_input)
     s.add("judge", "fails on every input", 0, "fails-every-input",
           "the first runs all failed alike, whatever the input", r.every_input_text);
+  if (!r.not_graded().empty()) return;  // no group passed or failed on part of the set
   for (const auto& g : r.groups)
     s.add_group(g.name, g.title, g.max_points, g.instances, g.passed,
                 g.passed ? "" : group_text(r, g, r.reveal));

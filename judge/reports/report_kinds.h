@@ -46,9 +46,23 @@ struct report_kind_t {
 // Every kind, in the order of the help text and of the files written.
 const std::vector<report_kind_t>& report_kinds();
 
+// The path of a report file that means standard output.
+constexpr const char* standard_output = "-";
+
+// Whether every report that `paths` asks for can be written, before any
+// work: each file and folder checked (and, when not there yet, made and
+// removed again), standard output ("-") taken by one file at most and
+// by no folder. False with the reason, naming the option.
+bool check_report_paths(const report_paths_t& paths, std::string& error);
+
+// Whether `paths` asks for any report; for one on standard output.
+bool any_report(const report_paths_t& paths);
+bool report_to_standard_output(const report_paths_t& paths);
+
 // Writes every report of one program that `paths` asks for (the files,
-// then the folders), saying on standard error which could not be
-// written; 2 when one could not, else `status`.
+// then, unless the judging could not go on, the folders), saying on
+// standard error which could not be written; 2 when one could not, else
+// `status`.
 int write_report_files(const report_paths_t& paths, const results_t& r, int status);
 
 // Every file of a student's into `home`, from the record, each replaced

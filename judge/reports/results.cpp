@@ -40,6 +40,13 @@ results_t for_student(const results_t& r) {
   return shown;
 }
 
+std::string results_t::not_graded() const {
+  if (interrupted) return "interrupted before the end";
+  if (one_instance) return "one instance judged on its own (--only)";
+  if (stopped_early) return "stopped at the first failure (--stop-on-first)";
+  return "";
+}
+
 double results_t::score() const {
   double s = 0;
   for (const auto& g : groups) s += g.points;

@@ -67,8 +67,12 @@ struct results_t {
   std::array<uint64_t, verdict_count> counts{};
   double seconds = 0;
   bool stopped_early = false;        // --stop-on-first ended the judging
+  bool interrupted = false;          // SIGINT ended it (util/interrupt.h)
+  bool one_instance = false;         // --only: one instance judged, on its own
   std::vector<failure_t> failures;   // in instance order
   std::vector<case_result_t> cases;  // named instances, in order
+  uint64_t graded_judged = 0;        // of the instances judged, those of the graded set
+  uint64_t graded_failed = 0;
   uint64_t random_judged = 0;
   uint64_t random_failed = 0;
   double random_seconds = 0;
@@ -92,6 +96,9 @@ struct results_t {
   bool judge_fault = false;
 
   uint64_t agreed() const { return counts[static_cast<size_t>(verdict_t::ok)]; }
+  // Why the judging gives no score (it did not run the whole graded set
+  // as a grade needs it), or "".
+  std::string not_graded() const;
   double score() const;
   double max_score() const;
   // The first group not passed, or null.

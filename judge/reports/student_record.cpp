@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "analysis/stack_trace.h"
 #include "reports/text_report.h"
 #include "util/text.h"
 
@@ -82,7 +83,11 @@ student_record_t record_of(const results_t& r, const std::string& student) {
   record.message = r.skip_reason;
   if (r.fails_every_input) {
     const std::string begins = readable(kept(r.every_input_text));
-    record.diagnosis = "fails on every input: " + first_lines(begins, 1);
+    const std::string exception = uncaught_exception(r.every_input_text);
+    record.diagnosis =
+        "fails on every input: " +
+        (exception.empty() ? first_lines(begins, 1)
+                           : readable("ended with an uncaught exception: " + exception));
     if (!record.diagnosis.empty() && record.diagnosis.back() == '\n') record.diagnosis.pop_back();
     record.message =
         "the first runs all failed alike, whatever the input; standard error begins:\n" + begins +

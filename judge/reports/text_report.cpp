@@ -1,11 +1,9 @@
 #include "reports/text_report.h"
 
-#include <unistd.h>
-
-#include <chrono>
+#include <sstream>
+#include <vector>
 
 #include "reports/shell_quote.h"
-#include "util/clock.h"
 #include "util/text.h"
 
 namespace {
@@ -72,6 +70,29 @@ std::string first_difference(const char* name, const std::string& e, const std::
   };
   return head + "first difference on line " + std::to_string(line) + "\n" + std::string(14, ' ') +
          "expected " + line_of(e) + "\n" + std::string(14, ' ') + "actual   " + line_of(a) + "\n";
+}
+
+// What of a program's standard error the report shows besides where it
+// differs: its excerpt (util/text.h), whose last lines are where a stack
+// trace puts the exception; each line at most 2 * short_stream bytes.
+constexpr size_t stderr_lines = 9, stderr_bytes = 2048;
+
+std::string stderr_block(const std::string& err) {
+  std::string b;
+  std::istringstream lines(excerpt(err, stderr_lines, stderr_bytes));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 2 * short_stream) line = line.substr(0, 2 * short_stream) + "...";
+    b += "    | " + visible(line) + "\n";
+  }
+  return b;
+}
+
+// Whether the actual standard error is more than its comparison shows:
+// more than one line, or a line longer than a short stream.
+bool stderr_shown_apart(const std::string& expected, const std::string& actual) {
+  const size_t newline = actual.find('\n');
+  return actual != expected && (actual.size() > short_stream ||
+                                (newline != std::string::npos && newline + 1 < actual.size()));
 }
 
 std::string instance_block(const std::string& text) {
@@ -186,6 +207,14 @@ std::string failure_text(const results_t& r, const failure_t& failure, reveal_t 
     t += first_difference("stdout", j.expected.out, j.run.outcome.out);
     t += first_difference("stderr", j.expected.err, j.run.outcome.err);
   }
+  if (stderr_shown_apart(j.expected.err, j.run.outcome.err)) {
+    const outcome_t& a = j.run.outcome;
+    t += "  its stderr:\n" + stderr_block(a.err);
+    // Beyond what the judge keeps of a stream, its end is not known.
+    if (a.cut && a.err_whole.bytes > a.err.size())
+      t += "    [the first " + std::to_string(a.err.size()) + " of its " +
+           std::to_string(a.err_whole.bytes) + " bytes kept]\n";
+  }
   std::string e_end = ending_text(j.expected, nullptr), a_end = ending_text(j.run.outcome, &j.run);
   t +=
       "  exit:       " +
@@ -199,10 +228,31 @@ std::string failure_text(const results_t& r, const failure_t& failure, reveal_t 
 
 std::string points_text(double p) { return short_number(p); }
 
+namespace {
+
+// The instances judged outside the graded set, by kind: "corpus and random instances".
+std::string outside_kinds(const results_t& r) {
+  bool corpus = false, files = false;
+  for (const auto& c : r.cases) {
+    corpus = corpus || c.id.origin == origin_t::corpus;
+    files = files || c.id.origin == origin_t::file;
+  }
+  std::vector<std::string> kinds;
+  if (corpus) kinds.push_back("corpus");
+  if (files) kinds.push_back("case-file");
+  if (r.random_judged) kinds.push_back("random");
+  std::string t;
+  for (size_t k = 0; k < kinds.size(); ++k)
+    t += (k == 0 ? "" : k + 1 < kinds.size() ? ", " : " and ") + kinds[k];
+  return t + " instances";
+}
+
+}  // namespace
+
 std::string score_words(double score, double max, const std::vector<std::string>& failed) {
   std::string names;
   for (const auto& name : failed) names += (names.empty() ? "" : ", ") + name;
-  return "score " + points_text(score) + " of " + points_text(max) +
+  return "score " + points_text(score) + " of " + points_text(max) + " on the graded set" +
          (names.empty() ? " (every group passed)" : " (failed: " + names + ")");
 }
 
@@ -210,7 +260,14 @@ std::string score_text(const results_t& r) {
   std::vector<std::string> failed;
   for (const auto& g : r.groups)
     if (g.max_points > 0 && !g.passed) failed.push_back(g.name);
-  return score_words(r.score(), r.max_score(), failed);
+  std::string t = score_words(r.score(), r.max_score(), failed);
+  // What failed beside it, which the score does not count.
+  const uint64_t outside = r.instances - r.graded_judged;
+  const uint64_t outside_failed = r.instances - r.agreed() - r.graded_failed;
+  if (outside_failed)
+    t += "; " + std::to_string(outside_failed) + " of the " + std::to_string(outside) + " " +
+         outside_kinds(r) + " failed, which the score does not count";
+  return t;
 }
 
 std::string group_text(const results_t& r, const group_result_t& g, reveal_t reveal) {
@@ -248,13 +305,18 @@ void print_report(FILE* f, const results_t& r, reveal_t reveal) {
             r.time_limit_reruns == 1 ? "" : "s");
   if (r.incomplete) fprintf(f, "incomplete: the cap ended the runs before the whole graded set\n");
   if (r.stopped_early) fprintf(f, "stopped at the first failure (--stop-on-first)\n");
+  if (r.interrupted) fprintf(f, "interrupted: the instances not judged by then are left out\n");
   if (!r.skip_reason.empty()) fprintf(f, "%s\n", r.skip_reason.c_str());
   if (r.fails_every_input)
     fprintf(
         f, "\nfails on every input: the first %llu runs all failed alike, whatever the input:\n%s",
         static_cast<unsigned long long>(r.instances),
         instance_block(excerpt(r.every_input_text, shown_input_lines, shown_input_bytes)).c_str());
-  if (!r.groups.empty()) fprintf(f, "%s\n", score_text(r).c_str());
+  // A score only over the whole graded set; one instance replayed, its verdict alone.
+  if (!r.groups.empty() && !r.one_instance)
+    fprintf(
+        f, "%s\n",
+        r.not_graded().empty() ? score_text(r).c_str() : ("not graded: " + r.not_graded()).c_str());
   for (const auto& failure : r.failures) {
     if (!failure.reported || r.fails_every_input) continue;
     if (failure.id.origin != origin_t::random)
@@ -275,21 +337,4 @@ void print_report(FILE* f, const results_t& r, reveal_t reveal) {
   if (named > listed_at_most) more += "  and " + std::to_string(named - listed_at_most) + " more\n";
   if (!more.empty()) fprintf(f, "\nalso failing:\n%s", more.c_str());
   fflush(f);
-}
-
-progress_t::progress_t(uint64_t total) : total_(total), on_(isatty(2)), start_(now()) {}
-
-void progress_t::update(uint64_t done, uint64_t failed) {
-  if (!on_) return;
-  double t = now();
-  if (t - last_ < 0.1 && done < total_) return;
-  last_ = t;
-  fprintf(stderr, "\r%llu/%llu instances, %llu failed, %s ", static_cast<unsigned long long>(done),
-          static_cast<unsigned long long>(total_), static_cast<unsigned long long>(failed),
-          seconds_text(t - start_).c_str());
-  fflush(stderr);
-}
-
-void progress_t::finish() {
-  if (on_) fprintf(stderr, "\r\033[K");
 }

@@ -1,8 +1,8 @@
 // The text report on standard output: the setting at the start (with the
 // seed), and at the end a summary and, for the first failure of each
 // verdict, the shrunk instance, expected against actual per stream, the
-// diagnosis and the command that replays it. Also the progress line on a
-// terminal while the judging runs.
+// diagnosis and the command that replays it (the progress while the
+// judging runs is progress.h's).
 #pragma once
 
 #include <cstdint>
@@ -56,17 +56,3 @@ std::string first_lines(const std::string& text, size_t lines);
 
 // How the run ended, in words: "status 0", "killed by SIGSEGV", ...
 std::string ending_text(const outcome_t& o, const run_t* run);
-
-// The progress line (on standard error, when it is a terminal).
-class progress_t {
- public:
-  explicit progress_t(uint64_t total);
-  void update(uint64_t done, uint64_t failed);
-  void finish();
-
- private:
-  uint64_t total_;
-  bool on_;
-  double last_ = 0;
-  double start_;
-};

@@ -24,7 +24,8 @@ namespace {
 // The child's part, between fork and exec (async-signal-safe calls
 // only): it ends with `starter` where asked, joins the control groups,
 // asks the kernel to spare it, takes its pipes, drops the judge's signal
-// settings and becomes the helper; what failed goes back on `status_fd`.
+// settings, leaves the terminal's process group and becomes the helper;
+// what failed goes back on `status_fd`.
 [[noreturn]] void become_helper(const std::string& exec_path, std::vector<char*>& args,
                                 const int in[2], const int out[2], int err_fd, int status_fd,
                                 pid_t starter, const helper_extras_t& extras) {
@@ -32,6 +33,9 @@ namespace {
     prctl(PR_SET_PDEATHSIG, SIGTERM);      // the keeper's word that the judge has ended
     if (getppid() != starter) _exit(127);  // the judge ended before the line above
   }
+  // Out of the terminal's process group: Ctrl-C is the judge's to handle
+  // (util/interrupt.h), and its helpers go on until it lets them go.
+  setpgid(0, 0);
   int e = 0;
   if (extras.join)
     for (int fd : *extras.join)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 std::vector<std::string> path_candidates(const std::string& name, const char* path) {
@@ -55,4 +56,42 @@ std::string find_program(const std::string& program, std::string& error) {
     if (why != "no such file") error = program + ": " + why;
   }
   return "";
+}
+
+namespace {
+
+// The names of scripts that may lack their "#!" line.
+const char* const script_endings[] = {".py", ".sh", ".pl", ".rb", ".js", ".lua", ".php", ".tcl"};
+
+bool ends_with(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+bool is_script(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  for (const char* end : script_endings)
+    if (ends_with(path, end)) return true;
+  char start[2] = {0, 0};
+  FILE* f = fopen(path.c_str(), "rb");
+  const bool hash_bang = f && fread(start, 1, 2, f) == 2 && start[0] == '#' && start[1] == '!';
+  if (f) fclose(f);
+  return hash_bang;
+}
+
+std::string script_folder(const std::string& program, const std::vector<std::string>& args) {
+  std::string script = !program.empty() && is_script(program) ? program : "";
+  if (script.empty() && !args.empty() && is_script(args[0])) script = real_path(args[0]);
+  if (script.empty()) return "";
+  const std::string folder = script.substr(0, script.rfind('/'));
+  const char* home = getenv("HOME");
+  const char* tmp = getenv("TMPDIR");
+  for (const std::string& not_own :
+       {std::string("/"), std::string("/tmp"), real_path(home ? home : "/"),
+        real_path(tmp && *tmp ? tmp : "/tmp")})
+    if (folder.empty() || folder == not_own) return "";
+  if (folder == "/usr" || folder.rfind("/usr/", 0) == 0) return "";
+  return folder;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -101,38 +102,77 @@ std::string place_file(sandbox_setup_t& s, const std::string& host) {
   return inside;
 }
 
-// How many files of the program's folder are placed with it.
+// How many entries of the program's folder are placed with it.
 constexpr size_t program_dir_files = 10000;
 
-// The regular files of `s.program_dir` (no link followed), placed: under
-// /program/NAME in the sandbox, copied below copy_dir/NAME for kind user.
-void place_program_dir(sandbox_setup_t& s) {
+// The entries of `s.program_dir` to place, in order, folders before what
+// they hold (no link followed; no copy of the reference or the judge,
+// nothing of never_placed; for a script's folder no name that starts
+// with a dot); `whole` turns false for a script's folder of more than
+// script_folder_files files.
+std::vector<std::filesystem::directory_entry> program_dir_entries(const sandbox_setup_t& s,
+                                                                  const std::string& host,
+                                                                  bool& whole) {
   namespace fs = std::filesystem;
+  std::vector<std::string> skipped = reference_and_judge_copies(s.bind_dirs);
+  skipped.insert(skipped.end(), s.never_placed.begin(), s.never_placed.end());
+  std::vector<fs::directory_entry> entries;
+  size_t files = 0;
+  std::error_code e;
+  for (fs::recursive_directory_iterator it(host, fs::directory_options::skip_permission_denied, e),
+       end;
+       !e && it != end && entries.size() < program_dir_files; it.increment(e)) {
+    const std::string p = it->path().string();
+    if (it->is_symlink(e) ||
+        (s.script_folder && it->path().filename().string().rfind('.', 0) == 0) ||
+        std::find(skipped.begin(), skipped.end(), p) != skipped.end()) {
+      if (it->is_directory(e)) it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_directory(e) && !it->is_regular_file(e)) continue;
+    files += it->is_regular_file(e);
+    entries.push_back(*it);
+  }
+  whole = !s.script_folder || files <= script_folder_files;
+  return entries;
+}
+
+// The regular files of `s.program_dir`, placed: under /program/NAME in the
+// sandbox, copied below copy_dir/NAME for kind user.
+void place_program_dir(sandbox_setup_t& s) {
   const std::string host = real_path(s.program_dir);
   if (host.empty() || host == "/") return;
+  bool whole = true;
+  const auto entries = program_dir_entries(s, host, whole);
+  if (!whole) return;
   const std::string name = host.substr(host.rfind('/') + 1);
   const bool copied = s.kind == sandbox_kind_t::user;
   const std::string top = (copied ? s.copy_dir : std::string(program_folder)) + "/" + name;
   if (copied && (mkdir(top.c_str(), 0755) != 0 || chmod(top.c_str(), 0755) != 0)) return;
+  std::string unmade;  // a folder that could not be copied, and what it holds
   std::error_code e;
-  size_t n = 0;
-  for (fs::recursive_directory_iterator it(host, fs::directory_options::skip_permission_denied, e),
-       end;
-       !e && it != end && n < program_dir_files; it.increment(e), ++n) {
-    const fs::path& p = it->path();
-    const std::string inside = top + "/" + p.lexically_relative(host).string();
-    if (it->is_symlink(e)) continue;
-    if (it->is_directory(e)) {
+  for (const auto& entry : entries) {
+    const std::string p = entry.path().string();
+    const std::string inside = top + "/" + entry.path().lexically_relative(host).string();
+    if (!unmade.empty() && under(p, unmade)) continue;
+    if (entry.is_directory(e)) {
       if (copied && (mkdir(inside.c_str(), 0755) != 0 || chmod(inside.c_str(), 0755) != 0))
-        it.disable_recursion_pending();
-    } else if (it->is_regular_file(e) &&
-               (!copied || copy_file(p.string(), inside, 0555, 0, false))) {
-      s.files.emplace_back(p.string(), inside);
+        unmade = p;
+    } else if (!copied || copy_file(p, inside, 0555, 0, false)) {
+      s.files.emplace_back(p, inside);
     }
   }
 }
 
 }  // namespace
+
+bool view_shows(const std::vector<std::string>& bind_dirs, const std::string& path) {
+  sandbox_setup_t s;
+  s.bind_dirs = bind_dirs;
+  for (const char* top : runtime_tops)
+    if (under(path, top)) return true;
+  return shown(s, path);
+}
 
 const char* sandbox_name(sandbox_kind_t kind) { return sandbox_names[static_cast<size_t>(kind)]; }
 

@@ -55,11 +55,20 @@ struct sandbox_setup_t {
   // under /program/NAME, or copied below copy_dir for kind user, so that
   // no path of the host shows; "" for none.
   std::string program_dir;
-  uint32_t build_uid = 0;  // kind user: the user that builds run as
+  // program_dir is a script's own folder (the judging of one program), not
+  // a submission's: what in it starts with a dot (.git, .venv) is left
+  // out, and the whole folder is when it holds more than
+  // script_folder_files files.
+  bool script_folder = false;
+  std::vector<std::string> never_placed;  // host files of program_dir never shown (the reports)
+  uint32_t build_uid = 0;                 // kind user: the user that builds run as
   // A host folder shown read-write (a build's), and where: host path,
   // path inside; empty for none.
   std::pair<std::string, std::string> writable;
 };
+
+// The most files of a script's own folder that the runs are shown.
+constexpr size_t script_folder_files = 1000;
 
 // The run's working directory and home, and the writable places beside it,
 // as the runner sees them inside the sandbox.
@@ -67,6 +76,11 @@ constexpr const char* sandbox_home = "/home/user";
 constexpr const char* sandbox_scratch[] = {"/tmp", "/dev/shm"};
 // The environment's PATH inside the sandbox.
 constexpr const char* sandbox_path = "/usr/local/bin:/usr/bin:/bin";
+
+// Whether the sealed view shows the host file at `path` (with every link
+// resolved) at its own path, with the grader's `bind_dirs` (resolved):
+// the system's runtime trees, not /usr/local, the bound folders.
+bool view_shows(const std::vector<std::string>& bind_dirs, const std::string& path);
 
 // Where the program under test and its arguments are, for the runner.
 struct placed_program_t {

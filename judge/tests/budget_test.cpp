@@ -18,8 +18,16 @@ TEST(Budget, SlowInputSize) {
        6},  // from 6 on three of six; from 5 on, three of seven
       {{{60, true}, {50, true}, {40, false}, {30, false}, {20, false}, {10, false}, {5, true}},
        SIZE_MAX},  // never half once the third is reached
+      {{{40, true}, {40, true}, {40, true}, {40, false}, {40, false}, {40, false}, {40, false}},
+       SIZE_MAX},  // the runs of one size counted together: three of seven
+      {{{40, true}, {40, true}, {40, false}, {40, true}, {10, false}, {10, false}, {10, false}},
+       40},  // three of four from 40 on, three of seven from 10
   };
-  for (const auto& r : rows) EXPECT_EQ(slow_input_size(r.runs), r.slow);
+  for (const auto& r : rows) {
+    run_sizes_t sizes;
+    for (const auto& [bytes, timed_out] : r.runs) sizes.add(bytes, timed_out);
+    EXPECT_EQ(sizes.slow_size(), r.slow);
+  }
 }
 
 TEST(Budget, WhatIsRun) {

@@ -423,12 +423,12 @@ TEST_F(Class, PageInABrowser) {
   char profile[] = "/tmp/judge-chromium-XXXXXX";
   ASSERT_TRUE(mkdtemp(profile));
   const std::string dom = out + "/dom.html";
-  const std::string command =
-      chromium +
+  const std::string flags =
       " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
-      " --disable-background-networking --disable-component-update --disable-sync"
-      " --user-data-dir=" +
-      profile + " --dump-dom 'file://" + out + "/report.html?sort=-score' >" + dom + " 2>/dev/null";
+      " --disable-background-networking --disable-component-update --disable-sync";
+  const std::string command = chromium + flags + " --user-data-dir=" + profile +
+                              " --dump-dom 'file://" + out + "/report.html?sort=-score' >" + dom +
+                              " 2>/dev/null";
   ASSERT_EQ(system(command.c_str()), 0);
   if (system((std::string("rm -rf ") + profile).c_str()) != 0) ADD_FAILURE();
   const std::string d = slurp(dom);
@@ -462,11 +462,58 @@ TEST_F(Class, PageInABrowser) {
   EXPECT_NE(d.find("&lt;!--&lt;script&gt;"), std::string::npos);
   // What cannot be seen, shown: no final newline; the histogram, the
   // groups of each student.
-  EXPECT_NE(d.find("title=\"no newline at the end\""), std::string::npos);
+  EXPECT_NE(d.find("<span class=\"badge\" title=\"no newline at the end\">no newline</span>"),
+            std::string::npos);
+  EXPECT_EQ(d.find("\xe2\x90\x80"), std::string::npos);  // no U+2400, which fonts may lack
   EXPECT_NE(d.find("<table id=\"histogram\">"), std::string::npos);
   EXPECT_NE(d.find("<tr data-groups-of=\"bob\"><td>bob</td><td class=\"pass\">"),
             std::string::npos);
   EXPECT_NE(d.find("<tr class=\"v-time-limit\" data-student=\"judy\""), std::string::npos);
+  // In a window 1280 pixels wide, every student's part open: the page
+  // needs no horizontal scroll, and nothing but what a box of its own
+  // scrolls reaches past the window.
+  char again[] = "/tmp/judge-chromium-XXXXXX";
+  ASSERT_TRUE(mkdtemp(again));
+  const std::string measure = out + "/measure.html";
+  put(measure,
+      page +
+          "<script>document.querySelectorAll('details').forEach(function (d) { d.open = true; });"
+          "var w = document.documentElement.clientWidth, over = [];"
+          "document.querySelectorAll('body *').forEach(function (e) {"
+          "  if (e.getBoundingClientRect().right > w + 1 && !e.parentElement.closest('.wide'))"
+          "    over.push(e.tagName + '#' + e.id); });"
+          "document.body.setAttribute('data-width', document.documentElement.scrollWidth + ' of ' +"
+          "  w + ';' + over.slice(0, 5).join(' '));</script>\n");
+  const std::string window = " --window-size=1280,1000 --user-data-dir=" + std::string(again);
+  ASSERT_EQ(system((chromium + flags + window + " --dump-dom 'file://" + measure + "' >" + dom +
+                    " 2>/dev/null")
+                       .c_str()),
+            0);
+  const std::string m = slurp(dom);
+  const size_t at = m.find("data-width=\"");
+  ASSERT_NE(at, std::string::npos) << m.substr(0, 2000);
+  const std::string width = m.substr(at + 12, m.find('"', at + 12) - at - 12);
+  const int scrolled = std::stoi(width), shown = std::stoi(width.substr(width.find(" of ") + 4));
+  EXPECT_GT(shown, 1200) << width;
+  EXPECT_LE(scrolled, shown) << width;
+  EXPECT_EQ(width.substr(width.find(';')), ";") << width;
+  // The screenshot of the page is the window's width.
+  const std::string png = out + "/page.png";
+  ASSERT_EQ(system((chromium + flags + window + " --screenshot=" + png + " 'file://" + out +
+                    "/report.html' >/dev/null 2>&1")
+                       .c_str()),
+            0);
+  if (system((std::string("rm -rf ") + again).c_str()) != 0) ADD_FAILURE();
+  const std::string image = slurp(png);
+  ASSERT_GT(image.size(), 24u);
+  auto be32 = [&](size_t k) {
+    return (static_cast<uint32_t>(static_cast<unsigned char>(image[k])) << 24) |
+           (static_cast<unsigned char>(image[k + 1]) << 16) |
+           (static_cast<unsigned char>(image[k + 2]) << 8) |
+           static_cast<unsigned char>(image[k + 3]);
+  };
+  EXPECT_EQ(image.substr(1, 3), "PNG");
+  EXPECT_EQ(be32(16), 1280u);  // the IHDR's width
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ TEST(Diagnosis, OnlyWhatWasChecked) {
        {"", "", 0, 11},
        "the reference rejects this input: line 3: a product of a 1x2 and a 1x2"},
       {"A=[1]\n\nA\n", {"", error, 100, 0}, "rejects this input, which the reference accepts"},
+      {"A=[1]\n\nA*\n",
+       {"", "Traceback (most recent call last):\n  File \"m.py\", line 9, in term\nIndexError: x\n",
+        1, 0},
+       "ended with an uncaught exception: IndexError: x (m.py, line 9, in term); the reference "
+       "rejects this input: line "},
   };
   for (const auto& r : rows) {
     std::string d = diagnosis_of(r.text, r.actual);

@@ -136,6 +136,16 @@ size_t shrunk_size(const std::string& block) {
   return at == std::string::npos ? SIZE_MAX : std::stoul(block.substr(at + 4));
 }
 
+// Standard error without the progress lines that a long judging writes
+// now and then (how many depends on the machine's speed).
+std::string without_progress(const std::string& err) {
+  std::string kept;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("tamrilo8-hw12k-judge: progress: ", 0) != 0) kept += line + "\n";
+  return kept;
+}
+
 bool sandbox_works() {
   static int works = -1;
   if (works < 0)
@@ -157,7 +167,7 @@ TEST(Judge, CorrectSolutionPassesEverything) {
     EXPECT_NE(r.out.find(std::string("sandbox ") + sandbox), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" agreed\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("did not"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(without_progress(r.err), "");
   }
 }
 
@@ -303,6 +313,7 @@ TEST(Judge, ProgramThatCannotRunIsOneSetupError) {
   for (const auto& p : cases) {
     result j = judge({"--count", "100", p});
     EXPECT_EQ(j.status, 2) << p << "\n" << j.out << j.err;
+    j.err = without_progress(j.err);
     EXPECT_EQ(std::count(j.err.begin(), j.err.end(), '\n'), 1) << p << "\n" << j.err;
     EXPECT_EQ(j.err.rfind("tamrilo8-hw12k-judge: ", 0), 0u) << j.err;
   }
@@ -412,12 +423,151 @@ TEST(Judge, ReportsAndReplay) {
   remove_tree(dir);
 }
 
-TEST(Judge, StopOnFirst) {
+// A score only over the whole graded set: none when the judging stopped at
+// the first failure or replays one instance, which prints its own verdict;
+// the failures outside the graded set said beside a full score.
+TEST(Judge, ScoreOnlyOverWhatRan) {
   result j =
       judge({"--count", "1000", "--stop-on-first", "--no-shrink", program("missing-newline")});
   EXPECT_EQ(j.status, 1);
   EXPECT_NE(j.out.find("stopped at the first failure"), std::string::npos) << j.out;
   EXPECT_EQ(j.out.find("1122 instances"), std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("\nnot graded: stopped at the first failure (--stop-on-first)\n"),
+            std::string::npos)
+      << j.out;
+  EXPECT_EQ(j.out.find("\nscore "), std::string::npos) << j.out;
+  // One graded instance replayed: its verdict, no score.
+  j = judge({"--seed", "1", "--only", "precedence-0", "--no-shrink", program("no-precedence")});
+  EXPECT_EQ(j.status, 1) << j.out << j.err;
+  EXPECT_NE(j.out.find("\n1 instance in "), std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("first on precedence instance 0"), std::string::npos) << j.out;
+  EXPECT_EQ(j.out.find("score"), std::string::npos) << j.out;
+  // Every group passed, a corpus case failed: both in the summary.
+  const std::string dir = temp_dir();
+  std::ofstream(dir + "/odd.in") << "A=[1]\n\nA\n";
+  std::ofstream(dir + "/odd.sh") << "#!/bin/sh\ncat >\"$TMPDIR/in\"\ncmp -s \"$TMPDIR/in\" " << dir
+                                 << "/odd.in && exit 3\nexec " << program("correct")
+                                 << " <\"$TMPDIR/in\"\n";
+  chmod((dir + "/odd.sh").c_str(), 0755);
+  j = judge({"--sandbox", "none", "--count", "0", "--no-corpus", "--cases", dir, "--per-group", "1",
+             "--no-shrink", dir + "/odd.sh"});
+  EXPECT_EQ(j.status, 1) << j.out << j.err;
+  EXPECT_NE(j.out.find("score 100 of 100 on the graded set (every group passed); 1 of the 1 "
+                       "case-file instances failed, which the score does not count"),
+            std::string::npos)
+      << j.out;
+  remove_tree(dir);
+}
+
+// Each usage that cannot work is refused before any work (nothing on
+// standard output, nothing made), with status 2 and one line that names
+// the reason.
+TEST(Judge, BadUsagesRefusedBeforeAnyWork) {
+  const std::string dir = temp_dir(), cls = dir + "/cls", twice = dir + "/twice";
+  for (const auto& d : {cls, twice, dir + "/empty"}) mkdir(d.c_str(), 0755);
+  std::ofstream(cls + "/alice.sh") << "#!/bin/sh\n";
+  std::ofstream(twice + "/alice.c") << "int main(void) { return 0; }\n";
+  std::ofstream(twice + "/alice.py") << "\n";
+  std::ofstream(dir + "/afile") << "";
+  const std::string p = program("correct");
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+    std::string not_made;
+  } rows[] = {
+      {{"--class", cls, "--out", cls + "/out"}, "must not lie inside --class", cls + "/out"},
+      {{"--class", cls, "--out", dir + "/o", "--only", "3"},
+       "--class and --only do not go together",
+       dir + "/o"},
+      {{"--class", cls, "--out", dir + "/o", "--stop-on-first"}, "do not go together", dir + "/o"},
+      {{"--class", dir + "/empty", "--out", dir + "/o"}, "no submissions there", dir + "/o"},
+      {{"--class", twice, "--out", dir + "/o"}, "two entries for alice", dir + "/o"},
+      {{"--class", cls, "--out", dir + "/afile"}, "--out " + dir + "/afile: Not a directory", ""},
+      {{"--merge", dir + "/none", "--out", dir + "/o"}, "", dir + "/o"},
+      {{"--json", "/proc/x.json", p}, "--json /proc/x.json: cannot be written: ", ""},
+      {{"--save", dir + "/no/dir", p}, "cannot be written: No such file or directory", dir + "/no"},
+      {{"--junit", dir, p}, "cannot be written: Is a directory", ""},
+      {{"--json", "-", "--junit", "-", p}, "cannot both write to standard output", ""},
+      {{"--save", "-", p}, "standard output takes a report file, not a folder", ""},
+      {{"--gradescope", dir + "/g.json", "--only", "basic-0", p},
+       "--gradescope and --only do not go together",
+       dir + "/g.json"},
+      {{"--group", "basic", "--stop-on-first", p}, "do not go together", ""},
+      {{"--count", "4000000000", p}, "--count needs a number from 0 to 1000000000", ""},
+  };
+  for (const auto& r : rows) {
+    result j = judge(r.args);
+    const std::string what = r.args[0] + " " + r.args[1];
+    EXPECT_EQ(j.status, 2) << what << "\n" << j.out << j.err;
+    EXPECT_EQ(j.out, "") << what;
+    EXPECT_EQ(std::count(j.err.begin(), j.err.end(), '\n'), 1) << what << "\n" << j.err;
+    EXPECT_NE(j.err.find(r.says), std::string::npos) << what << "\n" << j.err;
+    struct stat st;
+    if (!r.not_made.empty()) {
+      EXPECT_NE(stat(r.not_made.c_str(), &st), 0) << what;
+    }
+  }
+  remove_tree(dir);
+}
+
+// "-" for a report file is standard output, which it then has to itself.
+TEST(Judge, ReportOnStandardOutput) {
+  const std::string dir = temp_dir();
+  result j = judge({"--count", "5", "--seed", "1", "--json", "-", program("correct")}, "", "", dir);
+  EXPECT_EQ(j.status, 0) << j.out << j.err;
+  EXPECT_EQ(j.out.rfind("{\n  \"program\": ", 0), 0u) << j.out;
+  EXPECT_EQ(j.out.substr(j.out.size() - 2), "}\n") << j.out;
+  EXPECT_NE(j.err.find("judging " + program("correct")), std::string::npos) << j.err;
+  struct stat st;
+  EXPECT_NE(stat((dir + "/-").c_str(), &st), 0);
+  remove_tree(dir);
+}
+
+// Ctrl-C once the first progress line is out (a judging whose runs all
+// hang takes long): the summary of what was judged, no score, status
+// 130, and nothing of the program left running.
+TEST(Judge, InterruptedPrintsWhatWasJudged) {
+  const std::string dir = temp_dir(), copy = dir + "/sleep-forever";
+  ASSERT_EQ(system(("cp '" + program("sleep-forever") + "' '" + copy + "'").c_str()), 0);
+  const std::string out = dir + "/out", err = dir + "/err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int o = open(out.c_str(), O_WRONLY | O_CREAT, 0600),
+        e = open(err.c_str(), O_WRONLY | O_CREAT, 0600);
+    dup2(o, 1);
+    dup2(e, 2);
+    execl(judge_path.c_str(), judge_path.c_str(), "--jobs", "1", "--time-limit", "0.2",
+          "--no-shrink", copy.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The backstop only ends a hung test: the first line comes after ten seconds.
+  std::string line;
+  int status = 0;
+  for (int waited = 0; waited < 3000 && line.empty(); ++waited) {
+    const std::string e = slurp(err);
+    const size_t at = e.find("progress: ");
+    if (at != std::string::npos && e.find('\n', at) != std::string::npos)
+      line = e.substr(at, e.find('\n', at) - at);
+    else if (waitpid(pid, &status, WNOHANG) == pid)
+      break;
+    else
+      usleep(100000);
+  }
+  ASSERT_FALSE(line.empty()) << slurp(out) << slurp(err);
+  kill(pid, SIGINT);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  const std::string o = slurp(out), e = slurp(err);
+  // "progress: N of M instances judged": at least N in the summary.
+  const unsigned long shown = std::stoul(line.substr(10));
+  const size_t at = o.find("\n\n");
+  ASSERT_NE(at, std::string::npos) << o;
+  EXPECT_GE(std::stoul(o.substr(at + 2)), shown) << line << "\n" << o;
+  EXPECT_NE(o.find("did not (time-limit "), std::string::npos) << o;
+  EXPECT_NE(o.find("\nnot graded: interrupted before the end\n"), std::string::npos) << o;
+  EXPECT_NE(e.find("interrupted: the runs under way end"), std::string::npos) << e;
+  EXPECT_EQ(running(copy), 0);
+  remove_tree(dir);
 }
 
 namespace {
@@ -886,6 +1036,95 @@ TEST(Sealed, RelativeArgumentsWork) {
       result j = judge(args, "", "", dir);
       EXPECT_EQ(j.status, 0) << sandbox << " " << command[0] << "\n" << j.out << j.err;
     }
+  }
+  remove_tree(dir);
+}
+
+// A script's own folder is in the runs' view, read-only, so that a module
+// beside it is found, whether the script is the program or an
+// interpreter's argument; what in it starts with a dot is not (without
+// the sandbox the script sees it, and fails on purpose).
+TEST(Sealed, ScriptsFindTheirModules) {
+  struct stat st;
+  if (stat("/usr/bin/python3", &st) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+  const std::string dir = temp_dir();
+  std::ofstream(dir + "/main.py")
+      << "#!/usr/bin/python3\nimport os, sys\n"
+         "if os.path.exists(os.path.join(os.path.dirname(os.path.abspath(__file__)), '.secret')):\n"
+         "    print('saw .secret')\n    sys.exit(0)\n"
+         "import solve\n";
+  chmod((dir + "/main.py").c_str(), 0755);
+  ASSERT_EQ(
+      system(("cp '" JUDGE_SOURCE_DIR "/judge/tests/solutions/correct.py' '" + dir + "/solve.py'")
+                 .c_str()),
+      0);
+  std::ofstream(dir + "/.secret") << "the grader's\n";
+  for (const char* sandbox : {"none", "bwrap"}) {
+    if (std::string(sandbox) == "bwrap" && !sandbox_works()) continue;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{dir + "/main.py"},
+          std::vector<std::string>{"/usr/bin/python3", "main.py"}}) {
+      std::vector<std::string> args = {"--count",     "3",         "--per-group", "1",
+                                       "--no-shrink", "--sandbox", sandbox};
+      args.insert(args.end(), command.begin(), command.end());
+      result j = judge(args, "", "", dir);
+      EXPECT_EQ(j.status, std::string(sandbox) == "none" ? 1 : 0)
+          << sandbox << " " << command[0] << "\n"
+          << j.out << j.err;
+    }
+  }
+  remove_tree(dir);
+}
+
+// A program that cannot run for a reason the judge knows: the message
+// says what to type instead.
+TEST(Sealed, ProgramPathHints) {
+  struct stat st;
+  const bool python = stat("/usr/bin/python3", &st) == 0;
+  const std::string dir = temp_dir(), shims = dir + "/pyroot/shims";
+  ASSERT_EQ(system(("mkdir -p '" + shims + "' '" + dir + "/pyroot/libexec'").c_str()), 0);
+  auto file = [&](const std::string& name, const std::string& text, mode_t mode) {
+    std::ofstream(dir + "/" + name) << text;
+    chmod((dir + "/" + name).c_str(), mode);
+  };
+  file("sol.sh", "#!/bin/sh\necho '[1]'\n", 0755);
+  file("plain.py", "print('[1]')\n", 0644);
+  // A wrapper on PATH that runs what lies beside it, as a pyenv shim does.
+  file("pyroot/libexec/real", "#!/bin/sh\nexec /usr/bin/python3 \"$@\"\n", 0755);
+  file("pyroot/shims/python3", "#!/bin/sh\nexec " + dir + "/pyroot/libexec/real \"$@\"\n", 0755);
+  file("shebang.py", "#!" + shims + "/python3\nprint('[1]')\n", 0755);
+  struct row {
+    std::vector<std::string> args;
+    std::string says;
+    bool sealed;  // only where the runs are sealed
+  };
+  const std::string j = judge_path + " ";
+  const std::vector<row> rows = {
+      {{"sol.sh"}, "sol.sh: not found in PATH; it is a file here: " + j + "./sol.sh", false},
+      {{"./plain.py"},
+       "no run bit: run it through its interpreter, " + j +
+           "/usr/bin/python3 ./plain.py, or "
+           "chmod +x ./plain.py",
+       false},
+      {{"python3", "plain.py"},
+       "python3 here is " + shims +
+           "/python3, which runs what the runs do not see: use the "
+           "system's python3, " +
+           j + "/usr/bin/python3 plain.py, or --bind " + dir + "/pyroot",
+       true},
+      {{"./shebang.py"},
+       "the runs do not see its interpreter " + shims + "/python3: use the system's python3, " + j +
+           "/usr/bin/python3 ./shebang.py, or --bind " + shims,
+       true},
+  };
+  for (const auto& r : rows) {
+    if ((r.sealed && !sandbox_works()) || (!python && r.says.find("python") != std::string::npos))
+      continue;
+    std::vector<std::string> args = {"--count", "3"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    result h = judge(args, shims + ":" + getenv("PATH"), "", dir);
+    EXPECT_EQ(h.status, 2) << r.args[0] << "\n" << h.out << h.err;
+    EXPECT_NE(h.err.find(r.says), std::string::npos) << r.args[0] << "\n" << h.err;
   }
   remove_tree(dir);
 }

@@ -159,6 +159,13 @@ TEST(Options, ClassUsageErrors) {
       {"--reveal", "all", "p"},
       {"--budget", "0", "p"},
       {"--class", "s", "--out", "d", "--group", "basic"},  // one program's status
+      // A score over part of the graded set.
+      {"--class", "s", "--out", "d", "--only", "basic-0"},
+      {"--class", "s", "--out", "d", "--stop-on-first"},
+      {"--merge", "a", "--out", "d", "--count", "5"},
+      {"--prairielearn", "pl.json", "--stop-on-first", "p"},
+      {"--group", "basic", "--only", "basic-1", "p"},
+      {"--count", "1000000001", "p"},
   };
   for (const auto& words : bad) {
     options_t o;
@@ -184,11 +191,10 @@ TEST(Options, WrittenAgain) {
        " --per-group 3",
        "--per-group 3 --time-limit 0.5 --disk-limit 9 --bind /a --sandbox none --cases 'my cases'"
        " --no-corpus --budget 0 --cap 600"},
-      {{"--only", "a b", "--reveal", "verdict", "--build", "make all", "--no-shrink", "--budget",
-        "1.5", "--memory-limit", "2048", "--class", "s", "--out", "d"},
+      {{"--reveal", "verdict", "--build", "make all", "--no-shrink", "--budget", "1.5",
+        "--memory-limit", "2048", "--class", "s", "--out", "d"},
        "",
-       "--per-group 10 --budget 1.5 --cap 600 --only a b --reveal verdict --build 'make all'"
-       " --no-shrink"},
+       "--per-group 10 --budget 1.5 --cap 600 --reveal verdict --build 'make all' --no-shrink"},
   };
   for (const auto& row : rows) {
     options_t o;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "reports/html_report.h"
 #include "reports/json_report.h"
 #include "reports/junit_report.h"
 #include "reports/reports_testing.h"
@@ -154,4 +155,49 @@ TEST(Report, Reveal) {
       << student;
   for (const char* hidden : {"987654321", "/opt/judge", "seed"})
     EXPECT_EQ(student.find(hidden), std::string::npos) << hidden;
+}
+
+// A long standard error keeps its first lines and its end, where a stack
+// trace puts the exception, at every reveal but the verdict alone; a
+// short one is shown by its comparison alone.
+TEST(Report, TheEndOfALongStandardError) {
+  results_t r;
+  r.program = "./main.py";
+  failure_t f;
+  f.id = {origin_t::corpus, "deep", 0};
+  f.input = "A=[1]\n\nA\n";
+  f.judged.verdict = verdict_t::wrong_status;
+  f.judged.expected = {"[1]\n", "", 0, 0};
+  std::string trace = "Traceback (most recent call last):\n";
+  for (int frame = 0; frame < 20; ++frame)
+    trace += "  File \"/program/main.py\", line " + std::to_string(frame) + ", in f\n    f()\n";
+  f.judged.run.outcome = {"", trace + "RecursionError: maximum recursion depth exceeded\n", 1, 0};
+  for (reveal_t reveal : {reveal_t::full, reveal_t::first_difference}) {
+    const std::string t = failure_text(r, f, reveal);
+    EXPECT_NE(t.find("  its stderr:\n    | Traceback (most recent call last):\n"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find(" bytes cut ...]\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("    | RecursionError: maximum recursion depth exceeded\n  exit:"),
+              std::string::npos)
+        << t;
+  }
+  EXPECT_EQ(failure_text(r, f, reveal_t::verdict).find("RecursionError"), std::string::npos);
+  // Beyond what the judge keeps, the end is not known, and the report says so.
+  f.judged.run.outcome.cut = true;
+  f.judged.run.outcome.err_whole.bytes = 5000000;
+  const size_t kept = f.judged.run.outcome.err.size();
+  EXPECT_NE(failure_text(r, f, reveal_t::full)
+                .find("    [the first " + std::to_string(kept) + " of its 5000000 bytes kept]\n"),
+            std::string::npos);
+  f.judged.run.outcome = {"", "Error\n", 1, 0};
+  EXPECT_EQ(failure_text(r, f, reveal_t::full).find("its stderr"), std::string::npos);
+}
+
+// The class page's own words and marks are ASCII, which every font shows
+// (a mark such as U+2400 is a box where the font lacks it).
+TEST(Report, ClassPageMarksAreAscii) {
+  const std::string page = class_page(class_info_t{}, {});
+  for (unsigned char c : page) ASSERT_LT(c, 0x80) << page;
+  EXPECT_NE(page.find("'no newline'"), std::string::npos);
 }

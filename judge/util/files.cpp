@@ -24,8 +24,19 @@ bool write_file(const std::string& path, const std::string& bytes, std::string& 
   FILE* f = fopen(path.c_str(), "wb");
   bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (f && fclose(f) != 0) ok = false;
-  if (!ok) error = path + ": " + strerror(errno);
+  if (!ok) error = path + ": cannot be written: " + strerror(errno);
   return ok;
+}
+
+bool make_folder(const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code e;
+  if (fs::exists(path, e) && !fs::is_directory(path, e))
+    e = std::make_error_code(std::errc::not_a_directory);
+  else
+    fs::create_directories(path, e);
+  if (e) error = path + ": " + e.message();
+  return !e;
 }
 
 bool replace_file(const std::string& path, const std::string& bytes, std::string& error) {
@@ -43,7 +54,7 @@ bool replace_file(const std::string& path, const std::string& bytes, std::string
   if (fd >= 0 && close(fd) != 0) ok = false;
   ok = ok && rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
-    error = path + ": " + strerror(errno);
+    error = path + ": cannot be written: " + strerror(errno);
     if (fd >= 0) unlink(temp.c_str());
   }
   return ok;

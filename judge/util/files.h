@@ -7,12 +7,18 @@
 std::string read_file(const std::string& path);
 
 // Writes `bytes` as the whole file at `path`. False with the reason
-// ("PATH: what the system said") when it cannot.
+// ("PATH: cannot be written: what the system said") when it cannot.
 bool write_file(const std::string& path, const std::string& bytes, std::string& error);
+
+// Makes the folder `path` and the folders above it that are missing.
+// False with the reason ("PATH: what the system said") when it cannot, or
+// when `path` is something other than a folder.
+bool make_folder(const std::string& path, std::string& error);
 
 // Writes `bytes` as the file at `path` by a new file renamed into its
 // place: a reader sees the old file or the new one whole, and a link that
-// stood at `path` is replaced, never followed. False with the reason.
+// stood at `path` is replaced, never followed. False with the reason
+// ("PATH: cannot be written: what the system said").
 bool replace_file(const std::string& path, const std::string& bytes, std::string& error);
 
 // The bytes of the regular file at `path`, of at most `max_bytes`, opened

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
-void print_error(const std::string& message) {
-  fprintf(stderr, "tamrilo8-hw12k-judge: %s\n", message.c_str());
+std::string message_line(const std::string& message) {
+  return "tamrilo8-hw12k-judge: " + message + "\n";
 }
+
+void print_error(const std::string& message) { fputs(message_line(message).c_str(), stderr); }

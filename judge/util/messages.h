@@ -4,5 +4,8 @@
 
 #include <string>
 
-// Prints "tamrilo8-hw12k-judge: MESSAGE" and a newline on standard error.
+// "tamrilo8-hw12k-judge: MESSAGE" and a newline.
+std::string message_line(const std::string& message);
+
+// Prints message_line(message) on standard error.
 void print_error(const std::string& message);
