@@ -60,7 +60,7 @@ TEST(Shrinker, TypicalFaultsShrinkSmall) {
   const std::pair<const char*, void (*)(reading_t&)> faults[] = {
       {"no precedence", [](reading_t& r) { r.precedence = false; }},
       {"64-bit arithmetic", [](reading_t& r) { r.arith = arithmetic_t::wide64; }},
-      {"last definition wins", [](reading_t& r) { r.first_definition = false; }},
+      {"last definition wins", [](reading_t& r) { r.redefinition = redefinition_t::last; }},
       {"blanks rejected", [](reading_t& r) { r.blanks_in_expression = false; }},
       {"one-line definitions", [](reading_t& r) { r.numbers_over_lines = false; }},
   };
