@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "analysis/budget.h"
+#include "analysis/catalogue.h"
 #include "analysis/layers.h"
 #include "reports/text_report.h"
 #include "util/clock.h"
@@ -109,6 +110,9 @@ class instance_runs_t {
   bool record(size_t i, const std::string& input, const judged_t& j) {
     const layers_t l = judge_layers(j);
     runs_.scores[i] = {true, l.accepted, l.content, l.form};
+    // The fault of the catalogue that explains a wrong content, while the
+    // outputs are there in full.
+    if (graded(i) && !l.content) runs_.scores[i].fault = explaining_fault(input, j.expected, j.run);
     runs_.all[i] = j;
     runs_.done[i] = 1;
     ++judged_;

@@ -1,5 +1,6 @@
 #include "analysis/catalogue.h"
 
+#include <algorithm>
 #include <csignal>
 
 #include "analysis/verdict.h"
@@ -633,6 +634,22 @@ bool explains(const fault_t& f, const std::string& text, const run_t& actual) {
   if (actual.time_exceeded || actual.output_exceeded) return false;
   if (p.outcome.signal) return actual.outcome.signal == p.outcome.signal;
   return same_outcome(p.outcome, actual.outcome);
+}
+
+bool shows_group(const std::string& group, const std::string& text) {
+  auto costs = [&](const fault_t& f) {
+    return group == f.groups[0] || (f.groups[1] && group == f.groups[1]);
+  };
+  if (std::none_of(faults.begin(), faults.end(), costs)) return true;
+  const model_result_t own = model_evaluate(text, reading_t{});
+  if (own.gave_up) return false;
+  const outcome_t right = model_outcome(own);
+  for (const fault_t& f : faults) {
+    run_t p;
+    if (costs(f) && predicted_run(f, text, p) && judge_run(right, p) != verdict_t::ok)
+      return true;
+  }
+  return false;
 }
 
 uint32_t explaining_fault(const std::string& text, const outcome_t& expected, const run_t& actual) {

@@ -47,6 +47,12 @@ bool predicted_run(const fault_t& f, const std::string& text, run_t& run);
 // status, the same signal of a crash, or a run that did not end.
 bool explains(const fault_t& f, const std::string& text, const run_t& actual);
 
+// Whether `text` still holds the construct of the group `group`: some
+// fault that may cost the group gives another outcome on it than the
+// model's own reading (in content or in form). True for a group that no
+// fault names (nothing to keep).
+bool shows_group(const std::string& group, const std::string& text);
+
 // The first fault that explains the program's run on `text`, where the
 // model's own reading gives `expected` (else nothing is trusted); no_fault
 // when none does.

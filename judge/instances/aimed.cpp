@@ -313,20 +313,20 @@ std::string mismatch(aimer_t& a, uint64_t index) {
     case -1:  // sizes that fit
       a.terms = {{'+', {a.add(2, 2)}}, {a.chance(50) ? '+' : '-', {a.add(2, 2)}}};
       break;
-    case 0:  // a sum of matrices of other element counts
-      a.terms = {{'+', {a.add(p, 1)}}, {a.chance(50) ? '+' : '-', {a.add(q, 3)}}};
-      break;
-    case 1:  // of as many elements, in another shape
-      a.terms = {{'+', {a.add(p, q)}}, {a.chance(50) ? '+' : '-', {a.add(q, p)}}};
-      break;
-    default: {  // a product whose inner sizes differ (its outer ones are equal)
+    case 0: {  // a product whose inner sizes differ (its outer ones are equal)
       int m, m2;
       do {
         m = a.between(1, 3);
         m2 = a.between(1, 3);
       } while (m == m2 || p * (m + m2) > static_cast<int>(aimed_core_numbers));
       a.terms = {{'+', {a.add(p, m), a.add(m2, p)}}};
+      break;
     }
+    case 1:  // a sum of as many elements, in another shape
+      a.terms = {{'+', {a.add(p, q)}}, {a.chance(50) ? '+' : '-', {a.add(q, p)}}};
+      break;
+    default:  // a sum of matrices of other element counts
+      a.terms = {{'+', {a.add(p, 1)}}, {a.chance(50) ? '+' : '-', {a.add(q, 3)}}};
   }
   return a.text();
 }

@@ -37,6 +37,9 @@ std::string page_data(const class_info_t& info, const std::vector<student_record
          ", \"failed_groups\": [";
     for (size_t g = 0; g < r.failed_groups.size(); ++g)
       d += std::string(g ? ", " : "") + json_string(r.failed_groups[g]);
+    d += "], \"faults\": [";
+    for (size_t f = 0; f < r.faults.size(); ++f)
+      d += std::string(f ? ", " : "") + json_string(r.faults[f]);
     d += "], \"failures\": [";
     for (size_t k = 0; k < r.failures.size(); ++k) {
       const record_failure_t& f = r.failures[k];
@@ -249,14 +252,15 @@ const char* const page_script = R"(
   });
   root.appendChild(by_student);
 
-  // Students who fail alike.
-  function alike(id, title, key_of) {
+  // Students who fail alike: by each fault of the catalogue behind their
+  // failures, and by the shrunk instance together with what they wrote.
+  function alike(id, title, keys_of) {
     var by = {}, order = [];
     data.students.forEach(function (s) {
-      var k = key_of(s);
-      if (k === null || k === '') return;
-      if (!by[k]) { by[k] = []; order.push(k); }
-      by[k].push(s.student);
+      keys_of(s).forEach(function (k) {
+        if (!by[k]) { by[k] = []; order.push(k); }
+        by[k].push(s.student);
+      });
     });
     var shared = order.filter(function (k) { return by[k].length > 1; })
         .sort(function (a, b) { return by[b].length - by[a].length; });
@@ -269,10 +273,12 @@ const char* const page_script = R"(
     });
     root.appendChild(list);
   }
-  alike('same-instance', 'Students failing on the same shrunk instance', function (s) {
-    return s.failures.length ? s.failures[0].verdict + ' on\n' + s.failures[0].input : null;
+  alike('same-fault', 'Students with the same fault', function (s) { return s.faults; });
+  alike('same-instance', 'Students failing on the same shrunk instance alike', function (s) {
+    if (!s.failures.length) return [];
+    var f = s.failures[0];
+    return [f.verdict + ' on\n' + f.input + '\nwriting\n' + f.actual.join('\n')];
   });
-  alike('same-diagnosis', 'Students with the same diagnosis', function (s) { return s.diagnosis || null; });
 
   // Each student.
   root.appendChild(el('h2', {}, ['Students']));

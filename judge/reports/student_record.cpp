@@ -41,9 +41,44 @@ record_failure_t failure_record(const results_t& r, const failure_t& f) {
   shown.actual_out = kept_in_record(j.run.outcome.out);
   shown.actual_err = kept_in_record(j.run.outcome.err);
   shown.actual_end = ending_text(j.run.outcome, &j.run);
-  shown.diagnosis = f.diagnosis;
+  shown.diagnosis =
+      f.diagnosis.empty() && f.fault != no_fault ? catalogue()[f.fault].words : f.diagnosis;
   shown.replay = replay_command(r, f.id);
   return shown;
+}
+
+// A text of a program's as a diagnosis quotes it: its first line, cut short.
+std::string quoted(const std::string& text) {
+  constexpr size_t quoted_bytes = 40;
+  std::string line = visible(text.substr(0, text.find('\n')));
+  if (line.size() > quoted_bytes) line = line.substr(0, quoted_bytes) + "...";
+  return "\"" + line + "\"";
+}
+
+// What differs in a failure, where nothing explains it.
+std::string what_differs(const judged_t& j) {
+  const outcome_t &e = j.expected, &a = j.run.outcome;
+  const std::string input = e.status == 0 ? "an input the reference accepts"
+                                          : "an input the reference rejects";
+  switch (j.verdict) {
+    case verdict_t::wrong_status:
+      return "exits with " + ending_text(a, &j.run) + " where the reference exits with " +
+             ending_text(e, nullptr) + ", on " + input;
+    case verdict_t::wrong_output:
+      return "writes " + quoted(a.out) + " where the reference writes " + quoted(e.out);
+    case verdict_t::wrong_error:
+      return "writes " + quoted(a.err) + " on standard error where the reference writes " +
+             quoted(e.err);
+    default: return "on " + input;
+  }
+}
+
+// The diagnosis shown for a failure.
+std::string failure_words(const failure_t& f, const record_failure_t& shown) {
+  if (!f.diagnosis.empty()) return f.diagnosis;
+  if (f.fault != no_fault) return catalogue()[f.fault].words;
+  return shown.verdict + " on " + shown.label + ": " +
+         what_differs(f.shrunk ? f.shrunk_judged : f.judged);
 }
 
 // The record's fields: texts, numbers ("%.6g") and counts.
@@ -82,6 +117,7 @@ constexpr field_t closing_fields[] = {
     number_field("seconds", &student_record_t::seconds),
 };
 constexpr const char* failed_group_key = "failed_group";
+constexpr const char* fault_key = "fault";
 constexpr const char* failure_line = "failure";
 constexpr std::pair<const char*, std::string record_failure_t::*> failure_fields[] = {
     {"verdict", &record_failure_t::verdict},
@@ -174,6 +210,10 @@ bool set_by_key(student_record_t& r, const std::string& key, const std::string& 
     r.failed_groups.push_back(value);
     return true;
   }
+  if (key == fault_key) {
+    r.faults.push_back(value);
+    return true;
+  }
   for (verdict_t v : class_verdicts)
     if (key == verdict_name(v)) {
       r.counts[static_cast<size_t>(v)] = strtoull(value.c_str(), nullptr, 10);
@@ -197,6 +237,8 @@ student_record_t record_of(const results_t& r, const std::string& student) {
   if (first_failed) record.first_failed_group = first_failed->name;
   for (const auto& g : r.groups)
     if (!g.passed && g.max_points > 0) record.failed_groups.push_back(g.name);
+  if (!r.fails_every_input)
+    for (uint32_t f : r.faults) record.faults.push_back(catalogue()[f].name);
   if (r.incomplete) record.status = status_incomplete;
   record.message = r.skip_reason;
   if (r.fails_every_input) {
@@ -213,16 +255,14 @@ student_record_t record_of(const results_t& r, const std::string& student) {
   for (const auto& f : r.failures) {
     if (!f.reported && !of_first_group(f)) continue;
     const record_failure_t shown = failure_record(r, f);
-    if (of_first_group(f) && !r.fails_every_input)
-      record.diagnosis = f.diagnosis.empty() ? shown.verdict + " on " + shown.label : f.diagnosis;
+    if (of_first_group(f) && !r.fails_every_input) record.diagnosis = failure_words(f, shown);
     // The first failed group's own failure first.
     record.failures.insert(of_first_group(f) ? record.failures.begin() : record.failures.end(),
                            shown);
   }
-  if (record.diagnosis.empty() && !record.failures.empty())
-    record.diagnosis = record.failures[0].diagnosis.empty()
-                           ? record.failures[0].verdict + " on " + record.failures[0].label
-                           : record.failures[0].diagnosis;
+  for (const auto& f : r.failures)
+    if (record.diagnosis.empty() && f.reported && !r.fails_every_input)
+      record.diagnosis = failure_words(f, failure_record(r, f));
   return record;
 }
 
@@ -236,6 +276,7 @@ std::string record_text(const student_record_t& r) {
     put(verdict_name(v), std::to_string(r.counts[static_cast<size_t>(v)]));
   for (const auto& f : closing_fields) put(f.key, field_value(r, f));
   for (const auto& g : r.failed_groups) put(failed_group_key, g);
+  for (const auto& f : r.faults) put(fault_key, f);
   for (const auto& f : r.failures) {
     t += std::string(failure_line) + "\n";
     for (const auto& [key, member] : failure_fields) put(key, f.*member);

@@ -60,13 +60,16 @@ struct student_record_t {
   std::string message;             // the build's first lines, what was skipped, ...
   double seconds = 0;
   std::vector<std::string> failed_groups;  // groups with points not passed
+  std::vector<std::string> faults;         // the catalogue's names of the faults behind them
   std::vector<record_failure_t> failures;
 };
 
 // The record of a student's results: the score, the counts, the groups
-// failed, each reported failure (the first failed group's own first) with
-// its texts cut to their first 4096 bytes, and the diagnosis shown beside
-// the first failed group.
+// failed and the faults of the catalogue behind them, each reported
+// failure (the first failed group's own first) with its texts cut to their
+// first 4096 bytes, and the diagnosis shown beside the first failed group:
+// the failure's diagnosis, else the fault that explains its run, else what
+// differs, never the verdict and the instance's name alone.
 student_record_t record_of(const results_t& r, const std::string& student);
 
 std::string record_text(const student_record_t& r);

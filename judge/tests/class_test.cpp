@@ -216,9 +216,9 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
   const std::string max = rows["alice"]["max_score"];
   EXPECT_EQ(max, "100");
   const std::string all_groups =
-      "basic precedence wrapping big-numbers letters number-forms blanks multiline "
-      "carriage-returns empty shapes large redefinition mismatch malformed bad-expression "
-      "input-end time format error-report";
+      "basic products precedence associativity wrapping big-numbers letters names number-forms "
+      "blanks expression-blanks multiline carriage-returns empty shapes large redefinition "
+      "mismatch malformed rows bad-expression input-end time format error-report";
   struct expect {
     const char* student;
     const char* status;
@@ -378,12 +378,12 @@ TEST_F(Class, InterruptedResumedAndRefused) {
   put(root_ + "/points.txt", "precedence 10\nbig-numbers 0\n");
   r = judge(options() + " --groups " + root_ + "/points.txt --class " + s + " --out " + out);
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("graded again (was: precedence=5 big-numbers=5; now: precedence=10 "
+  EXPECT_NE(r.out.find("graded again (was: precedence=4 big-numbers=4; now: precedence=10 "
                        "big-numbers=0)"),
             std::string::npos)
       << r.out;
   rows = gradebook(out + "/gradebook.csv");
-  EXPECT_EQ(rows["a"]["instances"], "54");  // 3 fewer of 57
+  EXPECT_EQ(rows["a"]["instances"], "69");  // 3 fewer of 72
   EXPECT_NE(r.out.find("(0 graded before)"), std::string::npos) << r.out;
   // Nothing to grade; two entries for one student.
   mkdir((root_ + "/nothing").c_str(), 0755);
