@@ -6,6 +6,7 @@
 #include "analysis/budget.h"
 #include "analysis/catalogue.h"
 #include "analysis/layers.h"
+#include "flakes.h"
 #include "reports/text_report.h"
 #include "util/clock.h"
 
@@ -91,6 +92,7 @@ class instance_runs_t {
     }
     if (more && !rest.empty() && !run_rest(rest, error)) return fail(error);
     if (!confirm_time_limits(error)) return fail(error);
+    if (!check_flakes(judging_, pool_, cap_deadline_, runs_, r_, error)) return fail(error);
     progress_.finish();
     r_.seconds = now() - start;
     r_.skipped = skipped_.total();

@@ -2,7 +2,8 @@
 // runs (the first graded instance of each group) together, then the rest
 // in parallel on the pool's workers, within the budget and the cap
 // (analysis/budget.h); a run at the time limit run again, alone, before
-// it counts; and the counts of the verdicts.
+// it counts; graded instances run a second time to tell a program whose
+// outcome changes (flakes.h); and the counts of the verdicts.
 #pragma once
 
 #include <string>

@@ -646,8 +646,7 @@ bool shows_group(const std::string& group, const std::string& text) {
   const outcome_t right = model_outcome(own);
   for (const fault_t& f : faults) {
     run_t p;
-    if (costs(f) && predicted_run(f, text, p) && judge_run(right, p) != verdict_t::ok)
-      return true;
+    if (costs(f) && predicted_run(f, text, p) && judge_run(right, p) != verdict_t::ok) return true;
   }
   return false;
 }

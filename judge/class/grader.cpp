@@ -47,14 +47,19 @@ std::string error_line(const std::string& output) {
 }
 
 // Makes DIR/STUDENT/replay.sh, which judges the first failure again from
-// any working directory: status 1 while it fails.
+// any working directory, replay_runs times (a program whose outcome
+// changes from run to run fails on some of them): status 1 while any run
+// fails.
+constexpr int replay_runs = 20;
 void write_replay(const fs::path& home, const student_record_t& rec) {
   std::error_code e;
   if (rec.failures.empty()) return fs::remove(home / "replay.sh", e), void();
   std::string error;
   write_file((home / "replay.sh").string(),
              "#!/bin/sh\n# " + rec.student + ": " + rec.failures[0].verdict + " on " +
-                 rec.failures[0].label + "\nexec " + rec.failures[0].replay + "\n",
+                 rec.failures[0].label + ", judged " + std::to_string(replay_runs) +
+                 " times\ni=0\nwhile [ $i -lt " + std::to_string(replay_runs) + " ]; do\n  " +
+                 rec.failures[0].replay + " || exit\n  i=$((i + 1))\ndone\n",
              error);
   chmod((home / "replay.sh").c_str(), 0755);
 }

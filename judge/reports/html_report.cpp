@@ -34,7 +34,7 @@ std::string page_data(const class_info_t& info, const std::vector<student_record
     d += "], \"first_failed_group\": " + json_string(r.first_failed_group) +
          ", \"diagnosis\": " + json_string(r.diagnosis) +
          ", \"message\": " + json_string(r.message) + ", \"seconds\": " + number(r.seconds) +
-         ", \"failed_groups\": [";
+         ", \"nondeterministic\": " + std::to_string(r.nondeterministic) + ", \"failed_groups\": [";
     for (size_t g = 0; g < r.failed_groups.size(); ++g)
       d += std::string(g ? ", " : "") + json_string(r.failed_groups[g]);
     d += "], \"faults\": [";
@@ -155,6 +155,7 @@ const char* const page_script = R"(
   columns.push({key: 'failed_groups', title: 'failed groups', get: function (s) { return s.failed_groups.join(' '); }});
   columns.push({key: 'diagnosis', title: 'diagnosis', get: function (s) { return s.diagnosis; }});
   columns.push({key: 'seconds', title: 'seconds', num: true, get: function (s) { return s.seconds; }});
+  columns.push({key: 'nondeterministic', title: 'nondeterministic', num: true, get: function (s) { return s.nondeterministic; }});
 
   var root = document.getElementById('page');
   root.appendChild(el('p', {}, [data.students.length + (data.students.length === 1 ? ' student' : ' students') +
@@ -182,6 +183,9 @@ const char* const page_script = R"(
       else td.appendChild(document.createTextNode(c.key === 'seconds' ? v.toFixed(1) : String(v)));
       if (c.key === 'status' && s.status === 'incomplete')
         td.appendChild(el('span', {'class': 'mark', title: 'the cap ended its runs'}, [' \u26a0']));
+      if (c.key === 'status' && s.nondeterministic > 0)
+        td.appendChild(el('span', {'class': 'mark nondeterministic',
+            title: 'nondeterministic: two runs of one input gave different outcomes'}, [' \u2260']));
       tr.appendChild(td);
     });
     return {student: s, tr: tr};

@@ -30,6 +30,13 @@ struct failure_t {
   uint32_t fault = no_fault;  // the fault of the catalogue that explains the run, if any
 };
 
+// A graded instance whose two runs gave different outcomes (judge/flakes.h).
+struct flake_t {
+  instance_id_t id;
+  std::string input;
+  verdict_t first, second;  // the verdicts of the two runs
+};
+
 // The result of one named instance, for the JUnit report.
 struct case_result_t {
   instance_id_t id;
@@ -77,8 +84,9 @@ struct results_t {
   std::string every_input_text;
   // Graded instances not run because the cap was reached.
   bool incomplete = false;
-  uint64_t time_limit_reruns = 0;                // runs at the time limit made again
-  std::vector<group_result_t> groups;            // in the order of the groups
+  uint64_t time_limit_reruns = 0;      // runs at the time limit made again
+  std::vector<flake_t> flakes;         // the program is nondeterministic where any
+  std::vector<group_result_t> groups;  // in the order of the groups
   std::vector<uint32_t> faults;  // the faults of the catalogue behind failed groups, in its order
   reveal_t reveal = reveal_t::first_difference;  // what the reports show
   // Why the judging could not go on (the exit status is then 2), or "";

@@ -58,8 +58,8 @@ std::string quoted(const std::string& text) {
 // What differs in a failure, where nothing explains it.
 std::string what_differs(const judged_t& j) {
   const outcome_t &e = j.expected, &a = j.run.outcome;
-  const std::string input = e.status == 0 ? "an input the reference accepts"
-                                          : "an input the reference rejects";
+  const std::string input =
+      e.status == 0 ? "an input the reference accepts" : "an input the reference rejects";
   switch (j.verdict) {
     case verdict_t::wrong_status:
       return "exits with " + ending_text(a, &j.run) + " where the reference exits with " +
@@ -115,6 +115,7 @@ constexpr field_t closing_fields[] = {
     text_field("diagnosis", &student_record_t::diagnosis),
     text_field("message", &student_record_t::message),
     number_field("seconds", &student_record_t::seconds),
+    count_field("nondeterministic", &student_record_t::nondeterministic),
 };
 constexpr const char* failed_group_key = "failed_group";
 constexpr const char* fault_key = "fault";
@@ -241,6 +242,10 @@ student_record_t record_of(const results_t& r, const std::string& student) {
     for (uint32_t f : r.faults) record.faults.push_back(catalogue()[f].name);
   if (r.incomplete) record.status = status_incomplete;
   record.message = r.skip_reason;
+  record.nondeterministic = r.flakes.size();
+  if (!r.flakes.empty())
+    record.message +=
+        std::string(record.message.empty() ? "" : "\n") + flakes_text(r, reveal_t::full);
   if (r.fails_every_input) {
     record.diagnosis = "fails on every input: " + readable(first_lines(r.every_input_text, 1));
     if (!record.diagnosis.empty() && record.diagnosis.back() == '\n') record.diagnosis.pop_back();

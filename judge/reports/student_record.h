@@ -59,6 +59,8 @@ struct student_record_t {
   std::string diagnosis;           // of the first failure, or why it was not graded
   std::string message;             // the build's first lines, what was skipped, ...
   double seconds = 0;
+  // Graded instances whose two runs gave different outcomes (judge/flakes.h).
+  uint64_t nondeterministic = 0;
   std::vector<std::string> failed_groups;  // groups with points not passed
   std::vector<std::string> faults;         // the catalogue's names of the faults behind them
   std::vector<record_failure_t> failures;

@@ -64,7 +64,7 @@ run_t judge(const std::string& args) {
 }
 
 // gradebook.csv as rows of named fields (no field here holds a comma
-// inside quotes but the diagnosis, which is last but one).
+// inside quotes but the diagnosis, which is last but two).
 std::map<std::string, std::map<std::string, std::string>> gradebook(const std::string& path) {
   std::istringstream in(slurp(path));
   std::string line;
@@ -95,11 +95,15 @@ std::map<std::string, std::map<std::string, std::string>> gradebook(const std::s
   return rows;
 }
 
-// The gradebook without the one column that differs from run to run: the seconds.
+// The gradebook without the one column that differs from run to run: the
+// seconds, last but one.
 std::string without_timing(const std::string& csv) {
   std::istringstream in(csv);
   std::string out;
-  for (std::string line; std::getline(in, line);) out += line.substr(0, line.rfind(',')) + "\n";
+  for (std::string line; std::getline(in, line);) {
+    const size_t last = line.rfind(','), seconds = line.rfind(',', last - 1);
+    out += line.erase(seconds, last - seconds) + "\n";
+  }
   return out;
 }
 

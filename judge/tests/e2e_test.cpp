@@ -911,6 +911,29 @@ TEST(Judge, JobsFollowTheProcessorsItMayUse) {
       << j.out;
 }
 
+// A program whose outcome changes from one run of an input to the next
+// (here: right the first time, wrong the second, by a file outside the
+// sandbox) is flagged: the sample of passed instances run again shows it,
+// the report names the instances, and each counts as failed.
+TEST(Judge, NondeterministicProgramIsFlagged) {
+  const std::string dir = temp_dir();
+  std::ofstream(dir + "/flaky.sh")
+      << "#!/bin/sh\ncat > " << dir << "/in.$$\nkey=$(md5sum < " << dir
+      << "/in.$$ | cut -c1-32)\nif [ -e " << dir << "/seen.$key ]; then echo '[0]'; exit 0; fi\n"
+      << "touch " << dir << "/seen.$key\nexec " << program("correct") << " < " << dir << "/in.$$\n";
+  chmod((dir + "/flaky.sh").c_str(), 0755);
+  result j = judge(
+      {"--sandbox", "none", "--count", "0", "--no-corpus", "--per-group", "1", dir + "/flaky.sh"});
+  EXPECT_EQ(j.status, 1) << j.out << j.err;
+  EXPECT_NE(j.out.find("nondeterministic: two runs of one input gave different outcomes, on 3 "
+                       "graded instances"),
+            std::string::npos)
+      << j.out;
+  EXPECT_NE(j.out.find("  basic instance 0: ok, then wrong-output\n"), std::string::npos) << j.out;
+  EXPECT_EQ(j.out.find("score 100 of 100"), std::string::npos) << j.out;
+  remove_tree(dir);
+}
+
 // A run at the time limit is run again, alone, before it counts: a program
 // that is slow only the first time it runs (a file outside the sandbox
 // tells) agrees on every instance. A program too slow for the cap is

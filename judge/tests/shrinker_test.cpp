@@ -191,9 +191,11 @@ TEST(Shrinker, KeepsTheGroupsConstruct) {
     }
     return true;
   };
-  const std::pair<const char*, const char*> groups[] = {
-      {"carriage-returns", "\r"}, {"blanks", " \t"}, {"letters", "FGHIJKLMNOPQRSTUVWXYZ"},
-      {"empty", "[]"}, {"expression-blanks", " \t"}};
+  const std::pair<const char*, const char*> groups[] = {{"carriage-returns", "\r"},
+                                                        {"blanks", " \t"},
+                                                        {"letters", "FGHIJKLMNOPQRSTUVWXYZ"},
+                                                        {"empty", "[]"},
+                                                        {"expression-blanks", " \t"}};
   for (const auto& [group, construct] : groups) {
     const std::string start = aimed_instance(group, 5, 0);
     judged_t taken;
