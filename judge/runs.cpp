@@ -59,13 +59,14 @@ std::string every_input_text(const judged_t& j) {
 class instance_runs_t {
  public:
   instance_runs_t(const options_t& o, const judging_t& judging, pool_t& pool,
-                  double explore_deadline, double cap_deadline, results_t& r, runs_t& runs)
+                  const runs_bounds_t& bounds, results_t& r, runs_t& runs)
       : o_(o),
         judging_(judging),
         instances_(judging.instances),
         pool_(pool),
-        explore_deadline_(explore_deadline),
-        cap_deadline_(cap_deadline),
+        explore_deadline_(bounds.explore_deadline),
+        cap_deadline_(bounds.cap_deadline),
+        judged_count_(bounds.judged),
         r_(r),
         runs_(runs),
         progress_(instances_.size()) {
@@ -136,6 +137,7 @@ class instance_runs_t {
       }
     }
     progress_.update(judged_, failed_);
+    if (judged_count_) judged_count_->store(judged_);
     return !(o_.stop_on_first && j.verdict != verdict_t::ok);
   }
 
@@ -237,6 +239,7 @@ class instance_runs_t {
   const instance_list_t& instances_;
   pool_t& pool_;
   const double explore_deadline_, cap_deadline_;
+  std::atomic<uint64_t>* judged_count_;
   results_t& r_;
   runs_t& runs_;
   progress_t progress_;
@@ -250,7 +253,6 @@ class instance_runs_t {
 }  // namespace
 
 std::string run_instances(const options_t& o, const judging_t& judging, pool_t& pool,
-                          double explore_deadline, double cap_deadline, results_t& r,
-                          runs_t& runs) {
-  return instance_runs_t(o, judging, pool, explore_deadline, cap_deadline, r, runs).judge();
+                          const runs_bounds_t& bounds, results_t& r, runs_t& runs) {
+  return instance_runs_t(o, judging, pool, bounds, r, runs).judge();
 }

@@ -6,6 +6,8 @@
 // outcome changes (flakes.h); and the counts of the verdicts.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,16 @@ struct runs_t {
   std::vector<instance_score_t> scores;
 };
 
+// When the runs end, and who counts them.
+struct runs_bounds_t {
+  double explore_deadline = 0;  // the runs on instances that do not score (0: no end)
+  double cap_deadline = 0;      // every run
+  std::atomic<uint64_t>* judged = nullptr;  // the instances judged so far, when given
+};
+
 // Judges every instance into `runs` and r's counts, skips and time; "" or
 // the error. The graded instances are all run unless the program fails
-// on every input or the cap (up to `cap_deadline`) is reached; the
-// others while `explore_deadline` lasts (0: no end).
+// on every input or the cap is reached; the others while the explore
+// deadline lasts.
 std::string run_instances(const options_t& o, const judging_t& judging, pool_t& pool,
-                          double explore_deadline, double cap_deadline, results_t& r, runs_t& runs);
+                          const runs_bounds_t& bounds, results_t& r, runs_t& runs);

@@ -66,7 +66,8 @@ void write_replay(const fs::path& home, const student_record_t& rec) {
 
 }  // namespace
 
-student_record_t grader_t::grade(const entry_t& entry, const std::string& key) {
+student_record_t grader_t::grade(const entry_t& entry, const std::string& key,
+                                 std::atomic<uint64_t>* judged) {
   const double start = now();
   const fs::path home = out_ / entry.student, dir = home / "build";
   std::error_code e;
@@ -81,7 +82,7 @@ student_record_t grader_t::grade(const entry_t& entry, const std::string& key) {
   if (!copy_entry(entry, dir, single, error)) {
     rec = not_graded(entry.student, status_not_runnable, "cannot copy the submission: " + error, r);
   } else {
-    rec = build_and_judge(entry.student, dir, single, r);
+    rec = build_and_judge(entry.student, dir, single, r, judged);
   }
   rec.key = key;
   rec.seconds = now() - start;
@@ -147,7 +148,8 @@ bool grader_t::build_program(const std::string& student, const fs::path& dir, bu
 }
 
 student_record_t grader_t::build_and_judge(const std::string& student, const fs::path& dir,
-                                           const std::string& single, results_t& r) const {
+                                           const std::string& single, results_t& r,
+                                           std::atomic<uint64_t>* judged) const {
   build_plan_t plan = guess_build(dir.string(), single, o_.build_command, o_.run_command);
   if (!plan.not_runnable.empty())
     return not_graded(student, status_not_runnable, plan.not_runnable, r);
@@ -165,7 +167,7 @@ student_record_t grader_t::build_and_judge(const std::string& student, const fs:
   // The runs see the student's build folder read-only with the program,
   // so that it finds the files beside it (a Python module it imports).
   so.program_dir = dir.string();
-  if (!judge_program(so, judging_, r)) {
+  if (!judge_program(so, judging_, r, nullptr, judged)) {
     // The judge's own failure is no grade: the class stops, and the
     // student is graded again when it is resumed.
     if (r.judge_fault) throw judge_failure_t(r.error);

@@ -284,15 +284,16 @@ std::string shapes(aimer_t& a, uint64_t index) {
   return a.text();
 }
 
-std::string large(aimer_t& a, uint64_t) {
+// Larger with each instance: the first just past usual_side, so that a
+// program slow on large inputs fails first on a small one.
+std::string large(aimer_t& a, uint64_t index) {
   a.reset();
-  int r, c;
-  do {
-    r = a.between(2, 40);
-    c = a.between(2, 40);
-  } while (std::max(r, c) <= usual_side);
+  const int big = usual_side + 1 + static_cast<int>(std::min<uint64_t>(index, 9) * 29 / 9);
+  const int other = a.between(2, std::min(big, 2 + 4 * static_cast<int>(index)));
+  const bool wide = a.chance(50);
+  const int r = wide ? other : big, c = wide ? big : other;
   a.terms = {{'+', {a.add(r, c, true)}}};
-  if (a.chance(70)) a.terms.push_back({a.chance(50) ? '+' : '-', {a.add(r, c, true)}});
+  if (index > 0 && a.chance(70)) a.terms.push_back({a.chance(50) ? '+' : '-', {a.add(r, c, true)}});
   return a.text();
 }
 
