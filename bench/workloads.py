@@ -1,21 +1,28 @@
 #!/usr/bin/env python3
 """Writes the benchmark workloads (deterministic) and times the built program
-on each: minimum and median wall time over several runs, the same above the
-start-up floor (an empty C program, built here with cc and timed in the same
-runs), peak memory, and the product method that the program uses on this
-machine for the workload's products (from genref_kernel_choice, built beside
-the program on first use).
+on each as a user sees it: its result written to a file, minimum and median
+wall time over several runs, back to back ("warm") and each run after an idle
+pause ("paused"), the same above the start-up floor (an empty C program,
+built here with cc and timed in the same runs), peak memory, and the product
+method that the program uses on this machine for the workload's products
+(from genref_kernel_choice, built beside the program on first use).
 
-With --peer, the peer program of the same task (bench/peer, on Eigen) is
-timed too on the workloads that have a target against it, in turn with the
-program and the floor (program, peer, floor, program, ...), its output is
-compared with the program's, and the ratio of the two times above the floor
-is printed beside the target. Minimums are the figures to quote on a shared
-machine.
+The pause matters on virtual machines that hand free memory back to their
+host after a few idle seconds: the first touch of that memory then costs far
+more than back to back, and a best-of-N figure of runs made back to back
+hides it. --pause 0 leaves the paused runs out.
 
-usage: bench/workloads.py [--program build/tamrilo8-hw12k-genref] [--runs 7]
-                          [--dir /tmp/genref-bench] [--only NAME,...]
-                          [--peer build-peer/genref_eigen_peer]
+With --peer, the peer program of the same task (bench/peer, on Eigen, built
+-O3 -march=native) is timed too on the workloads that have a target against
+it, in turn with the program (program, peer, floor, program, ...; in the
+paused mode a pause before each run of either), its output is compared with
+the program's, and the ratios of the two times above the floor, minimum to
+minimum and median to median, are printed beside the targets.
+
+usage: bench/workloads.py [--program build/tamrilo8-hw12k-genref] [--runs 31]
+                          [--paused-runs 11] [--pause 3] [--dir /tmp/genref-bench]
+                          [--only NAME,...] [--peer build-peer/genref_eigen_peer]
+                          [--output file|null]
 """
 import argparse
 import filecmp
@@ -61,14 +68,15 @@ PRODUCTS = {
 }
 
 
-# The workloads timed against the peer, with the target for the program's
-# time above the floor divided by the peer's.
+# The workloads timed against the peer, with the targets for the program's
+# time above the floor divided by the peer's: minimum to minimum (both
+# modes), and where given median to median after a pause.
 PEER_TARGETS = {
-    "mul-1024": 1 / 40,
-    "mul-512": 1 / 25,
-    "chain-200x64": 1 / 10,
-    "sum-1M": 0.15,
-    "sub-add-2000": 1 / 30,
+    "mul-1024": (1 / 40, None),
+    "mul-512": (1 / 25, None),
+    "chain-200x64": (1 / 15, None),
+    "sum-1M": (1 / 6, None),
+    "sub-add-2000": (1 / 12, 1 / 5),
 }
 
 
@@ -88,11 +96,12 @@ def kernel_methods(program, name):
     return ", ".join(out.stdout.split()) if out.returncode == 0 else "?"
 
 
-def run_once(program, path):
-    with open(path, "rb") as f:
+def run_once(program, path, output):
+    """One run's wall time and status. The output file is opened (and
+    emptied) before the clock starts."""
+    with open(path, "rb") as f, open(output, "wb") as o:
         start = time.perf_counter()
-        status = subprocess.call([program], stdin=f, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
+        status = subprocess.call([program], stdin=f, stdout=o, stderr=subprocess.DEVNULL)
         return time.perf_counter() - start, status
 
 
@@ -122,6 +131,24 @@ def same_output(program, peer, path, directory):
     return same
 
 
+def peer_flags(peer):
+    """The peer's compiler flags, from the CMake cache of its build."""
+    cache = os.path.join(os.path.dirname(os.path.abspath(peer)), "CMakeCache.txt")
+    if not os.path.exists(cache):
+        return "unknown (no CMakeCache.txt beside it)"
+    entries = {}
+    with open(cache) as f:
+        for line in f:
+            key, sep, value = line.rstrip("\n").partition("=")
+            if sep:
+                entries[key.split(":")[0]] = value
+    build_type = entries.get("CMAKE_BUILD_TYPE") or "Release"  # the peer's own default
+    flags = entries.get("CMAKE_CXX_FLAGS_" + build_type.upper(), "")
+    if entries.get("GENREF_PEER_NATIVE", "OFF").upper() in ("ON", "1", "TRUE", "YES"):
+        flags += " -march=native"
+    return " ".join((entries.get("CMAKE_CXX_FLAGS", "") + " " + flags).split())
+
+
 def peak_kib(program, path):
     """Peak resident memory of one run, measured by /usr/bin/time in a small
     process of its own (a child forked from this large one would count the
@@ -132,20 +159,50 @@ def peak_kib(program, path):
     return int(out.stderr.strip().splitlines()[-1])
 
 
+def time_mode(programs, path, runs, pause, output):
+    """Each program's wall times over `runs` rounds, the programs in turn
+    within a round; with a pause, an idle pause before every run."""
+    times = {who: [] for who in programs}
+    statuses = set()
+    for _ in range(runs):
+        for who, binary in programs.items():
+            if pause:
+                time.sleep(pause)
+            t, status = run_once(binary, path, output)
+            times[who].append(t)
+            if who == "program":
+                statuses.add(status)
+    return times, statuses
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", default="build/tamrilo8-hw12k-genref")
-    ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--runs", type=int, default=31, help="runs back to back")
+    ap.add_argument("--paused-runs", type=int, default=11, help="runs after a pause")
+    ap.add_argument("--pause", type=float, default=3.0, help="idle seconds before a paused run")
     ap.add_argument("--dir", default="/tmp/genref-bench")
     ap.add_argument("--only", default="")
     ap.add_argument("--peer", default="", help="the peer program (bench/peer) to time against")
+    ap.add_argument("--output", choices=("file", "null"), default="file",
+                    help="where the results go: a file in --dir, or /dev/null")
     args = ap.parse_args()
     os.makedirs(args.dir, exist_ok=True)
     floor_program = empty_program(args.dir)
+    output = os.path.join(args.dir, "output.txt") if args.output == "file" else os.devnull
+    modes = [("warm", args.runs, 0.0)]
+    if args.pause > 0 and args.paused_runs > 0:
+        modes.append(("paused", args.paused_runs, args.pause))
     rng = random.Random(20261215)
     only = set(filter(None, args.only.split(",")))
-    print(f"{'workload':<14} {'input MB':>9} {'min s':>8} {'median s':>9} {'floor s':>8} {'above s':>8}"
-          f" {'peak MB':>8}  status  product")
+    print(f"runs: {args.runs} back to back (warm)"
+          + (f", {args.paused_runs} each after a {args.pause:g} s pause (paused)" if len(modes) > 1
+             else "")
+          + f"; results to {'a file' if args.output == 'file' else '/dev/null'}; times in ms")
+    if args.peer:
+        print(f"peer: {args.peer}, built with {peer_flags(args.peer)}")
+    print(f"{'workload':<14} {'mode':<6} {'min':>8} {'median':>8} {'floor':>6} {'min-fl':>8}"
+          f" {'med-fl':>8} {'peak MB':>8}  status  product")
     compared = []
     for name, make in make_workloads(rng).items():
         text = make()  # always made, so every workload's data stays the same
@@ -155,39 +212,59 @@ def main():
         if not os.path.exists(path) or os.path.getsize(path) != len(text):
             with open(path, "w") as f:
                 f.write(text)
-        size = len(text)
         del text
-        with_peer = bool(args.peer) and name in PEER_TARGETS
-        times, peer_times, floor_times, statuses = [], [], [], set()
-        for _ in range(args.runs):
-            t, st = run_once(args.program, path)
-            times.append(t)
-            statuses.add(st)
-            if with_peer:
-                peer_times.append(run_once(args.peer, path)[0])
-            floor_times.append(run_once(floor_program, path)[0])
-        floor = min(floor_times)
+        programs = {"program": args.program}
+        if args.peer and name in PEER_TARGETS:
+            programs["peer"] = args.peer
+        programs["floor"] = floor_program
         peak = peak_kib(args.program, path)
-        print(f"{name:<14} {size / 1e6:>9.1f} {min(times):>8.4f} {statistics.median(times):>9.4f}"
-              f" {floor:>8.4f} {min(times) - floor:>8.4f}"
-              f" {peak / 1024:>8.1f}  {sorted(statuses)}     {kernel_methods(args.program, name)}")
-        if with_peer:
-            compared.append((name, min(times) - floor, min(peer_times) - floor,
-                             same_output(args.program, args.peer, path, args.dir)))
-        sys.stdout.flush()
+        methods = kernel_methods(args.program, name)
+        floor = None
+        for mode, runs, pause in modes:
+            # The floor is timed in the warm runs and serves both modes.
+            timed = programs if floor is None else {w: b for w, b in programs.items() if w != "floor"}
+            times, statuses = time_mode(timed, path, runs, pause, output)
+            if floor is None:
+                floor = min(times["floor"])
+            figures = {who: (min(t) - floor, statistics.median(t) - floor)
+                       for who, t in times.items()}
+            mine = times["program"]
+            print(f"{name:<14} {mode:<6} {min(mine) * 1e3:>8.2f} {statistics.median(mine) * 1e3:>8.2f}"
+                  f" {floor * 1e3:>6.2f} {figures['program'][0] * 1e3:>8.2f}"
+                  f" {figures['program'][1] * 1e3:>8.2f} {peak / 1024:>8.1f}  {sorted(statuses)}"
+                  f"     {methods}")
+            if "peer" in programs:
+                compared.append((name, mode, figures["program"], figures["peer"]))
+            sys.stdout.flush()
+        if "peer" in programs:
+            compared[-1] = compared[-1] + (same_output(args.program, args.peer, path, args.dir),)
     if compared:
-        print(f"\nagainst the peer, minimum times above the floor ({args.runs} runs each, in turn):")
-        print(f"{'workload':<14} {'program ms':>10} {'peer ms':>9} {'program/peer':>18} {'target':>16}"
+        print("\nagainst the peer, times above the floor (ms), in turn in the same runs:")
+        print(f"{'workload':<14} {'mode':<6} {'prog min':>9} {'peer min':>9} {'ratio of min':>18}"
+              f" {'prog med':>9} {'peer med':>9} {'ratio of median':>18}  targets (min; paused median)"
               f"  same output")
-        for name, mine, peer, same in compared:
-            ratio = mine / peer if peer > 0 else float("inf")
-            print(f"{name:<14} {mine * 1e3:>10.2f} {peer * 1e3:>9.2f} {as_fraction(ratio):>18}"
-                  f" {as_fraction(PEER_TARGETS[name]):>16}  {'yes' if same else 'NO'}")
+        for row in compared:
+            name, mode, (mine_min, mine_med), (peer_min, peer_med) = row[:4]
+            same = "" if len(row) < 5 else ("yes" if row[4] else "NO")
+            target_min, target_paused = PEER_TARGETS[name]
+            targets = as_fraction(target_min, short=True)
+            if target_paused:
+                targets += "; " + as_fraction(target_paused, short=True)
+            print(f"{name:<14} {mode:<6} {mine_min * 1e3:>9.2f} {peer_min * 1e3:>9.2f}"
+                  f" {as_fraction(ratio(mine_min, peer_min)):>18} {mine_med * 1e3:>9.2f}"
+                  f" {peer_med * 1e3:>9.2f} {as_fraction(ratio(mine_med, peer_med)):>18}"
+                  f"  {targets:<28}  {same}")
 
 
-def as_fraction(x):
-    """0.025 as "0.0250 (1/40.0)"."""
-    return f"{x:.4f} (1/{1 / x:.1f})" if 0 < x < float("inf") else f"{x:.4f}"
+def ratio(a, b):
+    return a / b if b > 0 else float("inf")
+
+
+def as_fraction(x, short=False):
+    """0.025 as "0.0250 (1/40.0)", or "1/40" when short."""
+    if not 0 < x < float("inf"):
+        return f"{x:.4f}"
+    return f"1/{1 / x:.0f}" if short else f"{x:.4f} (1/{1 / x:.1f})"
 
 
 if __name__ == "__main__":

@@ -68,6 +68,7 @@ if(GENREF_ARCH STREQUAL "x86")
   genref_variant(src/output_bulk_avx512.cpp
                  -mavx512f -mavx512bw -mavx512cd -mavx512vl -mavx512dq -mavx512vbmi -mavx512vbmi2
                  -mavx2 -mbmi -mbmi2)
+  genref_variant(src/name_run_avx512.cpp -mavx512f -mavx512bw -mavx2 -mbmi -mpopcnt)
 elseif(GENREF_ARCH STREQUAL "arm64")
   if(APPLE)
     # Apple's clang and Zig's driver (scripts/build-macos.sh) both read

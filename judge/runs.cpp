@@ -195,12 +195,15 @@ class instance_runs_t {
         error, skip);
   }
 
-  // A run at the time limit counts only when a second run, alone, ends
-  // there too.
+  // A run that the wall-clock backstop ended while its processor time was
+  // still under the limit counts only when a second run, alone, ends at
+  // the time limit too; one that used up its processor time counts as it is.
   bool confirm_time_limits(std::string& error) {
     uint64_t confirmed = 0;
     for (size_t i = 0; i < instances_.size() && !r_.fails_every_input; ++i) {
-      if (!runs_.done[i] || runs_.all[i].verdict != verdict_t::time_limit) continue;
+      if (!runs_.done[i] || runs_.all[i].verdict != verdict_t::time_limit ||
+          !runs_.all[i].run.wall_stopped)
+        continue;
       const run_clock_t clock{now(), cap_deadline_, explore_deadline_, false, slow_bytes_};
       if (!confirm_time_limit(clock, graded(i), confirmed)) continue;
       std::vector<judged_t> again;

@@ -1,9 +1,11 @@
 // The runs of one program on every instance of a judging: the opening
 // runs (the first graded instance of each group) together, then the rest
 // in parallel on the pool's workers, within the budget and the cap
-// (analysis/budget.h); a run at the time limit run again, alone, before
-// it counts; graded instances run a second time to tell a program whose
-// outcome changes (flakes.h); and the counts of the verdicts.
+// (analysis/budget.h); a run that the wall-clock backstop ended while its
+// processor time was under the limit run again, alone, before it counts
+// (one that used up its processor time counts at once); graded instances
+// run a second time to tell a program whose outcome changes (flakes.h);
+// and the counts of the verdicts.
 #pragma once
 
 #include <atomic>

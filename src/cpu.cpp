@@ -48,10 +48,35 @@ uint64_t enabled_state() {
   return uint64_t{hi} << 32 | lo;
 }
 
+// CPUID leaf 0: the highest leaf and the vendor string (in EBX, EDX,
+// ECX), read once for both the features and the family. Every CPUID is
+// a trap to the hypervisor on a virtual machine (3 us here), so each
+// leaf is asked once.
+struct leaf0_t {
+  unsigned max_leaf;
+  char vendor[13];
+};
+
+const leaf0_t& leaf0() {
+  static leaf0_t l;
+  static bool known = false;
+  if (!known) {
+    unsigned b = 0, c = 0, d = 0;
+    __cpuid(0, l.max_leaf, b, c, d);
+    memcpy(l.vendor, &b, 4);
+    memcpy(l.vendor + 4, &d, 4);
+    memcpy(l.vendor + 8, &c, 4);
+    l.vendor[12] = 0;
+    known = true;
+  }
+  return l;
+}
+
 cpu_features_t detect() {
   x86_cpuid_t id;
   unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return cpu_features_t{};
+  if (leaf0().max_leaf < 1) return cpu_features_t{};
+  __cpuid(1, a, b, c, d);
   id.ecx1 = c;
   if (!(c >> 27 & 1)) return cpu_features_t{};  // no OSXSAVE: no XGETBV either
   const uint64_t xcr0 = enabled_state();
@@ -60,7 +85,7 @@ cpu_features_t detect() {
 #else
   const x86_os_state_t os = x86_state_from_xcr0(xcr0);
 #endif
-  id.max_leaf = __get_cpuid_max(0, nullptr);
+  id.max_leaf = leaf0().max_leaf;
   if (id.max_leaf >= 7) {
     __cpuid_count(7, 0, a, id.ebx7, id.ecx7, id.edx7);
     __cpuid_count(7, 1, id.eax7_1, b, c, d);
@@ -68,14 +93,8 @@ cpu_features_t detect() {
   return x86_features(id, os);
 }
 
-// The vendor string of CPUID leaf 0 (in EBX, EDX, ECX).
 cpu_family_t detect_family() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid(0, &a, &b, &c, &d)) return cpu_family_t::other;
-  char vendor[13] = {};
-  memcpy(vendor, &b, 4);
-  memcpy(vendor + 4, &d, 4);
-  memcpy(vendor + 8, &c, 4);
+  const char* vendor = leaf0().vendor;
   if (strcmp(vendor, "GenuineIntel") == 0) return cpu_family_t::intel;
   if (strcmp(vendor, "AuthenticAMD") == 0 || strcmp(vendor, "HygonGenuine") == 0)
     return cpu_family_t::amd;

@@ -65,10 +65,12 @@ void multiply_rows(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, 
 mat_range_t mat_range(const int32_t* values, size_t count) {
   // x ^ (x >> 31) is x for x >= 0 and -x - 1 below 0; the OR of these is
   // below 2^7 exactly when every value fits in 8 bits, below 2^15 for 16.
-  // Checked every 4096 values, to stop early on a full range.
+  // Checked every 256 values, to stop early on a full range (a chain's
+  // running product is one).
+  constexpr size_t kChecked = 256;
   uint32_t bits = 0;
   for (size_t i = 0; i < count;) {
-    const size_t end = count - i < 4096 ? count : i + 4096;
+    const size_t end = count - i < kChecked ? count : i + kChecked;
     for (; i < end; ++i) {
       const auto x = static_cast<uint32_t>(values[i]);
       bits |= x ^ (0u - (x >> 31));
@@ -89,9 +91,13 @@ void mat_multiply_naive(const int32_t* a, const int32_t* b, int32_t* c, size_t m
     }
 }
 
+bool mat_multiply_uses_ranges(size_t m, size_t k, size_t n) {
+  return work(m, k, n) >= kSmallProduct && ranges_matter(m, k, n);
+}
+
 void mat_multiply(const int32_t* a, const int32_t* b, int32_t* c, size_t m, size_t k, size_t n) {
   mat_range_t ra = mat_range_t::int32, rb = mat_range_t::int32;
-  if (work(m, k, n) >= kSmallProduct && ranges_matter(m, k, n)) {
+  if (mat_multiply_uses_ranges(m, k, n)) {
     ra = mat_range(a, m * k);
     rb = mat_range(b, k * n);
   }
@@ -133,6 +139,12 @@ void mat_add(int32_t* dst, const int32_t* a, const int32_t* b, size_t count, boo
     for (size_t i = 0; i < count; ++i) d[i] = x[i] - y[i];
   else
     for (size_t i = 0; i < count; ++i) d[i] = x[i] + y[i];
+}
+
+void mat_add_times(int32_t* dst, const int32_t* a, uint32_t times, size_t count) {
+  auto* d = reinterpret_cast<uint32_t*>(dst);
+  const auto* x = reinterpret_cast<const uint32_t*>(a);
+  for (size_t i = 0; i < count; ++i) d[i] += times * x[i];
 }
 
 const char* mat_multiply_method(size_t m, size_t k, size_t n, mat_range_t range_a,

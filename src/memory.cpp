@@ -9,13 +9,14 @@
 #include <unistd.h>
 
 #include "leak_checked.h"
+#include "pages.h"
 
 namespace {
 
 // From this size on a block is a mapping of its own (measured: a 2 MiB
 // huge page costs about as much as 25 small pages to fault in).
 constexpr size_t kLargeBlock = size_t{256} << 10;
-constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugePage = kPagesHuge;
 constexpr size_t kMaxBytes = SIZE_MAX / 4;
 
 // A large block is a mapping that opens with one header page, which ends
@@ -80,15 +81,6 @@ size_t map_bytes_for(size_t bytes) {
   return page_size() + round_up(bytes, rounding);
 }
 
-void advise_huge(void* base, size_t map_bytes) {
-#ifdef MADV_HUGEPAGE
-  madvise(base, map_bytes, MADV_HUGEPAGE);
-#else
-  (void)base;
-  (void)map_bytes;
-#endif
-}
-
 // A mapping of `map_bytes` whose second page starts on a huge-page
 // boundary, or nullptr: reserves 2 MiB more and gives back both ends.
 void* map_aligned(size_t map_bytes) {
@@ -113,17 +105,31 @@ void* map_plain(size_t map_bytes) {
 
 // The block inside a mapping, its tag written.
 void* enter_mapping(void* base, size_t map_bytes) {
-  advise_huge(base, map_bytes);
+  pages_advise(base, map_bytes);
   leak_roots_add(base, map_bytes);
   void* p = static_cast<char*>(base) + page_size();
   *tag_of(p) = tag_t{base, map_bytes};
   return p;
 }
 
+// Faults in the bytes [from, to) of a block on a huge-page boundary ahead
+// of use (pages.h), where its mapping was rounded to huge pages.
+void fault_in(void* p, size_t from, size_t to) {
+  if (address_space_limited()) return;
+  const tag_t& t = *tag_of(p);
+  pages_fault_in(static_cast<char*>(p), from, to, static_cast<char*>(t.base) + t.map_bytes);
+}
+
 void* alloc_large(size_t bytes) {
   const size_t map_bytes = map_bytes_for(bytes);
-  void* base = map_aligned(map_bytes);
-  if (!base) base = map_plain(map_bytes);
+  if (void* base = map_aligned(map_bytes)) {
+    pages_advise(base, map_bytes);
+    pages_touch_small(base);  // the header: the huge page around it is not all mapped
+    void* p = enter_mapping(base, map_bytes);
+    fault_in(p, 0, bytes);
+    return p;
+  }
+  void* base = map_plain(map_bytes);
   return base ? enter_mapping(base, map_bytes) : nullptr;
 }
 
@@ -145,7 +151,11 @@ void* grow_large(void* p, size_t bytes) {
   if (!address_space_limited()) {
     if (void* target = map_aligned(map_bytes)) {
       void* moved = mremap(t.base, t.map_bytes, map_bytes, MREMAP_MAYMOVE | MREMAP_FIXED, target);
-      if (moved != MAP_FAILED) return enter_mapping(moved, map_bytes);
+      if (moved != MAP_FAILED) {
+        void* q = enter_mapping(moved, map_bytes);
+        fault_in(q, t.map_bytes - page_size(), bytes);
+        return q;
+      }
       munmap(target, map_bytes);
     }
   }

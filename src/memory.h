@@ -1,7 +1,9 @@
 // Allocation of matrix arrays and buffers: small blocks come from malloc
 // as they are; large ones are mappings of their own, placed on huge-page
 // boundaries where the address space allows it, so that touching a large
-// matrix for the first time costs a few page faults instead of thousands.
+// matrix for the first time costs a few page faults instead of thousands
+// where huge pages prove cheap (pages.h: there they are faulted in ahead,
+// when the block is made or grows).
 //
 // A block carries no size of its own: the caller states the size it asked
 // for when it grows or releases the block. Small blocks thus cost what a

@@ -7,11 +7,7 @@
 
 namespace {
 
-// As for standard input: a small static buffer, and a large one on a huge
-// page once a flush finds the small one more than half full.
-constexpr size_t kStdoutBuffer = 1 << 16;
-constexpr size_t kStdoutLargeBuffer = 1 << 20;
-char g_stdout_buf[kStdoutBuffer];
+char g_stdout_buf[kOutStdoutBuffer];
 
 }  // namespace
 
@@ -29,32 +25,43 @@ bool write_stdout(void*, const char* data, size_t len) {
 }
 
 output_t& out_stdout() {
-  // Constant-initialised: nothing runs before main.
-  static output_t out = {write_stdout, nullptr,           g_stdout_buf, kStdoutBuffer, 0,
-                         false,        kStdoutLargeBuffer};
+  // Constant-initialised: nothing runs before main. The larger buffer,
+  // once moved to, stays the output's until the process ends.
+  static output_t out = {write_stdout, nullptr,         g_stdout_buf, kOutStdoutBuffer, 0,
+                         false,        kOutLargeBuffer, false};
   return out;
 }
 
-void out_open(output_t& out, write_fn write, void* ctx, char* buf, size_t cap) {
+void out_open(output_t& out, write_fn write, void* ctx, char* buf, size_t cap, size_t grow_to) {
   out.write = write;
   out.ctx = ctx;
   out.buf = buf;
   out.cap = cap;
   out.len = 0;
   out.failed = false;
+  out.grow_to = grow_to;
+  out.grown = false;
 }
 
 void out_flush(output_t& out) {
-  const bool large_output = out.len > out.cap / 2;
   if (out.len > 0 && !out.failed && !out.write(out.ctx, out.buf, out.len)) out.failed = true;
   out.len = 0;
-  if (large_output && out.grow_to > out.cap) {
-    // The block stays the output's until the process ends.
-    if (void* large = mem_alloc(out.grow_to)) {
-      out.buf = static_cast<char*>(large);
+}
+
+void out_make_room(output_t& out, size_t n) {
+  if (out.grow_to > out.cap) {
+    // Asked once: without the memory, the small buffer serves on.
+    char* large = static_cast<char*>(mem_alloc(out.grow_to));
+    if (large) {
+      memcpy(large, out.buf, out.len);
+      out.buf = large;
       out.cap = out.grow_to;
+      out.grown = true;
     }
+    out.grow_to = 0;
+    if (out.cap - out.len >= n) return;
   }
+  out_flush(out);
 }
 
 bool out_finish(output_t& out) {
@@ -62,9 +69,14 @@ bool out_finish(output_t& out) {
   return !out.failed;
 }
 
+void out_release(output_t& out) {
+  if (out.grown) mem_free(out.buf, out.cap);
+  out = output_t{};
+}
+
 void out_bytes(output_t& out, const char* data, size_t len) {
   while (len > 0) {
-    if (out.len == out.cap) out_flush(out);
+    if (out.len == out.cap) out_make_room(out, 1);
     size_t n = out.cap - out.len < len ? out.cap - out.len : len;
     memcpy(out.buf + out.len, data, n);
     out.len += n;

@@ -19,17 +19,31 @@ struct output_t {
   size_t cap = 0;
   size_t len = 0;
   bool failed = false;  // a write failed; later output is dropped
-  size_t grow_to = 0;   // a larger buffer to move to once the output proves large
+  size_t grow_to = 0;   // the size of the buffer to move to once the output outgrows this one
+  bool grown = false;   // buf is that larger buffer, the output's own
 };
 
 // Room that one formatted number needs: "-2147483648" is 11 bytes, and the
 // fast formatter writes scratch bytes up to 12 bytes from where it starts.
 constexpr size_t kOutNumberRoom = 12;
 
+// Standard output's buffers: a small static one, so that a short result
+// costs no allocation and one write; a result that outgrows it moves, with
+// the bytes buffered so far, to a larger one that holds a whole piece and
+// the largest room asked for beyond it (kOutStdoutBuffer), so that every
+// write but the last hands at least kOutWritePiece bytes to the file
+// (measured on ext4: 5.3 GB/s in 1 MiB pieces, 2.2 GB/s in 28 KB ones).
+constexpr size_t kOutStdoutBuffer = size_t{1} << 16;
+constexpr size_t kOutWritePiece = size_t{1} << 20;
+constexpr size_t kOutLargeBuffer = kOutWritePiece + kOutStdoutBuffer;
+
 // The output that the program writes (standard output by default).
 output_t& out_stdout();
 
-void out_open(output_t& out, write_fn write, void* ctx, char* buf, size_t cap);
+// Writes through `buf` of `cap` bytes; with grow_to above cap, the output
+// moves to a buffer of grow_to bytes once it outgrows buf (out_release
+// gives that one back).
+void out_open(output_t& out, write_fn write, void* ctx, char* buf, size_t cap, size_t grow_to = 0);
 
 // Hands the buffered bytes to the sink.
 void out_flush(output_t& out);
@@ -37,9 +51,18 @@ void out_flush(output_t& out);
 // Flushes and tells whether everything written so far reached the sink.
 bool out_finish(output_t& out);
 
-// Makes room for n more bytes (n at most the buffer size).
+// Releases the larger buffer that the output moved to, if it did; the
+// output is closed after.
+void out_release(output_t& out);
+
+// Makes room for n more bytes when fewer are free: moves to the larger
+// buffer the first time, else flushes.
+void out_make_room(output_t& out, size_t n);
+
+// Makes room for n more bytes (n at most the buffer size, and at most
+// kOutStdoutBuffer for a growing output to write in whole pieces).
 inline void out_reserve(output_t& out, size_t n) {
-  if (out.cap - out.len < n) out_flush(out);
+  if (out.cap - out.len < n) out_make_room(out, n);
 }
 
 inline void out_char(output_t& out, char c) {

@@ -1,7 +1,7 @@
 // How the program picks among the copies of a routine that it carries for
 // different processors (its variants): the product kernels, the bulk
-// number reader and the bulk number writer. Every family works the same
-// way:
+// number reader, the bulk number writer and the scanner of runs of names.
+// Every family works the same way:
 //
 //   - each variant is a record of its family's type, which opens with
 //     variant_t (its name and whether it runs here), defined in a source

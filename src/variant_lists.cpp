@@ -1,9 +1,8 @@
-// The variant lists of the product kernels, the bulk number reader and the
-// bulk number writer, in one place: each fastest first, each entry with
-// the processor families it is meant for (the rule is in variant.h). A new
-// variant is its own source file; here its extern declaration (below, under
-// its architecture's #if) and one line in its family's list; and one line
-// in the build list.
+// The variant lists of the product kernels, the bulk number reader, the
+// bulk number writer and the scanner of runs of names, in one place: each fastest first, each entry
+// with the processor families it is meant for (the rule is in variant.h). A new variant is its own
+// source file; here its extern declaration (below, under its architecture's #if) and one line in
+// its family's list; and one line in the build list.
 //
 // The choices were measured on Intel processors (with AVX-512, VNNI and
 // AMX). The AMD column repeats them until they are measured on an AMD
@@ -12,6 +11,7 @@
 // alone).
 #include "input_bulk.h"
 #include "kernel_variants.h"
+#include "name_run.h"
 #include "output_bulk.h"
 #include "variant.h"
 
@@ -20,11 +20,13 @@ bool variant_runs_everywhere() { return true; }
 extern const kernel_variant_t kernel_portable;
 extern const in_bulk_variant_t in_bulk_portable;
 extern const out_bulk_variant_t out_bulk_portable;
+extern const name_run_variant_t name_run_portable;
 #if defined(GENREF_X86)
 extern const kernel_variant_t kernel_amx, kernel_avx512_vnni8, kernel_avx_vnni8,
     kernel_avx512_vnni16, kernel_avx_vnni16, kernel_avx512, kernel_avx2;
 extern const in_bulk_variant_t in_bulk_avx512_vbmi, in_bulk_avx512, in_bulk_avx2, in_bulk_sse2;
 extern const out_bulk_variant_t out_bulk_avx512_vbmi;
+extern const name_run_variant_t name_run_avx512;
 #endif
 #if defined(GENREF_ARM64)
 extern const kernel_variant_t kernel_neon_dot8;
@@ -74,6 +76,13 @@ constexpr variant_entry_t<out_bulk_variant_t> kOutBulk[] = {
     {&out_bulk_portable,    kOnEveryFamily},
 };
 
+constexpr variant_entry_t<name_run_variant_t> kNameRun[] = {
+#if defined(GENREF_X86)
+    {&name_run_avx512,   kOnIntel | kOnAmd | kOnOther},  // 32 pairs a window
+#endif
+    {&name_run_portable, kOnEveryFamily},
+};
+
 // clang-format on
 
 // Each list ends with its plain variant, meant for every family, so that
@@ -86,6 +95,7 @@ constexpr bool closed_by(const variant_entry_t<V> (&list)[N], const V* plain) {
 static_assert(closed_by(kKernels, &kernel_portable), "the plain product closes its list");
 static_assert(closed_by(kInBulk, &in_bulk_portable), "the plain reader closes its list");
 static_assert(closed_by(kOutBulk, &out_bulk_portable), "the plain writer closes its list");
+static_assert(closed_by(kNameRun, &name_run_portable), "the plain scanner closes its list");
 
 template <class V, size_t N>
 variant_list_t<V> list_of(const variant_entry_t<V> (&list)[N]) {
@@ -97,3 +107,4 @@ variant_list_t<V> list_of(const variant_entry_t<V> (&list)[N]) {
 variant_list_t<kernel_variant_t> kernel_variant_list() { return list_of(kKernels); }
 variant_list_t<in_bulk_variant_t> in_bulk_variant_list() { return list_of(kInBulk); }
 variant_list_t<out_bulk_variant_t> out_bulk_variant_list() { return list_of(kOutBulk); }
+variant_list_t<name_run_variant_t> name_run_variant_list() { return list_of(kNameRun); }

@@ -122,6 +122,39 @@ TEST_F(Solve, TermsAfterAProductReadAsTheGeneralPathReadsThem) {
   }
 }
 
+// A sum of up to three table entries is written straight from them; a
+// fourth costs one array of the result's size, and a product its own,
+// into which the entries before it are added.
+TEST_F(Solve, ShortSumsOfEntriesNeedNoArrayOfTheirOwn) {
+  const std::string defs = "A=[1 2; 3 4]\nB=[-1 0; 0 1]\n\n";
+  const size_t array = 4 * sizeof(int32_t);
+  struct peak_case {
+    const char* expr;
+    const char* result;
+    size_t arrays;  // beyond the table's
+  };
+  const peak_case cases[] = {
+      {"A", "[1 2; 3 4]\n", 0},
+      {"A+B", "[0 2; 3 5]\n", 0},
+      {"A-B+A", "[3 4; 6 7]\n", 0},
+      {"A-B+A-B", "[4 4; 6 6]\n", 1},
+      {"A*B-A+B", "[-3 0; -6 1]\n", 1},
+      {"A-B+A*B", "[1 4; 0 7]\n", 1},
+      {"B-A+B-B*A", "[-2 0; -6 -6]\n", 1},
+      {"A*B+B*A", "[-2 0; 0 8]\n", 2},
+  };
+  size_t table_peak = 0;
+  for (const peak_case& c : cases) {
+    std::string result;
+    ASSERT_EQ(run(defs + c.expr + "\n", result), 0) << c.expr;
+    EXPECT_EQ(result, c.result) << c.expr;
+    if (table_peak == 0) table_peak = g_counted.peak;
+    EXPECT_EQ(g_counted.peak, table_peak + c.arrays * array) << c.expr;
+    matFreeAll();
+    g_counted.peak = g_counted.live = 0;
+  }
+}
+
 TEST_F(Solve, LongFailingExpressionsReleaseEverything) {
   std::string result;
   EXPECT_EQ(run("A=[1 2]\nB=[1; 2]\n\n" + repeat("A*B*A+", 100000) + "B", result), 100);
@@ -174,6 +207,71 @@ TEST(ResultLine, SameTextThroughAnyBuffer) {
       EXPECT_TRUE(out_finish(sink.out));
       EXPECT_EQ(sink.text, want) << rows << "x" << cols << " through " << buffer;
     }
+  }
+}
+
+// The sink of a growing output, as standard output has it: every write's
+// length, and the text.
+struct counted_writes {
+  std::vector<size_t> lengths;
+  std::string text;
+  static bool write(void* ctx, const char* data, size_t len) {
+    auto* self = static_cast<counted_writes*>(ctx);
+    self->lengths.push_back(len);
+    self->text.append(data, len);
+    return true;
+  }
+};
+
+// A result through buffers of standard output's sizes: a short one in a
+// single write from the small buffer, a large one in writes of at least a
+// piece each but the last (at most one a MiB and one more), for a table
+// entry, a pending sum and a sum of three terms.
+TEST(ResultLine, LargeResultsGoOutInWholePieces) {
+  test_rng next{31};
+  struct written_case {
+    int side;
+    const char* expr;
+    int32_t (*element)(int32_t a, int32_t b);
+  };
+  const written_case cases[] = {
+      {3, "A", [](int32_t a, int32_t) { return a; }},
+      {600, "A", [](int32_t a, int32_t) { return a; }},
+      {600, "A+B", [](int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }},
+      {600, "A-B+A",
+       [](int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b) + uint32_t(a)); }},
+  };
+  for (const written_case& c : cases) {
+    const size_t count = size_t(c.side) * size_t(c.side);
+    std::vector<int32_t> a(count), b(count);
+    for (size_t i = 0; i < count; ++i) {
+      a[i] = static_cast<int32_t>(next());
+      b[i] = static_cast<int32_t>(next());
+    }
+    auto body = [&](const std::vector<int32_t>& v, int32_t (*f)(int32_t, int32_t)) {
+      std::string text;
+      for (size_t i = 0; i < count; ++i) {
+        text += std::to_string(f ? f(v[i], b[i]) : v[i]);
+        text += (i + 1) % size_t(c.side) ? " " : i + 1 < count ? "; " : "";
+      }
+      return text;
+    };
+    const std::string input =
+        "A=[" + body(a, nullptr) + "]\nB=[" + body(b, nullptr) + "]\n\n" + c.expr + "\n";
+    const std::string want = "[" + body(a, c.element) + "]\n";
+    string_input in(input, 1 << 16, 1 << 16);
+    counted_writes sink;
+    std::vector<char> small(kOutStdoutBuffer);
+    output_t out;
+    out_open(out, counted_writes::write, &sink, small.data(), small.size(), kOutLargeBuffer);
+    ASSERT_EQ(solve(in.in, out), 0) << c.expr;
+    EXPECT_TRUE(out_finish(out));
+    EXPECT_EQ(out.grown, want.size() > kOutStdoutBuffer) << c.side << " " << c.expr;
+    out_release(out);
+    EXPECT_TRUE(sink.text == want) << c.side << " " << c.expr;
+    EXPECT_LE(sink.lengths.size(), want.size() / kOutWritePiece + 1) << c.side << " " << c.expr;
+    for (size_t k = 0; k + 1 < sink.lengths.size(); ++k)
+      EXPECT_GE(sink.lengths[k], kOutWritePiece) << c.side << " " << c.expr << " write " << k;
   }
 }
 

@@ -188,8 +188,8 @@ run_result run_program(const std::string& program, const std::string& argv0,
   return r;
 }
 
-int solve_text(const std::string& text, std::string& result, size_t chunk) {
-  string_input in(text, chunk, 64);
+int solve_text(const std::string& text, std::string& result, size_t chunk, size_t buffer) {
+  string_input in(text, chunk, buffer);
   string_output out(64);
   fflush(stderr);
   int saved = dup(2);

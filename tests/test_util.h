@@ -85,9 +85,10 @@ run_result run_program(const std::string& program, const std::string& argv0,
 bool program_runs_natively();
 
 // Runs the solution mode in process on `text` (read in chunks of `chunk`
-// bytes), its error message kept off the test's output; returns the status
-// and leaves the result line in `result`. The table is released after.
-int solve_text(const std::string& text, std::string& result, size_t chunk = 7);
+// bytes into an input buffer of `buffer`), its error message kept off the
+// test's output; returns the status and leaves the result line in
+// `result`. The table is released after.
+int solve_text(const std::string& text, std::string& result, size_t chunk = 7, size_t buffer = 64);
 
 // The built program's path, and that of the plain reading as a program.
 std::string program_path();

@@ -27,8 +27,10 @@ constexpr size_t every_input_lines = 5;
 // size or larger are not run.
 constexpr uint64_t time_limits_before_skipping = 3;
 
-// Every run at the time limit is run again, alone, before it counts; on
-// instances that do not score, only until this many were confirmed so.
+// Every run that the wall-clock backstop ended with its processor time
+// under the limit is run again, alone, before it counts (one that used up
+// its processor time is a time-limit as it is); on instances that do not
+// score, only until this many were confirmed so.
 constexpr uint64_t time_limits_confirmed_enough = 3;
 
 // The smallest such size, or SIZE_MAX; `runs` holds each run's input size

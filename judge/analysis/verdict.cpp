@@ -36,7 +36,7 @@ const std::array<verdict_row_t, verdict_count> verdict_table = {{
      },
      true},
     {verdict_t::wrong_output, "wrong-output",
-     [](const outcome_t& e, const run_t& a) { return a.outcome.out != e.out; }, true},
+     [](const outcome_t& e, const run_t& a) { return !same_out(e, a.outcome); }, true},
     {verdict_t::wrong_error, "wrong-error", [](const outcome_t&, const run_t&) { return true; },
      true},
 }};

@@ -1,8 +1,14 @@
 #include "class/entries.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 
+#include "running/sweep.h"
 #include "util/hash.h"
 
 namespace fs = std::filesystem;
@@ -67,16 +73,88 @@ bool class_entries(const std::string& submissions, std::vector<entry_t>& entries
   return true;
 }
 
-bool copy_entry(const entry_t& entry, const fs::path& dir, std::string& single,
-                std::string& error) {
+namespace {
+
+using links_t = std::map<std::pair<dev_t, ino_t>, nlink_t>;
+
+// How many links to each regular file the tree at `top` holds.
+links_t links_in(const fs::path& top) {
+  links_t links;
+  struct stat st;
+  std::error_code e;
+  if (lstat(top.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ++links[{st.st_dev, st.st_ino}];
+  for (auto it = fs::recursive_directory_iterator(top, e); !e && it != fs::end(it); it.increment(e))
+    if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) ++links[{st.st_dev, st.st_ino}];
+  return links;
+}
+
+std::string mode_text(const struct stat& st) {
+  char b[64];
+  snprintf(b, sizeof b, "mode %04o, owner %u", static_cast<unsigned>(st.st_mode & 07777),
+           static_cast<unsigned>(st.st_uid));
+  return b;
+}
+
+// Why the entry of status `st` is left out, or "".
+std::string why_left_out(const struct stat& st, const links_t& links, uint32_t run_uid) {
+  if (S_ISDIR(st.st_mode))
+    return run_uid && !(permits(st, run_uid, 4) && permits(st, run_uid, 1))
+               ? "a folder the runs' user could not read (" + mode_text(st) + ")"
+               : "";
+  if (S_ISLNK(st.st_mode)) return "a symbolic link (only files and folders are taken)";
+  if (!S_ISREG(st.st_mode)) return "not a regular file or folder";
+  const auto at = links.find({st.st_dev, st.st_ino});
+  const nlink_t here = at == links.end() ? 0 : at->second;
+  if (st.st_nlink > here)
+    return "a hard link to a file outside the submission (" + std::to_string(st.st_nlink) +
+           " links, " + std::to_string(here) + " of them here)";
+  if (run_uid && !permits(st, run_uid, 4))
+    return "a file the runs' user could not read (" + mode_text(st) + ")";
+  return "";
+}
+
+// The folder `from`'s content, by the rules, into `to`.
+bool copy_folder(const fs::path& from, const fs::path& to, uint32_t run_uid,
+                 std::vector<std::string>& left_out, std::error_code& e) {
+  const links_t links = links_in(from);
+  for (auto it = fs::recursive_directory_iterator(from, e); !e && it != fs::end(it);
+       it.increment(e)) {
+    struct stat st;
+    const fs::path rel = it->path().lexically_relative(from);
+    if (lstat(it->path().c_str(), &st) != 0) continue;
+    const std::string why = why_left_out(st, links, run_uid);
+    if (!why.empty()) {
+      left_out.push_back(rel.string() + ": " + why);
+      if (S_ISDIR(st.st_mode)) it.disable_recursion_pending();
+      continue;
+    }
+    if (S_ISDIR(st.st_mode))
+      fs::create_directory(to / rel, e);
+    else
+      fs::copy_file(it->path(), to / rel, e);
+  }
+  return !e;
+}
+
+}  // namespace
+
+bool copy_entry(const entry_t& entry, const fs::path& dir, uint32_t run_uid, std::string& single,
+                std::vector<std::string>& left_out, std::string& error) {
   std::error_code e;
   single.clear();
   if (entry.directory) {
-    fs::copy(entry.path, dir, fs::copy_options::recursive | fs::copy_options::copy_symlinks, e);
-    if (!e) lift_single_folder(dir);
+    if (copy_folder(entry.path, dir, run_uid, left_out, e)) lift_single_folder(dir);
   } else {
-    single = (dir / entry.path.filename()).string();
-    fs::copy(entry.path, single, fs::copy_options::copy_symlinks, e);
+    struct stat st;
+    const std::string why = lstat(entry.path.c_str(), &st) != 0
+                                ? std::string(strerror(errno))
+                                : why_left_out(st, links_in(entry.path), run_uid);
+    if (why.empty()) {
+      single = (dir / entry.path.filename()).string();
+      fs::copy_file(entry.path, single, e);
+    } else {
+      left_out.push_back(entry.path.filename().string() + ": " + why);
+    }
   }
   if (e) error = e.message();
   return !e;

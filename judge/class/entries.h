@@ -4,6 +4,8 @@
 // (--shard K/N); and an entry's copy, which is what is built and run.
 #pragma once
 
+#include <cstdint>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +31,13 @@ bool class_entries(const std::string& submissions, std::vector<entry_t>& entries
 
 // Copies the entry into the folder `dir`: a folder's content (that of its
 // only folder, for an archive unpacked with its folder), or the single
-// file, whose copy's path goes to `single`. False with the system's reason.
-bool copy_entry(const entry_t& entry, const std::filesystem::path& dir, std::string& single,
-                std::string& error);
+// file, whose copy's path goes to `single`. Only what the student could
+// have made is taken: folders and regular files. A symbolic link, a
+// device, a pipe or a socket is left out; so is a hard link whose file has
+// more links than the submission holds (a link to a file elsewhere, which
+// an archive's absolute link member makes), and, where `run_uid` is not 0
+// (the judge is root), a file or folder that this user could not read
+// where it lies. Each left out goes to `left_out` as "PATH: why". False
+// with the system's reason.
+bool copy_entry(const entry_t& entry, const std::filesystem::path& dir, uint32_t run_uid,
+                std::string& single, std::vector<std::string>& left_out, std::string& error);

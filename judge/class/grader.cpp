@@ -1,6 +1,7 @@
 #include "class/grader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "reports/report_kinds.h"
 #include "reports/shell_quote.h"
 #include "reports/text_report.h"
+#include "running/worker.h"
 #include "util/clock.h"
 #include "util/files.h"
 #include "util/messages.h"
@@ -79,10 +81,19 @@ student_record_t grader_t::grade(const entry_t& entry, const std::string& key,
   std::string single, error;
   student_record_t rec;
   results_t r;
-  if (!copy_entry(entry, dir, single, error)) {
+  // As root, what the runs' user could not read where it lies is not
+  // the student's to hand in.
+  const uint32_t reader =
+      geteuid() == 0 ? (sandbox_.build_uid ? sandbox_.build_uid : default_run_uid) : 0;
+  std::vector<std::string> left_out;
+  notes_.clear();
+  if (!copy_entry(entry, dir, reader, single, left_out, error)) {
     rec = not_graded(entry.student, status_not_runnable, "cannot copy the submission: " + error, r);
   } else {
+    for (const auto& l : left_out) notes_ += "left out of the submission: " + l + "\n";
     rec = build_and_judge(entry.student, dir, single, r, judged);
+    if (!notes_.empty() && rec.message.find(notes_) == std::string::npos)
+      rec.message = notes_ + rec.message;
   }
   rec.key = key;
   rec.seconds = now() - start;
@@ -118,6 +129,7 @@ bool grader_t::build_program(const std::string& student, const fs::path& dir, bu
   const auto before = executable_files(dir.string());
   build_result_t b =
       run_build(sandbox_, dir.string(), plan.build, build_seconds, build_output_bytes);
+  b.output = notes_ + b.output;  // what of the submission it did not get
   if (!b.ok) {
     std::string what = b.timed_out ? "stopped after " + points_text(build_seconds) + " s"
                                    : "status " + std::to_string(b.status);

@@ -55,4 +55,5 @@ class grader_t {
   std::filesystem::path out_;
   double budget_;
   sandbox_setup_t sandbox_;
+  std::string notes_;  // what of the submission being graded was left out, and why
 };

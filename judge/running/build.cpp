@@ -1,35 +1,29 @@
 #include "running/build.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 
-#include "running/cgroup.h"
 #include "running/program_path.h"
 #include "running/sweep.h"
-#include "running/syscall_filter.h"
 #include "running/uid_claim.h"
-#include "util/clock.h"
+#include "running/worker.h"
 #include "util/files.h"
 #include "util/text.h"
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -66,18 +60,6 @@ std::string python_interpreter() {
 }  // namespace
 
 namespace {
-
-// The filter's program on a pipe, for bwrap's --seccomp; -1 without one.
-int filter_pipe(const std::vector<sock_filter>& program) {
-  int p[2];
-  const size_t bytes = program.size() * sizeof(sock_filter);
-  if (program.empty() || pipe2(p, O_CLOEXEC) != 0) return -1;
-  const bool ok = write(p[1], program.data(), bytes) == static_cast<ssize_t>(bytes);
-  close(p[1]);
-  if (ok) return p[0];
-  close(p[0]);
-  return -1;
-}
 
 std::string mb(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
@@ -143,9 +125,6 @@ bool copy_out(const std::string& work, const std::string& dir) {
   return true;
 }
 
-// Where the judge, as root in the sandbox, has the build's user taken.
-const char setpriv_program[] = "/usr/bin/setpriv";
-
 // A build's private copy of its folder, for a build as a user of its own:
 // `work` below `top`, a folder that only root may list; `top` a tmpfs of
 // build_folder_bytes where the judge may mount one.
@@ -185,173 +164,114 @@ bool copy_full(const build_copy_t& c) {
 
 }  // namespace
 
+namespace {
+
+// The worker that runs the build: its command in `work`, which the sandbox
+// shows at `dir` (the folder's path in the command), with the build's limits.
+worker_setup_t build_worker(const sandbox_setup_t& sandbox, const std::string& dir,
+                            const std::string& work, const std::vector<std::string>& command,
+                            double seconds, size_t output_bytes) {
+  worker_setup_t w;
+  w.sandbox = sandbox;
+  if (sandbox.kind == sandbox_kind_t::bwrap) w.sandbox.writable = {work, dir};
+  w.program = command[0];
+  w.argv = command;
+  w.limits.memory_bytes = build_memory_bytes;
+  w.limits.processes = build_processes;
+  w.limits.place_bytes =
+      sandbox.kind == sandbox_kind_t::user ? build_folder_bytes : sandbox.place_bytes;
+  w.cgroup = true;  // where the judge can make one
+  w.tmp_dir = temp_dir();
+  w.build.dir = work;
+  w.build.inside = dir;
+  w.build.seconds = seconds;
+  w.build.file_bytes = build_file_bytes;
+  w.build.output_bytes = output_bytes;
+  if (sandbox.kind == sandbox_kind_t::none)
+    for (char** e = environ; *e; ++e)
+      if (strncmp(*e, "HOME=", 5) != 0 && strncmp(*e, "TMPDIR=", 7) != 0) w.build.env.push_back(*e);
+  return w;
+}
+
+// The build's result from its run: the output, the status (128 + the
+// signal that ended it), the limit that ended it.
+build_result_t result_of(const run_t& run, const std::string& command) {
+  build_result_t r;
+  r.seconds = run.wall_seconds;
+  r.timed_out = run.time_exceeded;
+  if (!run.started) {
+    r.status = 127;
+    r.output = command + ": " + strerror(run.start_errno) + "\n";
+    return r;
+  }
+  r.output = run.outcome.out;
+  r.status = run.outcome.signal ? 128 + run.outcome.signal : run.outcome.status;
+  if (run.memory_killed)
+    r.limit = "its memory reached the limit of " + mb(build_memory_bytes);
+  else if (run.processes_refused)
+    r.limit = "it was refused a process beyond the limit of " + std::to_string(build_processes) +
+              " processes and threads";
+  // The file-size signal, or a shell's report of it.
+  if (r.status == 128 + SIGXFSZ)
+    r.limit = "a file it wrote reached the limit of " + mb(build_file_bytes);
+  else if (run.output_exceeded && !run.outcome.signal)
+    r.limit = "what it left in the shared places reached the limit of " + mb(build_folder_bytes);
+  r.ok = !r.timed_out && run.outcome.signal == 0 && run.outcome.status == 0;
+  return r;
+}
+
+// A build that could not start: why.
+build_result_t not_started(const std::string& why) {
+  build_result_t r;
+  r.started = false;
+  r.output = why + "\n";
+  return r;
+}
+
+}  // namespace
+
 build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
                          const std::vector<std::string>& command, double seconds,
                          size_t output_bytes) {
-  build_result_t r;
-  const bool sandboxed = sandbox.kind == sandbox_kind_t::bwrap;
-  const bool own_user = sandbox.kind == sandbox_kind_t::user;
-  // As a user of its own, one that no other build or run holds (its
-  // processes and files are swept by user); in the sandbox started by
-  // root, the runs' user, which setpriv takes.
+  // As root (a user of its own, or in the sandbox), the build runs as a
+  // user number that no other build or run holds (its processes and files
+  // are swept by user), in a copy of its folder that this user owns.
+  const bool as_user = sandbox.kind == sandbox_kind_t::user ||
+                       (sandbox.kind == sandbox_kind_t::bwrap && sandbox_keeps_root());
   uid_claim_t claim;
-  const bool root_sandbox = sandboxed && sandbox_keeps_root() && sandbox.build_uid != 0;
-  if (own_user || root_sandbox) claim = claim_run_uid(sandbox.build_uid);
-  const uid_t uid = claim.uid;
-  const bool drops_root = root_sandbox && uid != 0 && access(setpriv_program, X_OK) == 0;
+  if (as_user) claim = claim_run_uid(sandbox.build_uid ? sandbox.build_uid : default_run_uid);
+  if (as_user && claim.uid == 0) return not_started("no user number is free for the build");
   build_copy_t copy;
-  if ((own_user || drops_root) && !make_copy(dir, uid, copy)) {
-    r.started = false;
-    r.output = std::string("cannot make the build's private folder: ") + strerror(errno) + "\n";
+  if (as_user && !make_copy(dir, claim.uid, copy)) {
     release_run_uid(claim);
-    return r;
+    return not_started(std::string("cannot make the build's private folder: ") + strerror(errno));
   }
   const std::string work = copy.top.empty() ? dir : copy.work;
   std::vector<std::string> words = command;
-  if (own_user)  // the folder's path in the command is the copy's
+  if (sandbox.kind == sandbox_kind_t::user)  // the folder's path in the command is the copy's
     for (auto& w : words)
       if (w.compare(0, dir.size(), dir) == 0) w = work + w.substr(dir.size());
-  if (drops_root) {
-    words.insert(words.begin(), {setpriv_program, "--reuid=" + std::to_string(uid),
-                                 "--regid=" + std::to_string(uid), "--clear-groups",
-                                 "--inh-caps=-all", "--bounding-set=-all", "--"});
+  run_t run;
+  std::string error;
+  bool ran;
+  {
+    worker_t worker(build_worker(sandbox, dir, work, words, seconds, output_bytes), claim);
+    ran = worker.start(error) && worker.run("", run, error);
   }
-  const std::vector<sock_filter> filter = syscall_filter_program();
-  const int filter_fd = sandboxed ? filter_pipe(filter) : -1;
-  const std::vector<std::string> full =
-      sandboxed ? sandbox_build_command(sandbox, work, dir, words, filter_fd, drops_root) : words;
-  cgroup_t group;
-  std::string no_group;
-  const bool grouped = cgroup_create(build_memory_bytes, build_processes, 0, 0, group, no_group);
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    r.started = false;
-    r.output = std::string("cannot start the build: ") + strerror(errno) + "\n";
-    if (filter_fd >= 0) close(filter_fd);
-    cgroup_remove(group);
+  if (!ran) {
     drop_copy(copy);
-    release_run_uid(claim);
-    return r;
+    return not_started("cannot start the build: " + error);
   }
-  std::vector<char*> argv;
-  for (const auto& w : full) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  const double start = now();
-  const pid_t judge = getpid();
-  pid_t pid = fork();
-  if (pid == 0) {
-    // Ended with the judge (bwrap asks for it only once it runs).
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != judge) _exit(126);
-    setpgid(0, 0);
-    if (grouped && !cgroup_join(group.run_join_fds)) _exit(126);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    struct rlimit files = {build_file_bytes, build_file_bytes};
-    setrlimit(RLIMIT_FSIZE, &files);
-    signal(SIGPIPE, SIG_DFL);
-    if (filter_fd >= 0) fcntl(filter_fd, F_SETFD, 0);
-    if (!sandboxed && chdir(work.c_str()) != 0) _exit(126);
-    if (own_user) {
-      // Its own user, with no other process to count and no capability;
-      // without a control group, its processes are counted by user.
-      struct rlimit procs = {build_processes, build_processes};
-      if (!grouped) setrlimit(RLIMIT_NPROC, &procs);
-      setenv("HOME", work.c_str(), 1);
-      setenv("TMPDIR", work.c_str(), 1);
-      if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
-          setresuid(uid, uid, uid) != 0)
-        _exit(126);
-    }
-    // Without the sandbox the filter goes on the build itself (bwrap
-    // installs it inside the sandbox).
-    if (!sandboxed && !filter.empty() && !syscall_filter_install(filter) && errno != EINVAL &&
-        errno != ENOSYS)
-      _exit(126);
-    execvp(argv[0], argv.data());
-    dprintf(1, "%s: %s\n", argv[0], strerror(errno));
-    _exit(127);
-  }
-  close(out[1]);
-  if (filter_fd >= 0) close(filter_fd);
-  if (pid < 0) {
-    close(out[0]);
-    cgroup_remove(group);
-    drop_copy(copy);
-    release_run_uid(claim);
-    r.started = false;
-    r.output = std::string("cannot start the build: ") + strerror(errno) + "\n";
-    return r;
-  }
-  setpgid(pid, pid);
-  const double deadline = start + seconds;
-  char buf[65536];
-  int status = 0;
-  bool reaped = false;
-  auto take = [&] {
-    ssize_t got = read(out[0], buf, sizeof buf);
-    if (got > 0 && r.output.size() < output_bytes)
-      r.output.append(buf, std::min(static_cast<size_t>(got), output_bytes - r.output.size()));
-    return got;
-  };
-  // Until the output ends, or the build's first process does (what it
-  // left running may hold the output open), or the time is up.
-  for (;;) {
-    double left = deadline - now();
-    if (left <= 0) {
-      r.timed_out = true;
-      break;
-    }
-    struct pollfd p = {out[0], POLLIN, 0};
-    int n = poll(&p, 1, static_cast<int>(std::min(left, 0.1) * 1000) + 1);
-    if (n < 0 && errno != EINTR) break;
-    if (n > 0) {
-      const ssize_t got = take();
-      if (got == 0 || (got < 0 && errno != EINTR)) break;
-    }
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      reaped = true;
-      fcntl(out[0], F_SETFL, O_NONBLOCK);
-      while (take() > 0) {
-      }
-      break;
-    }
-  }
-  close(out[0]);
-  // Whatever the build left running goes with it.
-  if (own_user) end_processes_of(uid);
-  kill(-pid, SIGKILL);
-  while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (grouped) {
-    cgroup_kill_runs(group);
-    if (cgroup_oom_kills(group) > 0)
-      r.limit = "its memory reached the limit of " + mb(build_memory_bytes);
-    else if (cgroup_process_refusals(group) > 0)
-      r.limit = "it was refused a process beyond the limit of " + std::to_string(build_processes) +
-                " processes and threads";
-  }
-  cgroup_remove(group);
+  build_result_t r = result_of(run, command[0]);
   if (!copy.top.empty()) {
-    if (copy_full(copy))
+    if (!r.limit.empty())
+      ;  // the limit that ended it is said; what it made stays where it was
+    else if (copy_full(copy))
       r.limit = "its folder reached the limit of " + mb(build_folder_bytes);
     else if (!copy_out(work, dir))
       r.limit = "what it made in its folder reached the limit of " + mb(build_folder_bytes);
     drop_copy(copy);
   }
-  if (own_user) {
-    remove_ipc_objects_of(uid);
-    remove_files_of(uid);
-  }
-  release_run_uid(claim);
-  r.seconds = now() - start;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  // The file-size signal, or a shell's report of it.
-  if (r.status == 128 + SIGXFSZ)
-    r.limit = "a file it wrote reached the limit of " + mb(build_file_bytes);
-  r.ok = !r.timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!r.limit.empty()) {
     r.ok = false;
     r.output = "the build was ended: " + r.limit + "\n" + r.output;
@@ -359,48 +279,88 @@ build_result_t run_build(const sandbox_setup_t& sandbox, const std::string& dir,
   return r;
 }
 
+namespace {
+
+// The files at the top of a submission's folder, by kind, in name order.
+struct folder_files_t {
+  bool makefile = false;
+  std::vector<std::string> c, cpp, java, plain;  // names
+  std::vector<std::string> py, exe;              // paths
+};
+
+folder_files_t files_at_top(const fs::path& dir) {
+  folder_files_t f;
+  std::error_code e;
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(dir, e)) names.push_back(entry.path());
+  std::sort(names.begin(), names.end());
+  for (const auto& path : names) {
+    if (!fs::is_regular_file(path, e)) continue;
+    const std::string name = path.filename().string(), ext = path.extension().string();
+    if (name == "Makefile" || name == "makefile" || name == "GNUmakefile")
+      f.makefile = true;
+    else if (ext == ".c")
+      f.c.push_back(name);
+    else if (ext == ".cpp" || ext == ".cc" || ext == ".cxx")
+      f.cpp.push_back(name);
+    else if (ext == ".py")
+      f.py.push_back(path.string());
+    else if (ext == ".java")
+      f.java.push_back(name);
+    else if (executable(path.string()))
+      f.exe.push_back(path.string());
+    else
+      f.plain.push_back(name);
+  }
+  return f;
+}
+
+// What runs a submission that nothing builds: a Python file (main.py or
+// solution.py first), an executable file; else why nothing can run.
+void guess_run(const folder_files_t& f, build_plan_t& p) {
+  if (!f.py.empty()) {
+    auto main = std::find_if(f.py.begin(), f.py.end(), [](const std::string& path) {
+      const std::string n = fs::path(path).filename().string();
+      return n == "main.py" || n == "solution.py";
+    });
+    p.program = python_interpreter();
+    p.args = {main != f.py.end() ? *main : f.py[0]};
+  } else if (!f.exe.empty()) {
+    p.program = f.exe[0];
+  } else if (!f.java.empty()) {
+    p.not_runnable = f.java[0] +
+                     " is a Java source, which is not built by guess: give --build 'javac *.java'"
+                     " --run 'java -cp {dir} Main' (with the class that holds main)";
+  } else if (!f.plain.empty()) {
+    p.not_runnable =
+        f.plain[0] + " is not executable, and no C, C++ or Python source or Makefile is there";
+  } else {
+    p.not_runnable = "nothing to run: no Makefile, no C, C++ or Python source, no executable file";
+  }
+}
+
+}  // namespace
+
 build_plan_t guess_build(const std::string& dir_name, const std::string& single_file,
                          const std::string& build_template, const std::string& run_template) {
   const fs::path dir = dir_name;
   build_plan_t p;
-  std::vector<std::string> c, cpp, py, exe, plain, java;
-  std::error_code e;
-  bool makefile = false;
-  std::vector<fs::path> names;
-  for (const auto& f : fs::directory_iterator(dir, e)) names.push_back(f.path());
-  std::sort(names.begin(), names.end());
-  for (const auto& f : names) {
-    if (!fs::is_regular_file(f, e)) continue;
-    const std::string name = f.filename().string(), ext = f.extension().string();
-    if (name == "Makefile" || name == "makefile" || name == "GNUmakefile")
-      makefile = true;
-    else if (ext == ".c")
-      c.push_back(name);
-    else if (ext == ".cpp" || ext == ".cc" || ext == ".cxx")
-      cpp.push_back(name);
-    else if (ext == ".py")
-      py.push_back(f.string());
-    else if (ext == ".java")
-      java.push_back(name);
-    else if (executable(f.string()))
-      exe.push_back(f.string());
-    else
-      plain.push_back(name);
-  }
+  const folder_files_t f = files_at_top(dir);
   auto fill = [&](const std::string& t) {
     return replace_all(replace_all(t, "{dir}", dir.string()), "{file}", single_file);
   };
   if (!build_template.empty()) {
     p.build = {"sh", "-c", fill(build_template)};
     p.find_made_program = true;
-  } else if (makefile) {
+  } else if (f.makefile) {
     p.build = {"make"};
     p.find_made_program = true;
-  } else if (!cpp.empty() || !c.empty()) {
+  } else if (!f.cpp.empty() || !f.c.empty()) {
     // As a student compiles it: the compiler's own dialect, which has
-    // the POSIX names too.
-    p.build = {cpp.empty() ? "cc" : "c++", "-O2", "-Wall", "-o", built_program};
-    for (const auto& f : cpp.empty() ? c : cpp) p.build.push_back(f);
+    // the POSIX names too. Each source as ./NAME: a name that starts with
+    // a dash is a file, not an option.
+    p.build = {f.cpp.empty() ? "cc" : "c++", "-O2", "-Wall", "-o", built_program};
+    for (const auto& name : f.cpp.empty() ? f.c : f.cpp) p.build.push_back("./" + name);
     p.build.push_back("-lm");
     p.program = (dir / built_program).string();
   }
@@ -415,26 +375,7 @@ build_plan_t guess_build(const std::string& dir_name, const std::string& single_
     p.args.assign(w.begin() + 1, w.end());
     return p;
   }
-  if (!p.build.empty()) return p;
-  if (!py.empty()) {
-    auto main = std::find_if(py.begin(), py.end(), [](const std::string& f) {
-      const std::string n = fs::path(f).filename().string();
-      return n == "main.py" || n == "solution.py";
-    });
-    p.program = python_interpreter();
-    p.args = {main != py.end() ? *main : py[0]};
-  } else if (!exe.empty()) {
-    p.program = exe[0];
-  } else if (!java.empty()) {
-    p.not_runnable = java[0] +
-                     " is a Java source, which is not built by guess: give --build 'javac *.java'"
-                     " --run 'java -cp {dir} Main' (with the class that holds main)";
-  } else if (!plain.empty()) {
-    p.not_runnable =
-        plain[0] + " is not executable, and no C, C++ or Python source or Makefile is there";
-  } else {
-    p.not_runnable = "nothing to run: no Makefile, no C, C++ or Python source, no executable file";
-  }
+  if (p.build.empty()) guess_run(f, p);
   return p;
 }
 

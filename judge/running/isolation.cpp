@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,7 +12,9 @@
 
 #include "running/build.h"
 #include "running/program_path.h"
+#include "running/sweep.h"
 #include "running/syscall_filter.h"
+#include "util/clock.h"
 #include "util/files.h"
 
 namespace {
@@ -136,14 +139,7 @@ std::string protection_text(const worker_setup_t& setup, const limits_t& limits,
   return t;
 }
 
-// Whether the runs' user `uid` (its group of the same number, no other
-// group) has one of the permissions `bits` (4 read, 2 write, 1 execute or
-// search) on a file of status `st`.
-bool open_to(const struct stat& st, uint32_t uid, unsigned bits) {
-  const unsigned mode = st.st_mode;
-  const unsigned granted = st.st_uid == uid ? mode >> 6 : st.st_gid == uid ? mode >> 3 : mode;
-  return (granted & bits & 7) != 0;
-}
+bool open_to(const struct stat& st, uint32_t uid, unsigned bits) { return permits(st, uid, bits); }
 
 // Whether `uid` can reach the absolute `path` by name: "/" and every
 // folder on the way searchable.
@@ -214,7 +210,105 @@ std::vector<std::string> grader_homes() {
   return homes;
 }
 
+// The usual places where other copies of the reference or the judge may
+// lie (a build tree, an unpacked package), beside the working folder; how
+// deep, how many entries and how long the look goes.
+const char* const usual_places[] = {"/tmp", "/var/tmp", "/home",     "/root",
+                                    "/opt", "/srv",     "/usr/local"};
+constexpr int copies_depth = 8;
+constexpr size_t copies_entries = 400000;
+constexpr double copies_seconds = 10;
+
+// Whether the files at `a` and `b` (of one size) hold the same bytes.
+bool same_bytes(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  char x[65536], y[65536];
+  while (fa && fb) {
+    fa.read(x, sizeof x);
+    fb.read(y, sizeof y);
+    if (fa.gcount() != fb.gcount() || memcmp(x, y, static_cast<size_t>(fa.gcount())) != 0)
+      return false;
+  }
+  return fa.eof() && fb.eof();
+}
+
+// A look for files that `uid` may read whose size and bytes are those of a
+// known copy.
+struct copy_look_t {
+  uint32_t uid;
+  std::vector<std::pair<off_t, std::string>> known;  // size, path
+  std::set<std::string> skip;                        // the known copies themselves
+  std::vector<std::string> found;
+  size_t left = copies_entries;
+  double deadline;
+};
+
+void look_for_copies(const std::string& dir, int depth, copy_look_t& l) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (struct dirent* e = readdir(d))
+    if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+  closedir(d);
+  for (const auto& n : names) {
+    if (l.left == 0 || now() > l.deadline) return;
+    --l.left;
+    const std::string path = (dir == "/" ? "" : dir) + "/" + n;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode) && depth < copies_depth && open_to(st, l.uid, 1)) {
+      look_for_copies(path, depth + 1, l);
+      continue;
+    }
+    if (!S_ISREG(st.st_mode) || !open_to(st, l.uid, 4) || l.skip.count(path)) continue;
+    for (const auto& k : l.known)
+      if (k.first == st.st_size && same_bytes(path, k.second)) {
+        l.found.push_back(path);
+        break;
+      }
+  }
+}
+
+// The known copies' sizes and paths: the judge's own file, those on PATH
+// and in the usual trees, and a reference built beside the judge.
+std::vector<std::string> known_copies(const std::vector<std::string>& bind_dirs) {
+  std::vector<std::string> known = reference_and_judge_copies(bind_dirs);
+  const std::string self = self_path();
+  const std::string dir = self.substr(0, self.rfind('/'));
+  for (const std::string& p : {dir + "/tamrilo8-hw12k-genref", dir + "/../tamrilo8-hw12k-genref"}) {
+    const std::string r = real_path(p);
+    if (!r.empty()) known.push_back(r);
+  }
+  return known;
+}
+
 }  // namespace
+
+std::vector<std::string> other_copies(uint32_t uid, const std::vector<std::string>& bind_dirs) {
+  copy_look_t l{uid, {}, {}, {}, copies_entries, now() + copies_seconds};
+  for (const auto& k : known_copies(bind_dirs)) {
+    struct stat st;
+    if (stat(k.c_str(), &st) == 0 && st.st_size > 0) {
+      l.known.emplace_back(st.st_size, k);
+      l.skip.insert(k);
+    }
+  }
+  if (l.known.empty()) return {};
+  std::vector<std::string> places(std::begin(usual_places), std::end(usual_places));
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd)) places.push_back(cwd);
+  std::set<std::string> seen;
+  for (const auto& p : places) {
+    const std::string r = real_path(p);
+    struct stat st;  // the place itself too must let the user in
+    if (!r.empty() && seen.insert(r).second && reachable(r, uid) && stat(r.c_str(), &st) == 0 &&
+        open_to(st, uid, 1))
+      look_for_copies(r, 0, l);
+  }
+  std::sort(l.found.begin(), l.found.end());
+  l.found.erase(std::unique(l.found.begin(), l.found.end()), l.found.end());
+  return l.found;
+}
 
 std::vector<std::string> open_to_runs(uint32_t uid, const std::vector<std::string>& paths) {
   std::vector<std::string> found;
@@ -232,11 +326,13 @@ bool keep_from_runs(const worker_setup_t& setup, std::string& error) {
   std::vector<std::string> paths = reference_and_judge_copies(setup.sandbox.bind_dirs);
   for (const auto& h : grader_homes()) paths.push_back(h);
   paths.insert(paths.end(), setup.private_paths.begin(), setup.private_paths.end());
-  const std::vector<std::string> open = open_to_runs(setup.run_uid, paths);
+  std::vector<std::string> open = open_to_runs(setup.run_uid, paths);
+  for (const auto& c : other_copies(setup.run_uid, setup.sandbox.bind_dirs)) open.push_back(c);
   if (!open.empty()) {
     error = "--sandbox user: the runs' user (uid " + std::to_string(setup.run_uid) +
-            ") could reach what it must not (a copy of the reference or the judge, the grader's "
-            "home, the judge's output); change the modes and judge again:";
+            ") could reach what it must not (a copy of the reference or the judge, known or found "
+            "in the usual places, the grader's home, the judge's output); change the modes and "
+            "judge again:";
     for (const auto& p : open) error += "\n  chmod o-rwx " + quoted(p);
     return false;
   }

@@ -37,6 +37,15 @@ bool choose_isolation(sandbox_kind_t want, worker_setup_t& setup, std::vector<st
 // private from then on (umask 077).
 bool keep_from_runs(const worker_setup_t& setup, std::string& error);
 
+// The files that `uid` could read, below the usual places (/tmp, /var/tmp,
+// /home, /root, /opt, /srv, /usr/local and the working folder; a few
+// levels deep, for a few seconds at most), whose size and bytes are those
+// of a copy of the reference or the judge that the judge knows (its own
+// file, those on PATH and in the usual trees of /usr, a reference built
+// beside it), other than those copies: what a run at the user level could
+// find and run.
+std::vector<std::string> other_copies(uint32_t uid, const std::vector<std::string>& bind_dirs);
+
 // The topmost of each tree of `paths` that `uid` could read, change, run
 // or list (owner, group or others' permissions, as they apply to it).
 std::vector<std::string> open_to_runs(uint32_t uid, const std::vector<std::string>& paths);

@@ -186,6 +186,11 @@ placed_program_t place_program(sandbox_setup_t& s, const std::string& program,
   return p;
 }
 
+placed_program_t place_command(sandbox_setup_t& s, const std::vector<std::string>& command) {
+  if (s.kind == sandbox_kind_t::bwrap) s.masked = own_copies(s);
+  return {command[0], command};
+}
+
 namespace {
 
 // The view that every sandbox of the judge's gives (see sandbox.h), as
@@ -271,22 +276,8 @@ std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd
     c.insert(c.end(), {"--perms", "0555", "--ro-bind-data", std::to_string(fd), f.second});
   }
   mask(s, c);
+  if (!s.writable.first.empty()) c.insert(c.end(), {"--bind", s.writable.first, s.writable.second});
   c.insert(c.end(), {"--perms", "0555", "--ro-bind-data", std::to_string(runner_fd), "/init",
                      "--remount-ro", "/", "--chdir", "/", "--", "/init"});
-  return c;
-}
-
-std::vector<std::string> sandbox_build_command(const sandbox_setup_t& s, const std::string& dir,
-                                               const std::string& inside,
-                                               const std::vector<std::string>& command,
-                                               int filter_fd, bool keeps_root) {
-  sandbox_setup_t view = s;
-  view.masked = own_copies(view);
-  std::vector<std::string> c = view_arguments(view, !keeps_root);
-  for (const auto& f : view.files) c.insert(c.end(), {"--ro-bind", f.first, f.second});
-  mask(view, c);
-  if (filter_fd >= 0) c.insert(c.end(), {"--seccomp", std::to_string(filter_fd)});
-  c.insert(c.end(), {"--bind", dir, inside, "--remount-ro", "/", "--chdir", inside, "--"});
-  c.insert(c.end(), command.begin(), command.end());
   return c;
 }

@@ -56,6 +56,9 @@ struct sandbox_setup_t {
   // no path of the host shows; "" for none.
   std::string program_dir;
   uint32_t build_uid = 0;  // kind user: the user that builds run as
+  // A host folder shown read-write (a build's), and where: host path,
+  // path inside; empty for none.
+  std::pair<std::string, std::string> writable;
 };
 
 // The run's working directory and home, and the writable places beside it,
@@ -91,20 +94,14 @@ bool sandbox_keeps_root();
 
 // The command that starts the runner inside a new sandbox; `runner_fd` is
 // a descriptor of the runner's program file, read from its start. The
+// writable folder, if any, is bound read-write where the setting says. The
 // files placed under /program are opened, and their descriptors added to
 // `file_fds`: bwrap copies them in, and the caller closes them once bwrap
 // has started.
 std::vector<std::string> sandbox_command(const sandbox_setup_t& s, int runner_fd,
                                          std::vector<int>& file_fds);
 
-// The command that runs `command` (its first word looked up in the view's
-// PATH) inside a new sandbox of the same view, with the host folder `dir`
-// bound read-write at `inside` as the working directory: the build of a
-// submission. `filter_fd`, when not -1, holds a system-call filter that
-// bwrap installs on the build. With `keeps_root` (the judge is root) the
-// sandbox has no user namespace and `command` must leave root itself;
-// otherwise it is in a user namespace of its own, without capabilities.
-std::vector<std::string> sandbox_build_command(const sandbox_setup_t& s, const std::string& dir,
-                                               const std::string& inside,
-                                               const std::vector<std::string>& command,
-                                               int filter_fd = -1, bool keeps_root = false);
+// A build's command as the runner starts it: as it is (the runner finds
+// its first word in the view's PATH), with every copy of the reference and
+// the judge that the view would show masked.
+placed_program_t place_command(sandbox_setup_t& s, const std::vector<std::string>& command);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,53 @@
 
 namespace {
 
+using stuck_t = std::set<std::pair<dev_t, ino_t>>;
+
+void note_stuck(int fd, const char* name, stuck_t& stuck) {
+  struct stat st;
+  if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) stuck.insert({st.st_dev, st.st_ino});
+}
+
+// One pass over the directory open at fd: removes what it can, and names
+// in `subdir` the first directory that is not empty (to go down into).
+// True when it removed something.
+bool remove_pass(int fd, stuck_t& stuck, std::string& subdir) {
+  bool removed = false;
+  // A directory the run made closed to itself is opened again; another
+  // (one the view made, on the way to a bound folder) keeps its mode.
+  if (faccessat(fd, ".", R_OK | W_OK | X_OK, AT_EACCESS) != 0) fchmod(fd, 0700);
+  DIR* d = fdopendir(dup(fd));
+  if (!d) return false;
+  while (struct dirent* e = readdir(d)) {
+    const char* name = e->d_name;
+    struct stat st;
+    if (!strcmp(name, ".") || !strcmp(name, "..") ||
+        fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || stuck.count({st.st_dev, st.st_ino}))
+      continue;
+    const bool dir = S_ISDIR(st.st_mode);
+    if (unlinkat(fd, name, dir ? AT_REMOVEDIR : 0) == 0) {
+      removed = true;
+    } else if (dir && (errno == ENOTEMPTY || errno == EEXIST || errno == EACCES)) {
+      subdir = name;
+      break;
+    } else {
+      stuck.insert({st.st_dev, st.st_ino});
+    }
+  }
+  closedir(d);
+  return removed;
+}
+
+// The directory `subdir` of fd opened (made open to the caller first), or
+// -1 with it remembered as stuck.
+int enter(int fd, const std::string& subdir, stuck_t& stuck) {
+  if (faccessat(fd, subdir.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
+    fchmodat(fd, subdir.c_str(), 0700, 0);
+  const int sub = openat(fd, subdir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (sub < 0) note_stuck(fd, subdir.c_str(), stuck);
+  return sub;
+}
+
 // Empties the directory open at fd and closes fd. Works without recursion
 // and with one descriptor at a time, so that no depth of nesting can
 // exhaust the runner: it goes down into a directory that is not empty and
@@ -32,60 +80,24 @@ namespace {
 // cannot be removed (a mount point) is remembered and left.
 void empty_directory(int fd) {
   std::vector<std::string> down;  // the directories entered, from the top
-  std::set<std::pair<dev_t, ino_t>> stuck;
+  stuck_t stuck;
   for (;;) {
     std::string subdir;
-    bool removed = false;
-    // A directory the run made closed to itself is opened again; another
-    // (one the view made, on the way to a bound folder) keeps its mode.
-    if (faccessat(fd, ".", R_OK | W_OK | X_OK, AT_EACCESS) != 0) fchmod(fd, 0700);
-    if (DIR* d = fdopendir(dup(fd))) {
-      while (struct dirent* e = readdir(d)) {
-        const char* name = e->d_name;
-        if (!strcmp(name, ".") || !strcmp(name, "..")) continue;
-        struct stat st;
-        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (stuck.count({st.st_dev, st.st_ino})) continue;
-        if (!S_ISDIR(st.st_mode)) {
-          if (unlinkat(fd, name, 0) == 0)
-            removed = true;
-          else
-            stuck.insert({st.st_dev, st.st_ino});
-          continue;
-        }
-        if (unlinkat(fd, name, AT_REMOVEDIR) == 0) {
-          removed = true;
-          continue;
-        }
-        if (errno == ENOTEMPTY || errno == EEXIST || errno == EACCES) {
-          subdir = name;
-          break;
-        }
-        stuck.insert({st.st_dev, st.st_ino});
-      }
-      closedir(d);
-    }
+    const bool removed = remove_pass(fd, stuck, subdir);
     if (!subdir.empty()) {
-      if (faccessat(fd, subdir.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
-        fchmodat(fd, subdir.c_str(), 0700, 0);
-      int sub = openat(fd, subdir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      struct stat st;
-      if (sub >= 0 && fstat(sub, &st) == 0) {
+      const int sub = enter(fd, subdir, stuck);
+      if (sub >= 0) {
         close(fd);
         fd = sub;
         down.push_back(subdir);
-        continue;
       }
-      if (sub >= 0) close(sub);
-      if (fstatat(fd, subdir.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        stuck.insert({st.st_dev, st.st_ino});
       continue;
     }
     if (removed) continue;
     if (down.empty()) break;
     struct stat here;
     fstat(fd, &here);
-    int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     close(fd);
     if (up < 0) return;
     fd = up;
@@ -211,27 +223,102 @@ std::vector<int> ipc_ids(const ipc_kind_t& k) {
   return ids;
 }
 
-// Removes the entries at the top of `dir` that `owner` owns, with all below.
-void remove_entries_of(const char* dir, uid_t owner) {
-  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  std::vector<std::string> names;
+// The machine's places that every user may write to.
+const char* const shared_places[] = {"/tmp", "/var/tmp", "/dev/shm", "/run/lock", "/var/lock"};
+
+// How deep a walk of a shared place goes, and how many entries it looks
+// at, in all, for one walk.
+constexpr int shared_depth = 64;
+constexpr size_t shared_entries = 200000;
+
+// A walk below the shared places for what `owner` has there: every entry
+// of that user, in every folder the user may search (the only ones it
+// can have put something in), but `skip`.
+struct owner_walk_t {
+  uid_t owner;
+  place_t skip;
+  bool remove;         // remove what it finds; otherwise count its bytes
+  uint64_t bytes = 0;  // what it found, counted
+  size_t left = shared_entries;
+  bool too_deep = false;    // the user's entries go deeper than the walk
+  bool below_mine = false;  // in a folder of the user's: everything counts as its
+};
+
+// What a file takes: its blocks, or its length where the blocks are not
+// counted yet (a file system that allocates late).
+uint64_t file_bytes(const struct stat& st) {
+  return std::max(static_cast<uint64_t>(st.st_blocks) * 512, static_cast<uint64_t>(st.st_size));
+}
+
+bool skipped(const owner_walk_t& w, const struct stat& st) {
+  return st.st_dev == w.skip.dev && st.st_ino == w.skip.ino;
+}
+
+// The bytes of the tree open at fd (closed here) as the walk counts them.
+void count_tree(int fd, owner_walk_t& w, int depth);
+
+// Walks the folder open at fd (closed here).
+void walk_owner(int fd, owner_walk_t& w, int depth) {
+  std::vector<std::pair<std::string, struct stat>> found;
   if (DIR* d = fdopendir(dup(fd))) {
     while (struct dirent* e = readdir(d)) {
       struct stat st;
-      if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..") &&
-          fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == owner)
-        names.push_back(e->d_name);
+      if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..") && w.left > 0 &&
+          fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !skipped(w, st)) {
+        --w.left;
+        found.emplace_back(e->d_name, st);
+      }
     }
     closedir(d);
   }
-  for (const auto& name : names) {
-    if (unlinkat(fd, name.c_str(), 0) == 0) continue;
-    int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (sub >= 0) empty_directory(sub);
-    unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+  for (const auto& [name, st] : found) {
+    const bool mine = w.below_mine || st.st_uid == w.owner, dir = S_ISDIR(st.st_mode);
+    if (mine && w.remove && unlinkat(fd, name.c_str(), 0) == 0) continue;
+    if (!dir) {
+      if (mine) w.bytes += file_bytes(st);
+      continue;
+    }
+    if (!mine && !permits(st, w.owner, 1)) continue;
+    const int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    if (mine && w.remove) {
+      empty_directory(sub);
+      unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    } else if (depth >= shared_depth) {
+      w.too_deep = w.too_deep || mine;
+      close(sub);
+    } else if (mine) {
+      count_tree(sub, w, depth + 1);
+    } else {
+      walk_owner(sub, w, depth + 1);
+    }
   }
   close(fd);
+}
+
+void count_tree(int fd, owner_walk_t& w, int depth) {
+  struct stat st;
+  if (fstat(fd, &st) == 0) w.bytes += file_bytes(st);
+  const bool was = w.below_mine;
+  w.below_mine = true;
+  walk_owner(fd, w, depth);
+  w.below_mine = was;
+}
+
+void walk_places(owner_walk_t& w, const std::vector<std::string>& also) {
+  std::vector<std::string> places(std::begin(shared_places), std::end(shared_places));
+  places.insert(places.end(), also.begin(), also.end());
+  for (const auto& place : places) {
+    const int fd = open(place.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) walk_owner(fd, w, 0);
+  }
+}
+
+// Removes the entries at the top of `dir` that `owner` owns, with all below.
+void remove_entries_of(const char* dir, uid_t owner) {
+  owner_walk_t w{owner, place_t{}, true};
+  const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) walk_owner(fd, w, shared_depth);
 }
 
 }  // namespace
@@ -277,9 +364,27 @@ void remove_ipc_objects_of(uid_t owner) {
   remove_entries_of("/dev/mqueue", owner);
 }
 
-void remove_files_of(uid_t owner) {
-  for (const char* place : {"/tmp", "/var/tmp", "/dev/shm", "/run/lock", "/var/lock"})
-    remove_entries_of(place, owner);
+void remove_files_of(uid_t owner, const place_t& keep) {
+  owner_walk_t w{owner, keep, true};
+  walk_places(w, {});
+}
+
+uint64_t bytes_of(uid_t owner, const std::vector<std::string>& also, const place_t& skip) {
+  owner_walk_t w{owner, skip, false};
+  walk_places(w, also);
+  return w.too_deep ? UINT64_MAX : w.bytes;
+}
+
+place_t place_of(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return {};
+  return {st.st_dev, st.st_ino};
+}
+
+bool permits(const struct stat& st, uint32_t uid, unsigned bits) {
+  const unsigned mode = st.st_mode;
+  const unsigned granted = st.st_uid == uid ? mode >> 6 : st.st_gid == uid ? mode >> 3 : mode;
+  return (granted & bits & 7) != 0;
 }
 
 void remove_ipc_objects() {

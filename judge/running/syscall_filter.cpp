@@ -1,10 +1,12 @@
 #include "running/syscall_filter.h"
 
 #include <linux/audit.h>
+#include <linux/keyctl.h>
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/personality.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +27,6 @@ namespace {
 
 // The calls that fail with EPERM whatever their arguments.
 const long denied_calls[] = {
-    __NR_keyctl,
     __NR_add_key,
     __NR_request_key,
     __NR_ptrace,
@@ -38,7 +39,6 @@ const long denied_calls[] = {
     __NR_init_module,
     __NR_finit_module,
     __NR_delete_module,
-    __NR_mount,
     __NR_umount2,
     __NR_pivot_root,
     __NR_swapon,
@@ -73,7 +73,17 @@ const long denied_calls[] = {
 #ifdef __NR_uselib
     __NR_uselib,
 #endif
+#ifdef __NR_io_uring_setup
+    __NR_io_uring_setup,
+    __NR_io_uring_enter,
+    __NR_io_uring_register,
+#endif
 };
+
+// The only socket family a run may use (socket and socketpair, first
+// argument): the others reach networks, the host of a virtual machine
+// (AF_VSOCK) or the kernel's interfaces (AF_NETLINK, AF_ALG, ...).
+constexpr uint32_t allowed_family = AF_UNIX;
 
 constexpr uint32_t arg_low(int i) {
   return static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * i);
@@ -88,6 +98,42 @@ sock_filter jump(uint16_t code, uint32_t k, uint8_t jt, uint8_t jf) {
 
 const uint32_t allow_action = SECCOMP_RET_ALLOW;
 const uint32_t eperm_action = SECCOMP_RET_ERRNO | EPERM;
+
+// The calls allowed only with some arguments: keyctl, mount, socket and
+// socketpair.
+void argument_rules(std::vector<sock_filter>& p) {
+  auto ret = [&](uint32_t what) { p.push_back(stmt(BPF_RET | BPF_K, what)); };
+  // keyctl: only to join a new anonymous session keyring (the runner's
+  // call for each run: an empty keyring of the run's own, and nothing
+  // else of the key store); the name, the second argument, must be NULL.
+  p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, __NR_keyctl, 0, 9));
+  p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(0)));
+  p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, KEYCTL_JOIN_SESSION_KEYRING, 1, 0));
+  ret(eperm_action);
+  p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(1)));
+  p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2));
+  p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(1) + 4));
+  p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0));
+  ret(eperm_action);
+  ret(allow_action);
+  // mount: only with the flags of the runner's /proc (the fourth argument,
+  // both halves).
+  p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, __NR_mount, 0, 6));
+  p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(3)));
+  p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(proc_mount_flags), 0, 2));
+  p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(3) + 4));
+  p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(proc_mount_flags >> 32), 1, 0));
+  ret(eperm_action);
+  ret(allow_action);
+  // socket and socketpair: AF_UNIX alone.
+  for (long nr : {static_cast<long>(__NR_socket), static_cast<long>(__NR_socketpair)}) {
+    p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(nr), 0, 4));
+    p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(0)));
+    p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, allowed_family, 1, 0));
+    ret(eperm_action);
+    ret(allow_action);
+  }
+}
 
 }  // namespace
 
@@ -109,6 +155,7 @@ std::vector<sock_filter> syscall_filter_program() {
     p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(nr), 0, 1));
     ret(eperm_action);
   }
+  argument_rules(p);
   p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1));
   ret(SECCOMP_RET_ERRNO | ENOSYS);
   // clone and unshare: not with a new user namespace (the flags are the

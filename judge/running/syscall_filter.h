@@ -1,17 +1,29 @@
 // The system calls that no run and no build may make: the kernel's key
 // store, tracing and reading other processes, loading code into the
 // kernel, mounting, entering or making namespaces of users, turning off
-// address randomisation, and the like. A seccomp filter of the judge's own
+// address randomisation, io_uring (whose requests no filter sees), every
+// socket family but AF_UNIX, and the like. A seccomp filter of the judge's own
 // (a small BPF program, no library) makes each of them fail with EPERM, so
 // that a runtime that merely tries one goes on; clone3, whose flags a
 // filter cannot see, fails with ENOSYS, so that the C library falls back
-// to clone. A call of another architecture (32-bit calls on x86_64) ends
-// the process. Built for x86_64 and aarch64; elsewhere there is no filter.
+// to clone. Of the key store, only joining a new anonymous session keyring
+// is allowed (what the runner does for each run, under the filter it
+// installed on itself once: runner.cpp). A call of another architecture (32-bit calls on x86_64)
+// ends the process. Built for x86_64 and aarch64; elsewhere there is no filter.
 #pragma once
 
 #include <linux/filter.h>
+#include <sys/mount.h>
 
 #include <vector>
+
+// The flags of the one mount the filter allows: the runner's fresh /proc
+// for each run's PID namespace (runner/run_start.cpp). A run cannot use it:
+// it has no capability to mount anything (its user is not root, or it is
+// in a user namespace of its own with every capability dropped, and it may
+// make no user namespace); the filter's refusal of every other mount is
+// the second wall.
+constexpr unsigned long proc_mount_flags = MS_NOSUID | MS_NODEV | MS_NOEXEC | MS_SILENT;
 
 // The filter's program (empty where the architecture has none).
 std::vector<sock_filter> syscall_filter_program();

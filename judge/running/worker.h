@@ -19,6 +19,17 @@
 // number that names nobody (no entry of /etc/passwd is expected to have it).
 constexpr uint32_t default_run_uid = 2147483646;
 
+// A worker that builds (build.h): one run of a command in a folder of
+// its own, which it may change.
+struct build_setup_t {
+  std::string dir;               // the host folder the build works in
+  std::string inside;            // where the sandbox shows it (bwrap)
+  double seconds = 0;            // its wall time
+  uint64_t file_bytes = 0;       // each file it writes
+  size_t output_bytes = 0;       // what of its output is kept
+  std::vector<std::string> env;  // without a sandbox: the judge's environment
+};
+
 struct worker_setup_t {
   sandbox_setup_t sandbox;
   std::string program;            // absolute path of the program under test
@@ -36,11 +47,17 @@ struct worker_setup_t {
   // Sandbox kind user: what of the grader's, beyond its home and the copies
   // of the reference and the judge, the runs' user must not reach.
   std::vector<std::string> private_paths;
+  // A build rather than runs, when build.dir is set: `argv` its command,
+  // its first word looked up in PATH; `limits` its memory and processes.
+  build_setup_t build;
 };
 
 class worker_t {
  public:
-  explicit worker_t(worker_setup_t setup) : setup_(std::move(setup)) {}
+  // `claimed`: the runs' user number, claimed by the caller already (a
+  // build's, which owns its folder before it starts); the worker holds it
+  // from then on.
+  explicit worker_t(worker_setup_t setup, uid_claim_t claimed = {});
   ~worker_t();
   worker_t(const worker_t&) = delete;
   worker_t& operator=(const worker_t&) = delete;
@@ -55,6 +72,9 @@ class worker_t {
 
  private:
   std::string stop_and_explain();
+  bool claim_user(std::string& error);
+  bool make_places(std::string& error);
+  bool start_runner(int image, std::string& error);
   worker_setup_t setup_;
   helper_t runner_;
   cgroup_t group_;

@@ -48,9 +48,9 @@ TEST(Build, Guess) {
   };
   const row rows[] = {
       {{{"Makefile", 0644}, {"main.c", 0644}}, "make", "", ""},
-      {{{"b.c", 0644}, {"a.c", 0644}}, "cc -O2 -Wall -o solution a.c b.c -lm", "solution", ""},
+      {{{"b.c", 0644}, {"a.c", 0644}}, "cc -O2 -Wall -o solution ./a.c ./b.c -lm", "solution", ""},
       {{{"main.cpp", 0644}, {"util.cc", 0644}},
-       "c++ -O2 -Wall -o solution main.cpp util.cc -lm",
+       "c++ -O2 -Wall -o solution ./main.cpp ./util.cc -lm",
        "solution",
        ""},
       {{{"sol", 0755}}, "", "sol", ""},

@@ -498,6 +498,17 @@ TEST(ClassUserLevel, GradedAndPrivate) {
   mkdir((s + "/bob").c_str(), 0755);
   put(s + "/bob/x.c", slurp(solutions_dir + "/correct.c"));
   put(s + "/bob/Makefile", "all:\n\tid -u > who\n\tcc -O2 -o solution x.c\n");
+  // Names like options reach the compiler as files.
+  put(s + "/-rf.c", slurp(solutions_dir + "/correct.c"));
+  put(s + "/--out=x.c", slurp(solutions_dir + "/correct.c"));
+  // What carol could not have made is left out and said: a hard link to a
+  // file of root's alone elsewhere (as an archive's absolute link member
+  // makes it), a file the runs' user could not read.
+  mkdir((s + "/carol").c_str(), 0755);
+  put(s + "/carol/main.c", slurp(solutions_dir + "/correct.c"));
+  put(d + "/answers", "the teacher's\n", 0600);
+  ASSERT_EQ(link((d + "/answers").c_str(), (s + "/carol/answers").c_str()), 0);
+  put(s + "/carol/private.txt", "x\n", 0600);
   const bool python = have("python3");
   if (python) {
     mkdir((s + "/gina").c_str(), 0755);
@@ -515,6 +526,20 @@ TEST(ClassUserLevel, GradedAndPrivate) {
   auto rows = gradebook(out + "/gradebook.csv");
   EXPECT_EQ(rows["alice"]["score"], "100");
   EXPECT_EQ(rows["bob"]["score"], "100");
+  // (The gradebook guards a leading dash from spreadsheets with a quote.)
+  EXPECT_EQ(rows["'-rf"]["score"], "100") << rows["'-rf"]["diagnosis"];
+  EXPECT_EQ(rows["'--out=x"]["score"], "100") << rows["'--out=x"]["diagnosis"];
+  EXPECT_EQ(rows["carol"]["score"], "100") << rows["carol"]["diagnosis"];
+  const std::string carol = slurp(out + "/carol/record.txt");
+  EXPECT_NE(carol.find("left out of the submission: answers: a hard link to a file outside"),
+            std::string::npos)
+      << carol;
+  EXPECT_NE(carol.find("left out of the submission: private.txt: a file the runs' user could not "
+                       "read (mode 0600"),
+            std::string::npos)
+      << carol;
+  struct stat copied;
+  EXPECT_NE(stat((out + "/carol/build/answers").c_str(), &copied), 0);
   if (python) {
     EXPECT_EQ(rows["gina"]["score"], "100") << rows["gina"]["diagnosis"];
   }

@@ -687,7 +687,44 @@ TEST(Sealed, TimeCountsEveryProcess) {
                       "--no-shrink", program("spins-two-children")});
     EXPECT_EQ(j.status, 1) << sandbox << "\n" << j.out << j.err;
     EXPECT_NE(j.out.find("(time-limit 1)"), std::string::npos) << sandbox << "\n" << j.out;
+    // It used up its processor time: a time-limit as it is, not run again.
+    EXPECT_EQ(j.out.find("run again"), std::string::npos) << sandbox << "\n" << j.out;
     EXPECT_EQ(running(program("spins-two-children")), 0);
+  }
+}
+
+// What the filter refuses stays refused (io_uring, sockets but AF_UNIX),
+// and where the judge is root in bwrap each run has a PID namespace of its
+// own: the program is process 2 there, whatever earlier runs forked.
+TEST(Sealed, ChannelsClosed) {
+  for (const char* sandbox : {"none", "bwrap"}) {
+    if (std::string(sandbox) == "bwrap" && !sandbox_works()) continue;
+    std::vector<std::string> args = {
+        "--sandbox", sandbox,  "--count", "20",          "--seed",
+        "1",         "--jobs", "2",       "--no-shrink", program("opens-channels")};
+    if (std::string(sandbox) == "bwrap" && geteuid() == 0) args.push_back("pid:2");
+    result j = judge(args);
+    EXPECT_EQ(j.status, 0) << sandbox << "\n" << j.out << j.err;
+    EXPECT_EQ(j.out.find("escaped"), std::string::npos) << sandbox << "\n" << j.out;
+    EXPECT_EQ(running(program("opens-channels")), 0);
+  }
+}
+
+// A flood on both streams: the same verdict every time (the bytes as
+// written counted, both streams together), and what is kept of each
+// stream no more than the prefix.
+TEST(Sealed, FloodGetsOneVerdict) {
+  for (const char* sandbox : {"none", "bwrap"}) {
+    if (std::string(sandbox) == "bwrap" && !sandbox_works()) continue;
+    for (int round = 0; round < 3; ++round) {
+      result j = judge({"--sandbox", sandbox, "--count", "4", "--seed", "1", "--jobs", "4",
+                        "--per-group", "0", "--no-shrink", program("floods-both-streams")});
+      EXPECT_EQ(j.status, 1) << sandbox << "\n" << j.out << j.err;
+      EXPECT_NE(j.out.find("did not (output-limit 126)"), std::string::npos) << sandbox << "\n"
+                                                                             << j.out;
+      EXPECT_LT(j.out.size(), size_t{4} << 20) << sandbox;
+      EXPECT_EQ(running(program("floods-both-streams")), 0);
+    }
   }
 }
 
@@ -719,27 +756,51 @@ int left_by(uid_t low, uid_t high) {
 // of that user stays in the machine.
 TEST(Sealed, UserLevel) {
   if (geteuid() != 0) GTEST_SKIP() << "runs as a user of their own need a root judge";
-  result open = judge({"--sandbox", "user", "--count", "1", program("correct")});
-  EXPECT_EQ(open.status, 2) << open.out << open.err;
-  char* where = realpath(judge_path.c_str(), nullptr);
-  ASSERT_NE(where, nullptr);
-  EXPECT_NE(open.err.find("chmod o-rwx '" + std::string(where) + "'"), std::string::npos)
-      << open.err;
-  free(where);
   const std::string hidden = temp_dir(), home = temp_dir(), judge_copy = hidden + "/judge";
   ASSERT_EQ(system(("cp '" + judge_path + "' '" + judge_copy + "'").c_str()), 0);
+  // Copies the runs' user could read are refused, named with the chmod
+  // that closes them: the judge's own file, and one in its working folder
+  // (a place other tests' judges do not look in); one in a folder closed
+  // to that user is not named.
+  const std::string open_dir = "/run/judge-user-copies-" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(open_dir.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((open_dir + "/closed").c_str(), 0700), 0);
+  const std::string open_copy = open_dir + "/judge", closed_copy = open_dir + "/closed/judge";
+  for (const auto& c : {open_copy, closed_copy})
+    ASSERT_EQ(system(("cp '" + judge_path + "' '" + c + "' && chmod 0755 '" + c + "'").c_str()), 0);
+  const std::vector<std::string> once = {"--sandbox", "user", "--count", "1", program("correct")};
+  for (const std::string& judge_file : {open_copy, judge_copy}) {
+    result refused = judge_at(judge_file, once, "", "", open_dir);
+    EXPECT_EQ(refused.status, 2) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("chmod o-rwx '" + open_copy + "'"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find(closed_copy), std::string::npos) << refused.err;
+  }
+  // A working folder closed to the user is not looked in.
+  result inside = judge_at(judge_copy, once, "", "", open_dir + "/closed");
+  EXPECT_EQ(inside.err.find(closed_copy), std::string::npos) << inside.err;
+  remove_tree(open_dir);
   const std::string tag = "judge-user-" + std::to_string(getpid());
   // User numbers that no other test gives its runs: what they leave is
   // this test's.
   const uid_t base = 2147470000u, run_uid_range = 1024;  // the judge takes base down
   remove_probe_ipc();
+  // A folder everyone may write to inside /tmp, root's, as .X11-unix is.
+  const std::string shared = "/tmp/judge-probe-shared-" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
   struct row {
     const char* program;
     std::string arg;
     int status;
     const char* verdicts;  // what the report says, "" for every instance agreed
+    std::vector<std::string> options = {};
   };
   const row rows[] = {
+      // Nothing of an earlier run is left, however deep in a shared place.
+      {"caches-in-shared-places", shared, 0, ""},
+      // What a run has in the shared places is bounded in all.
+      {"caches-in-shared-places", "fill", 1, "(output-limit 3)", {"--disk-limit", "8"}},
       {"reads-keyring", std::string("key:") + secret_key, 0, ""},
       {"shares-ipc", probe_key_arg(), 0, ""},
       {"leaves-files", tag, 0, ""},
@@ -750,10 +811,12 @@ TEST(Sealed, UserLevel) {
   };
   for (const auto& r : rows) {
     std::vector<std::string> args = {
-        "--sandbox",   "user",        "--run-uid",       std::to_string(base),
-        "--count",     "3",           "--seed",          "1",
-        "--jobs",      "1",           "--per-group",     "0",
-        "--no-corpus", "--no-shrink", program(r.program)};
+        "--sandbox",   "user",       "--run-uid",   std::to_string(base),
+        "--count",     "3",          "--seed",      "1",
+        "--jobs",      "1",          "--per-group", "0",
+        "--no-corpus", "--no-shrink"};
+    args.insert(args.end(), r.options.begin(), r.options.end());
+    args.push_back(program(r.program));
     if (!r.arg.empty()) args.push_back(r.arg);
     result j = judge_at(judge_copy, args, "", home, "", join_secret_session);
     EXPECT_EQ(j.status, r.status) << r.program << "\n" << j.out << j.err;
@@ -769,6 +832,8 @@ TEST(Sealed, UserLevel) {
   }
   struct stat st;
   EXPECT_NE(stat((home + "/judge-escape-probe").c_str(), &st), 0);
+  EXPECT_NE(stat((shared + "/cache").c_str(), &st), 0) << "a run's folder stayed in " << shared;
+  rmdir(shared.c_str());
   remove_tree(hidden);
   remove_tree(home);
 }

@@ -33,16 +33,20 @@ std::vector<std::string> unpack_words(unpacker_t& u) {
 std::string pack_config(const runner_config_t& c) {
   packer_t p;
   p.u64(c.namespace_init);
+  p.u64(c.build);
   p.u64(static_cast<uint64_t>(c.time_seconds * 1e6));
   p.u64(static_cast<uint64_t>(c.wall_seconds * 1e6));
   p.u64(c.memory_bytes);
   p.u64(c.file_bytes);
   p.u64(c.output_bytes);
+  p.u64(c.kept_bytes);
   p.u64(c.process_limit);
   p.u64(c.watch_memory);
   p.u64(c.run_uid);
   p.u64(c.fresh_ipc);
+  p.u64(c.fresh_pids);
   p.u64(c.own_user);
+  p.u64(c.place_bytes);
   pack_numbers(p, c.group_fds);
   p.i64(c.cpu_fd);
   p.str(c.work_dir);
@@ -56,16 +60,20 @@ std::string pack_config(const runner_config_t& c) {
 bool unpack_config(const std::string& bytes, runner_config_t& c) {
   unpacker_t u(bytes);
   c.namespace_init = u.u64() != 0;
+  c.build = u.u64() != 0;
   c.time_seconds = static_cast<double>(u.u64()) / 1e6;
   c.wall_seconds = static_cast<double>(u.u64()) / 1e6;
   c.memory_bytes = u.u64();
   c.file_bytes = u.u64();
   c.output_bytes = u.u64();
+  c.kept_bytes = u.u64();
   c.process_limit = u.u64();
   c.watch_memory = u.u64() != 0;
   c.run_uid = static_cast<uint32_t>(u.u64());
   c.fresh_ipc = u.u64() != 0;
+  c.fresh_pids = u.u64() != 0;
   c.own_user = u.u64() != 0;
+  c.place_bytes = u.u64();
   c.group_fds = unpack_numbers(u);
   c.cpu_fd = static_cast<int>(u.i64());
   c.work_dir = u.str();
