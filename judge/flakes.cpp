@@ -21,16 +21,12 @@ std::vector<size_t> second_runs(const judging_t& judging, const runs_t& runs) {
   return again;
 }
 
-// Whether two runs of one instance gave different outcomes (as far as
-// their kept outputs tell).
+// Whether two runs of one instance gave different outcomes (their whole
+// streams compared, by their digests where only a prefix is kept).
 bool differ(const judged_t& first, const judged_t& second) {
   if ((first.verdict == verdict_t::ok) != (second.verdict == verdict_t::ok)) return true;
   if (first.verdict == verdict_t::ok) return false;
-  outcome_t a = first.run.outcome, b = second.run.outcome;
-  cut_outcome(a, outcome_kept_bytes);
-  cut_outcome(b, outcome_kept_bytes);
-  return first.verdict != second.verdict || a.out != b.out || a.err != b.err ||
-         a.status != b.status || a.signal != b.signal;
+  return first.verdict != second.verdict || !same_outcome(first.run.outcome, second.run.outcome);
 }
 
 }  // namespace

@@ -40,10 +40,12 @@ for s in correct faulty broken empty cheat; do
   cp "$ag/results/results.json" "$tmp/$s.json"
 done
 
-PYTHONPATH="$src/examples/tests" PYTHONDONTWRITEBYTECODE=1 python3 - "$tmp" <<'PY'
+PYTHONPATH="$src/examples/tests" PYTHONDONTWRITEBYTECODE=1 python3 - "$tmp" "$src/examples/gradescope/groups.txt" <<'PY'
 import sys
 from results_check import check, strings, finish, submissions
 tmp = sys.argv[1]
+# The groups that groups.txt gives points (every group is named there).
+with_points = [l.split()[0] for l in open(sys.argv[2]) if l.strip() and not l.startswith("#") and float(l.split()[1]) > 0]
 
 results = {}
 for s, r in submissions(tmp):
@@ -55,7 +57,7 @@ for s, r in submissions(tmp):
     check(r.get("stdout_visibility") in ("hidden", "visible", "after_due_date", "after_published"),
           f"{s}: stdout_visibility {r.get('stdout_visibility')}")
     tests = r.get("tests", [])
-    check(len(tests) == 19, f"{s}: {len(tests)} tests, not one per group with points")
+    check(len(tests) == len(with_points), f"{s}: {len(tests)} tests, not one per group with points")
     for t in tests:
         for key, kind in [("name", str), ("score", (int, float)), ("max_score", (int, float)),
                           ("output", str), ("visibility", str), ("status", str)]:

@@ -54,7 +54,7 @@ for s, r in submissions(tmp):
     if r.get("gradable"):
         check(isinstance(r.get("score"), (int, float)) and 0 <= r["score"] <= 1, f"{s}: score {r.get('score')}")
         tests = r.get("tests")
-        check(isinstance(tests, list) and len(tests) == 20, f"{s}: tests are not one per group")
+        check(isinstance(tests, list) and len(tests) == 25, f"{s}: tests are not one per group (25)")
         for t in tests or []:
             for key, kind in [("name", str), ("points", (int, float)), ("max_points", (int, float)),
                               ("output", str)]:

@@ -892,15 +892,15 @@ TEST(Judge, PlatformFiles) {
   const std::string gs = slurp(dir + "/gs.json"), pl = slurp(dir + "/pl.json"),
                     xml = slurp(dir + "/j.xml");
   EXPECT_NE(gs.find("\"name\": \"wrapping: sums and products that wrap at 32 bits\", \"number\": "
-                    "\"3\", \"score\": 0, \"max_score\": 5"),
+                    "\"5\", \"score\": 0, \"max_score\": 4"),
             std::string::npos)
       << gs;
   EXPECT_NE(gs.find("\"visibility\": \"visible\""), std::string::npos);
   EXPECT_NE(pl.find("\"name\": \"wrapping\", \"description\": \"sums and products that wrap at 32 "
-                    "bits\", \"points\": 0, \"max_points\": 5"),
+                    "bits\", \"points\": 0, \"max_points\": 4"),
             std::string::npos)
       << pl;
-  EXPECT_NE(xml.find("<testcase classname=\"groups\" name=\"wrapping (5 points)\""),
+  EXPECT_NE(xml.find("<testcase classname=\"groups\" name=\"wrapping (4 points)\""),
             std::string::npos);
   EXPECT_NE(xml.find("<failure type=\"group-failed\""), std::string::npos);
   // Each failing random instance: its input, seed and replay line.
