@@ -326,14 +326,26 @@ TEST(Judge, SandboxThatCannotStart) {
   chmod((dir + "/bwrap").c_str(), 0755);
   const std::string path = dir + ":" + getenv("PATH");
   // As root the runs then get a user of their own, which must not be able
-  // to read the judge: refused while it can, judged from a private copy.
+  // to read the judge: refused while it can (a copy in a folder open to
+  // all, of this test's own outside the places other judges look in),
+  // judged from a private copy.
   const bool root = geteuid() == 0;
   const std::string judge_copy = dir + "/judge";
   ASSERT_EQ(system(("cp '" + judge_path + "' '" + judge_copy + "'").c_str()), 0);
-  result j = judge({"--count", "5", program("correct")}, path);
+  result j;
+  if (!root) j = judge({"--count", "5", program("correct")}, path);
   if (root) {
+    const std::string open_dir = "/run/judge-no-bwrap-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(open_dir.c_str(), 0755), 0);
+    const std::string open_copy = open_dir + "/judge";
+    ASSERT_EQ(
+        system(("cp '" + judge_path + "' '" + open_copy + "' && chmod 0755 '" + open_copy + "'")
+                   .c_str()),
+        0);
+    j = judge_at(open_copy, {"--count", "5", program("correct")}, path);
+    remove_tree(open_dir);
     EXPECT_EQ(j.status, 2) << j.out << j.err;
-    EXPECT_NE(j.err.find("chmod o-rwx"), std::string::npos) << j.err;
+    EXPECT_NE(j.err.find("chmod o-rwx '" + open_copy + "'"), std::string::npos) << j.err;
     j = judge_at(judge_copy, {"--count", "5", program("correct")}, path);
   }
   EXPECT_EQ(j.status, 0) << j.out << j.err;
