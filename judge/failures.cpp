@@ -42,7 +42,12 @@ void examine(const options_t& o, pool_t& pool, double deadline, const results_t&
     out = one[0];
     return true;
   };
-  f.diagnosis = f.shrunk ? diagnose(f.shrink.text, f.shrunk_judged, experiments)
+  // A fault named for the shrunk instance explains the instance it was
+  // shrunk from too: else the shrinking led to another construct.
+  const fault_filter_t also_original = [&](uint32_t k) {
+    return explains(catalogue()[k], f.input, f.judged.run);
+  };
+  f.diagnosis = f.shrunk ? diagnose(f.shrink.text, f.shrunk_judged, experiments, also_original)
                          : diagnose(f.input, f.judged, experiments);
 }
 

@@ -29,8 +29,8 @@ struct runs_t {
 
 // When the runs end, and who counts them.
 struct runs_bounds_t {
-  double explore_deadline = 0;  // the runs on instances that do not score (0: no end)
-  double cap_deadline = 0;      // every run
+  double explore_deadline = 0;              // the runs on instances that do not score (0: no end)
+  double cap_deadline = 0;                  // every run
   std::atomic<uint64_t>* judged = nullptr;  // the instances judged so far, when given
 };
 

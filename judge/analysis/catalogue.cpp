@@ -651,11 +651,13 @@ bool shows_group(const std::string& group, const std::string& text) {
   return false;
 }
 
-uint32_t explaining_fault(const std::string& text, const outcome_t& expected, const run_t& actual) {
+uint32_t explaining_fault(const std::string& text, const outcome_t& expected, const run_t& actual,
+                          const fault_filter_t& allowed) {
   if (judge_run(expected, actual) == verdict_t::ok) return no_fault;
   const model_result_t own = model_evaluate(text, reading_t{});
   if (own.gave_up || !same_outcome(model_outcome(own), expected)) return no_fault;
   for (size_t i = 0; i < faults.size(); ++i)
-    if (explains(faults[i], text, actual)) return static_cast<uint32_t>(i);
+    if ((!allowed || allowed(static_cast<uint32_t>(i))) && explains(faults[i], text, actual))
+      return static_cast<uint32_t>(i);
   return no_fault;
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,7 @@ bool shows_group(const std::string& group, const std::string& text);
 
 // The first fault that explains the program's run on `text`, where the
 // model's own reading gives `expected` (else nothing is trusted); no_fault
-// when none does.
-uint32_t explaining_fault(const std::string& text, const outcome_t& expected, const run_t& actual);
+// when none does. With `allowed`, only the faults it allows are tried.
+using fault_filter_t = std::function<bool(uint32_t fault)>;
+uint32_t explaining_fault(const std::string& text, const outcome_t& expected, const run_t& actual,
+                          const fault_filter_t& allowed = nullptr);

@@ -57,16 +57,21 @@ size_t numbers_in(const structure_t& s) {
 // instance with its last definition dropped ends in time.
 std::string slow_size(const std::string& instance, const judge_one_t& judge_one) {
   const structure_t s = parse_structure(instance);
-  if (!judge_one || s.defs.size() < 2) return "";
-  const definition_t& last = s.defs.back();
-  const std::string smaller = apply_edits(instance, {{last.whole, ""}});
+  if (!judge_one) return "";
+  // With its last definition dropped, or else every matrix cut to half.
+  const bool drop = s.defs.size() >= 2;
+  const std::string smaller = drop ? apply_edits(instance, {{s.defs.back().whole, ""}})
+                                   : cut_matrices(instance, s, [](size_t& rows, size_t& cols) {
+                                       rows = (rows + 1) / 2;
+                                       cols = (cols + 1) / 2;
+                                     });
   judged_t j;
-  if (!judge_one(smaller, j) || j.run.time_exceeded) return "";
+  if (smaller == instance || !judge_one(smaller, j) || j.run.time_exceeded) return "";
   const size_t n = numbers_in(s), m = numbers_in(parse_structure(smaller));
   return "slow on larger inputs: runs into the time limit on this instance of " +
-         std::to_string(n) + (n == 1 ? " number" : " numbers") +
-         " and ends in time with its last definition dropped (" + std::to_string(m) +
-         (m == 1 ? " number)" : " numbers)");
+         std::to_string(n) + (n == 1 ? " number" : " numbers") + " and ends in time with " +
+         (drop ? "its last definition dropped (" : "its matrices cut to half (") +
+         std::to_string(m) + (m == 1 ? " number)" : " numbers)");
 }
 
 // A run into the time limit at the end of the input: the same instance
@@ -189,7 +194,8 @@ const construct_t* construct_tripped_on(const std::string& instance, const judge
 
 }  // namespace
 
-std::string diagnose(const std::string& instance, const judged_t& j, const judge_one_t& judge_one) {
+std::string diagnose(const std::string& instance, const judged_t& j, const judge_one_t& judge_one,
+                     const fault_filter_t& allowed) {
   const outcome_t& e = j.expected;
   const outcome_t& a = j.run.outcome;
   if (j.verdict == verdict_t::memory_limit && j.run.memory_killed)
@@ -198,7 +204,7 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
     return "a request for " + std::to_string((j.run.refused_bytes + (1 << 20) - 1) >> 20) +
            " MB of memory was refused at the limit";
   // A fault of the catalogue that gives exactly the program's run.
-  const uint32_t fault = explaining_fault(instance, e, j.run);
+  const uint32_t fault = explaining_fault(instance, e, j.run, allowed);
   if (fault != no_fault) return catalogue()[fault].words;
   if (j.verdict == verdict_t::wrong_status || j.verdict == verdict_t::wrong_output ||
       j.verdict == verdict_t::wrong_error) {

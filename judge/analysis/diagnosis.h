@@ -21,11 +21,14 @@
 #include <functional>
 #include <string>
 
+#include "analysis/catalogue.h"
 #include "analysis/verdict.h"
 
 // Judges one more instance (for an experiment); false when it cannot.
 using judge_one_t = std::function<bool(const std::string&, judged_t&)>;
 
-// "" when nothing was found.
+// "" when nothing was found. With `allowed`, only the faults of the
+// catalogue it allows are named (for a shrunk instance, those that also
+// explain the failure it was shrunk from).
 std::string diagnose(const std::string& instance, const judged_t& judged,
-                     const judge_one_t& judge_one);
+                     const judge_one_t& judge_one, const fault_filter_t& allowed = nullptr);

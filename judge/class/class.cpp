@@ -53,8 +53,9 @@ void print_done(size_t done, size_t share, const student_record_t& rec, bool bef
            scored ? score.c_str() : rec.status.c_str());
   else
     printf("[%zu/%zu] %s: %s, %s, %.1f s%s%s%s\n", done, share, rec.student.c_str(),
-           rec.status.c_str(), score.c_str(), rec.seconds, rec.nondeterministic ? ", nondeterministic" : "",
-           rec.diagnosis.empty() ? "" : ": ", rec.diagnosis.c_str());
+           rec.status.c_str(), score.c_str(), rec.seconds,
+           rec.nondeterministic ? ", nondeterministic" : "", rec.diagnosis.empty() ? "" : ": ",
+           rec.diagnosis.c_str());
   fflush(stdout);
 }
 
@@ -93,7 +94,8 @@ int grade_entries(const options_t& o, const fs::path& out, const std::vector<ent
         mine.jobs = workers;
         mine.run_tokens_read = turns.read_fd;
         mine.run_tokens_write = turns.write_fd;
-        return grader_t(mine, c.judging, out, o.budget, sandbox).grade(entries[k], keys[k], &judged);
+        return grader_t(mine, c.judging, out, o.budget, sandbox)
+            .grade(entries[k], keys[k], &judged);
       },
       [&](size_t k, student_record_t& rec, std::string& why) {
         if (recorded(out / entries[k].student, keys[k], rec)) return true;

@@ -268,6 +268,15 @@ student_record_t record_of(const results_t& r, const std::string& student) {
   for (const auto& f : r.failures)
     if (record.diagnosis.empty() && f.reported && !r.fails_every_input)
       record.diagnosis = failure_words(f, failure_record(r, f));
+  // A program whose outcome changes is told so first.
+  if (!r.flakes.empty()) {
+    const flake_t& x = r.flakes[0];
+    record.diagnosis = "nondeterministic: " + std::to_string(r.flakes.size()) + " graded instance" +
+                       (r.flakes.size() == 1 ? "" : "s") +
+                       " gave different outcomes in two runs (" + instance_label(x.id) + ": " +
+                       verdict_name(x.first) + ", then " + verdict_name(x.second) + ")" +
+                       (record.diagnosis.empty() ? "" : "; " + record.diagnosis);
+  }
   return record;
 }
 
