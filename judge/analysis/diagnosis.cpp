@@ -215,16 +215,18 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
   // anything it says about this instance counts.
   const model_result_t own = model_evaluate(instance, reading_t{});
   const bool model_agrees = !own.gave_up && same_outcome(model_outcome(own), e);
-  std::string ten = cut_to_ten(instance);
-  judged_t tj;
-  if (!ten.empty() && judge_one && judge_one(ten, tj) && tj.verdict == verdict_t::ok)
-    return "fails only with matrices larger than 10 x 10: the same instance cut to 10 x 10 passes";
+  // A run into the time limit: at the end of the input, or on a larger
+  // input (before the cut to 10 x 10, which makes the input smaller too).
   if (j.verdict == verdict_t::time_limit) {
     std::string end = hangs_at_end(instance, judge_one);
     if (!end.empty()) return end;
     std::string slow = slow_size(instance, judge_one);
     if (!slow.empty()) return slow;
   }
+  std::string ten = cut_to_ten(instance);
+  judged_t tj;
+  if (!ten.empty() && judge_one && judge_one(ten, tj) && tj.verdict == verdict_t::ok)
+    return "fails only with matrices larger than 10 x 10: the same instance cut to 10 x 10 passes";
   if (j.verdict == verdict_t::crash) {
     const std::string crash = "crashes (" + signal_name(a.signal) + ")";
     if (model_agrees && !own.accepted && own.kind == reason_kind_t::sizes)

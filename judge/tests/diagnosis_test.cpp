@@ -58,6 +58,15 @@ TEST(Diagnosis, OnlyWhatWasChecked) {
     else
       EXPECT_EQ(d, "") << r.text;
   }
+  // A fault that the filter does not allow (one that does not explain the
+  // instance a shrunk one came from) is not named.
+  judged_t j;
+  const std::string text = "A=[1]\n\nA\n";
+  j.expected = model_outcome(model_evaluate(text, reading_t{}));
+  j.run.outcome = {"[1]", "", 0, 0};
+  j.verdict = judge_run(j.expected, j.run);
+  EXPECT_EQ(diagnose(text, j, nullptr), "the result line lacks its final newline");
+  EXPECT_EQ(diagnose(text, j, nullptr, [](uint32_t) { return false; }), "");
 }
 
 // The experiments behind a crash, a run into the time limit and a

@@ -192,6 +192,22 @@ TEST(Judge, FaultySolutions) {
   }
 }
 
+// A program slow above a size: its time-limit failure is shown on a small
+// instance of the graded set (the first of `large` is just past 10 x 10
+// in one side), whatever the machine's speed, and said to be slow.
+TEST(Judge, SlowAboveASizeShownSmall) {
+  result j = judge({"--count", "0", "--no-corpus", "--per-group", "2", "--seed", "1", "--jobs", "2",
+                    "--time-limit", "0.5", program("slow-above-twelve-numbers")});
+  EXPECT_EQ(j.status, 1) << j.out << j.err;
+  const std::string b = block(j.out, "time-limit");
+  ASSERT_FALSE(b.empty()) << j.out;
+  size_t bytes = 0;
+  for (size_t at = b.find("    | "); at != std::string::npos; at = b.find("    | ", at + 1))
+    bytes += b.find('\n', at) - at - 6 + 1;
+  EXPECT_LE(bytes, 120u) << b;
+  EXPECT_NE(b.find("diagnosis:  slow on larger inputs"), std::string::npos) << b;
+}
+
 // Each hostile program with and without the sandbox.
 class Hostile : public testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
