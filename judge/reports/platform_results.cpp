@@ -17,6 +17,7 @@ std::string student_summary(const results_t& r) {
   if (!r.skip_reason.empty()) s += r.skip_reason + "\n";
   if (r.fails_every_input)
     s += "fails on every input; its standard error begins:\n" + visible(r.every_input_text);
+  s += flakes_text(r, r.reveal);
   s += score_text(r) + "\n";
   return s;
 }

@@ -173,6 +173,11 @@ class Class : public testing::Test {
     // Output and a name that would break the page and the spreadsheet.
     put(s + "/mallory.sh", "#!/bin/sh\necho '<!--<script>'\n", 0755);
     put(s + "/=HYPERLINK(\"http:\\\\evil.example\",\"grade\").sh", "#!/bin/sh\necho '[0]'\n", 0755);
+    // No points without solving: a program that echoes its input, one that
+    // rejects everything with the right message.
+    put(s + "/quinn.sh", "#!/bin/sh\nexec cat\n", 0755);
+    put(s + "/rita.sh", "#!/bin/sh\ncat >/dev/null\necho 'Error: Chybny vstup!' >&2\nexit 100\n",
+        0755);
     // Two programs in one folder; a Makefile that makes nothing to run.
     mkdir((s + "/olga").c_str(), 0755);
     put(s + "/olga/a.c", slurp(solutions_dir + "/correct.c"));
@@ -245,6 +250,8 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
       {"nina", "graded", "", ""},
       {"olga", "build-error", all_groups.c_str(), "two sources define main"},
       {"pete", "not-runnable", all_groups.c_str(), "the Makefile must make the program"},
+      {"quinn", "graded", all_groups.c_str(), "wrong-output"},
+      {"rita", "graded", all_groups.c_str(), "rejects"},
   };
   for (const auto& e : table) {
     ASSERT_TRUE(rows.count(e.student)) << e.student;
