@@ -225,33 +225,30 @@ TEST(Groups, AFaultIsChargedToItsOwnGroup) {
   const instance_score_t right{true, true, true, true}, wrong{true, true, false, false};
   const instance_score_t minus = explained("minus-from-the-right"),
                          precedence = explained("no-precedence");
+  // One instance of associativity, one of time, one of precedence.
+  const std::vector<size_t> group_of = {0, 1, 2};
   struct row_t {
     const char* what;
-    std::vector<size_t> group_of;
     std::vector<instance_score_t> scores;
     std::vector<bool> passed;  // associativity, time, precedence
   };
   const row_t rows[] = {
-      {"charged to its own group", {0, 1, 2}, {minus, minus, right}, {false, true, true}},
+      {"charged to its own group", {minus, minus, right}, {false, true, true}},
       {"its group does not fail: charged where it fails",
-       {0, 1, 2},
        {right, minus, right},
        {true, false, true}},
       {"a fault outside the catalogue: charged as it is",
-       {0, 1, 2},
        {minus, wrong, right},
        {false, false, true}},
       {"its group fails only by another's fault: charged where it fails",
-       {0, 1, 2},
        {precedence, minus, right},
        {false, false, true}},
       {"two groups failing by each other's fault: both charged",
-       {0, 1, 2},
        {precedence, right, minus},
        {false, true, false}},
   };
   for (const auto& row : rows) {
-    const auto r = score_groups(groups, row.group_of, row.scores, false);
+    const auto r = score_groups(groups, group_of, row.scores, false);
     for (size_t g = 0; g < row.passed.size(); ++g)
       EXPECT_EQ(r[g].passed, row.passed[g]) << row.what << ": " << r[g].name;
   }
