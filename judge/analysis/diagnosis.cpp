@@ -75,16 +75,11 @@ std::string slow_size(const std::string& instance, const judge_one_t& judge_one)
 }
 
 // A run into the time limit at the end of the input: the same instance
-// with a newline (or an empty line) at its end passes.
+// with a newline at its end passes.
 std::string hangs_at_end(const std::string& instance, const judge_one_t& judge_one) {
-  if (!judge_one) return "";
-  for (const char* end : {"\n", "\n\n"}) {
-    judged_t j;
-    if (judge_one(instance + end, j) && j.verdict == verdict_t::ok)
-      return std::string("hangs at the end of the input: the same instance with ") +
-             (end[1] ? "an empty line" : "a newline") + " at its end passes";
-  }
-  return "";
+  judged_t j;
+  if (!judge_one || !judge_one(instance + "\n", j) || j.verdict != verdict_t::ok) return "";
+  return "hangs at the end of the input: the same instance with a newline at its end passes";
 }
 
 // A construct of the input language that a program may trip on, and the
