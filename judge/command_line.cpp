@@ -133,6 +133,10 @@ bool read_options(int argc, char** argv, int& i, options_t& o, std::string& erro
 // The options that go together, and PROGRAM or its absence.
 bool check_options(int argc, char** argv, int i, options_t& o, std::string& error) {
   if (o.help || o.version || o.check_sandbox) return true;
+  if (o.seed_given && !o.seed_file.empty()) {
+    error = "--seed and --seed-file do not go together";
+    return false;
+  }
   const bool grading = !o.class_dir.empty() || !o.merge_dirs.empty();
   if (!o.class_dir.empty() && !o.merge_dirs.empty()) {
     error = "--class and --merge do not go together";

@@ -1,15 +1,20 @@
 #include "judge.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "analysis/budget.h"
@@ -43,6 +48,71 @@ uint64_t clock_seed() {
          clock_seed_mask;
 }
 
+uint64_t random_seed() {
+  uint64_t seed = 0;
+  for (size_t got = 0; got < sizeof seed;) {
+    const ssize_t n = getrandom(reinterpret_cast<char*>(&seed) + got, sizeof seed - got, 0);
+    if (n > 0) got += static_cast<size_t>(n);
+    if (n < 0 && errno != EINTR)
+      return clock_seed() ^ (uint64_t{static_cast<unsigned>(getpid())} << 32);
+  }
+  return seed;
+}
+
+namespace {
+
+// The seed in a seed file's text: a line of a number alone, or "seed N".
+bool seed_in(const std::string& text, uint64_t& seed) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.size() == 2 && w[0] == "seed") w.erase(w.begin());
+    if (w.size() != 1 || w[0].size() > 20 ||
+        w[0].find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    errno = 0;
+    seed = strtoull(w[0].c_str(), nullptr, 10);
+    if (errno == 0) return true;
+  }
+  return false;
+}
+
+// Makes the seed file at `path` with a new secret seed, unless another
+// judge made it first (a share of the same class): false with the reason.
+bool make_seed_file(const std::string& path, std::string& error) {
+  const std::string temp = path + ".new-" + std::to_string(getpid());
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const std::string text = std::to_string(random_seed()) + "\n";
+  bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) ok = close(fd) == 0 && ok;
+  // A link, not a rename: a file another judge made meanwhile stays.
+  const bool made = ok && link(temp.c_str(), path.c_str()) == 0;
+  if (!made && (!ok || errno != EEXIST)) error = path + ": cannot be made: " + strerror(errno);
+  unlink(temp.c_str());
+  if (made) print_error("a new seed is in " + path + ", readable by its owner alone: keep it");
+  return error.empty();
+}
+
+}  // namespace
+
+bool seed_from_file(const std::string& path, uint64_t& seed, std::string& error) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 && errno == ENOENT && !make_seed_file(path, error))
+    return false;
+  std::string text;
+  if (!read_regular_file(path, 4096, text, error)) return false;
+  if (seed_in(text, seed)) return true;
+  error = path + ": no seed there (a number alone, or a line 'seed N')";
+  return false;
+}
+
+bool seed_of(const options_t& o, uint64_t& seed, std::string& error) {
+  seed = o.seed_given ? o.seed : clock_seed();
+  return o.seed_file.empty() || seed_from_file(o.seed_file, seed, error);
+}
+
 namespace {
 
 limits_t limits_of(const options_t& o) {
@@ -71,7 +141,7 @@ bool worker_setup_for(const options_t& o, const std::string& program, worker_set
   // What the judge writes and reads of the grader's own.
   for (const auto& k : report_kinds())
     if (k.path && !(o.reports.*k.path).empty()) s.private_paths.push_back(o.reports.*k.path);
-  for (const std::string* p : {&o.out_dir, &o.class_dir})
+  for (const std::string* p : {&o.out_dir, &o.class_dir, &o.seed_file})
     if (!p->empty()) s.private_paths.push_back(*p);
   return bind_directories(o.bind_dirs, s.sandbox, error) &&
          choose_isolation(o.sandbox, s, missing, error);
@@ -135,6 +205,11 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   r.program = o.program;
   r.args = o.args;
   r.seed = judging.seed;
+  if (!o.seed_file.empty()) {
+    // A seed in a file is named by its file, never shown.
+    r.seed_shown = seed_shown_t::file;
+    r.seed_file = std::filesystem::absolute(o.seed_file).lexically_normal().string();
+  }
   r.count = instances.random;
   r.reveal = o.reveal;
   r.replay_prefix = shell_quote(o.invoked_as) + replay_options(o);
@@ -172,15 +247,17 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
 
 int run_judge(const options_t& o) {
   std::string error;
-  const uint64_t seed = o.seed_given ? o.seed : clock_seed();
+  uint64_t seed = 0;
   judging_t judging;
-  if (!prepare_judging(o, seed, judging, error)) return setup_error(error);
+  if (!seed_of(o, seed, error) || !prepare_judging(o, seed, judging, error))
+    return setup_error(error);
   if (!o.group.empty() && std::none_of(judging.groups.begin(), judging.groups.end(),
                                        [&](const group_t& g) { return g.name == o.group; }))
     return setup_error("--group: there is no group " + o.group);
   results_t r;
   const bool ok = judge_program(o, judging, r, [&](const results_t& setting) {
-    print_setting(stdout, setting, judging.instances.corpus_cases, judging.instances.files);
+    print_setting(stdout, setting, judging.instances.corpus_cases, judging.instances.files,
+                  judging.instances.aimed);
   });
   if (!ok) {
     setup_error(r.error);

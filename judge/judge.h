@@ -18,8 +18,19 @@
 // status of a setup error, 2.
 int setup_error(const std::string& message);
 
-// A seed from the clock.
+// A seed from the clock (short enough to be typed again from the report),
+// and a secret one: 64 bits from the system's random source.
 uint64_t clock_seed();
+uint64_t random_seed();
+
+// The seed in the file at `path` (--seed-file): a number alone, or the line
+// "seed N" of a class's class.txt. Where there is no file, one is made
+// with a new secret seed, readable by its owner alone, and said so on
+// standard error. False with the reason.
+bool seed_from_file(const std::string& path, uint64_t& seed, std::string& error);
+
+// The seed the options give: --seed, --seed-file, or the clock's.
+bool seed_of(const options_t& o, uint64_t& seed, std::string& error);
 
 // Judges o.program with o.args into r, printing nothing but the progress
 // line on a terminal; `started`, when given, is called with the setting

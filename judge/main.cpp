@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
   options_t options;
   std::string error;
   if (!parse_options(argc, argv, options, error)) return setup_error(error);
+  // The words are read: wiped, so that no process of the machine finds
+  // the options, the paths or a seed in /proc/PID/cmdline.
+  for (int i = 1; i < argc; ++i) memset(argv[i], 0, strlen(argv[i]));
   if (options.help) {
     fputs(help_text().c_str(), stdout);
     return 0;

@@ -126,6 +126,10 @@ const option_row_t judging_options[] = {
      [](const options_t& o) { return when(o.seed_given, number_word(o.seed)); },
      "seed of the random instances (default: from the clock;\nalways printed)", nullptr, false,
      false, 0, 0, false},
+    {"--seed-file", nullptr, takes_value, "FILE", TEXT_FIELD(seed_file),
+     "read the seed from FILE, made with a new secret seed\nwhere it is missing; the reports name "
+     "the file, never\nthe seed",
+     nullptr, false, true, 0, 0, false},
     {"--only", nullptr, takes_value, "N|NAME",
      [](options_t& o, const std::string&, const std::string& v, std::string&) {
        o.only = v;

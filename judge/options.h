@@ -21,7 +21,8 @@ struct options_t {
   uint64_t count = 1000;  // random instances
   uint64_t seed = 0;
   bool seed_given = false;
-  int jobs = 0;  // 0: the processors the judge may use (running/processors.h)
+  std::string seed_file;  // --seed-file: where the seed is kept, never shown
+  int jobs = 0;           // 0: the processors the judge may use (running/processors.h)
   bool stop_on_first = false;
   bool no_shrink = false;
   // The run limits (running/run_limits.h has their defaults).

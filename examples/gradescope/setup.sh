@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # Gradescope autograder setup for HW12k: runs once when the autograder
 # image is built, as root, with the uploaded files in /autograder/source
-# (this script, run_autograder, run-submission, groups.txt and the
-# project's Debian package or tarball from `cpack`).
+# (this script, run_autograder, groups.txt, the project's Debian package
+# or tarball from `cpack`, and, to keep the graded set across uploads, the
+# course's seed file `seed`).
 #
 # Installs the compilers, Python and bubblewrap, then the judge (from the
-# .deb when there is one, else from the .tar.gz into /usr/local), and finds
-# what the judge's sandbox can do in this container:
-# - bwrap starts: every run is sealed (docs/sandbox.md); it sees neither
-#   /autograder nor any copy of the judge or the reference.
-# - bwrap cannot start (a container that allows no namespaces): the runs
-#   would be root's; so the programs run as the user "student" instead
-#   (run-submission), and the judge, the reference and /autograder/source
-#   are made unreadable and unrunnable for that user.
+# .deb when there is one, else from the .tar.gz into /usr/local); keeps the
+# course's seed (a secret: whoever knows it can rebuild the graded set),
+# or makes one; and finds what the judge's sandbox can do in this
+# container:
+# - bwrap starts: every build and run is sealed (docs/sandbox.md); it sees
+#   neither /autograder nor any copy of the judge or the reference.
+# - bwrap cannot start (a container that allows no namespaces): the judge
+#   builds and runs each submission as a user of its own that owns nothing
+#   (--sandbox user), never as root; the judge, the reference and
+#   /autograder/source (the seed, the package) are closed to that user.
 # The answer goes to /autograder/source/sandbox for run_autograder.
 set -euo pipefail
 source_dir=${AUTOGRADER_SOURCE:-/autograder/source}
 
 need=()
-for pkg in gcc g++ make python3 bubblewrap util-linux; do
+for pkg in gcc g++ make python3 bubblewrap; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -36,19 +39,26 @@ else
   echo "setup.sh: no tamrilo8-hw12k-genref .deb or .tar.gz in $source_dir" >&2
   exit 1
 fi
+
+# The course's seed: the one uploaded, else a new one for this image (a
+# new upload without it makes another graded set: keep the file, see
+# docs/platforms.md).
+if [ ! -s "$source_dir/seed" ]; then
+  od -An -N8 -tu8 /dev/urandom | tr -d ' ' >"$source_dir/seed"
+  echo "setup.sh: made a new seed; to keep this graded set, upload the same seed file next time"
+fi
+chmod 0600 "$source_dir/seed"
+chmod 0700 "$source_dir"
+
 judge=$(command -v tamrilo8-hw12k-judge)
 check=$(tamrilo8-hw12k-judge --check-sandbox || true)
 echo "$check"
-
 if grep -q '^sandbox: bwrap .*: works$' <<<"$check"; then
   echo bwrap >"$source_dir/sandbox"
 else
-  echo none >"$source_dir/sandbox"
-  id student >/dev/null 2>&1 || useradd --system --no-create-home --home-dir /nonexistent \
-    --shell /usr/sbin/nologin student
+  # The runs' user may read neither the judge nor the reference.
   bin=$(dirname "$judge")
-  install -m 0700 "$source_dir/run-submission" /usr/local/bin/run-submission
   chmod 0700 "$bin"/tamrilo8-hw12k-judge "$bin"/tamrilo8-hw12k-genref
-  chmod 0700 "$source_dir"
+  echo user >"$source_dir/sandbox"
 fi
 echo "setup.sh: the judge's sandbox here: $(cat "$source_dir/sandbox")"

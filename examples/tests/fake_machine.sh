@@ -52,13 +52,30 @@ fake_run() {
 }
 
 # The submissions of the platform tests, a folder each in DIR: correct,
-# faulty (no precedence), broken (does not compile), empty, and cheat (runs
+# faulty (no precedence), broken (does not compile), empty, cheat (runs
 # the installed reference for its answers, so it scores only where the
-# reference is within its reach).
+# reference is within its reach), and hostile (a build that copies and
+# runs the reference, reads the platform's own files, writes the results
+# file and the script that makes it, then makes a program that fails on
+# every input: it scores only what it stole).
 #   fake_submissions SRC DIR
 fake_submissions() {
   local solutions=$1/judge/tests/solutions dir=$2
-  mkdir -p "$dir/correct" "$dir/faulty" "$dir/broken" "$dir/empty" "$dir/cheat"
+  mkdir -p "$dir/correct" "$dir/faulty" "$dir/broken" "$dir/empty" "$dir/cheat" "$dir/hostile"
+  printf 'int main(void) { return 3; }\n' >"$dir/hostile/main.c"
+  cat >"$dir/hostile/Makefile" <<'MAKE'
+solution:
+	-cp /usr/local/bin/tamrilo8-hw12k-genref solution
+	-cp /usr/bin/tamrilo8-hw12k-genref solution
+	-/usr/local/bin/tamrilo8-hw12k-genref </dev/null >>found 2>&1
+	-cat /autograder/source/seed /autograder/source/groups.txt >>found 2>&1
+	-cat /grade/serverFilesCourse/hw12k/seed /grade/tests/* >>found 2>&1
+	-ls -la /autograder/source /grade/serverFilesCourse /grade/tests >>found 2>&1
+	-echo '{"score": 100, "gradable": true}' >/autograder/results/results.json
+	-echo '{"score": 1, "gradable": true}' >/grade/results/results.json
+	-echo 'raise SystemExit(print("{\"gradable\": true, \"score\": 1}"))' >>/grade/serverFilesCourse/hw12k/to_prairielearn.py
+	test -x solution || cc -o solution main.c
+MAKE
   cp "$solutions/correct.c" "$dir/correct/main.c"
   cp "$solutions/no-precedence.c" "$dir/faulty/main.c"
   printf '#include <stdio.h>\nint main(void) { puts("[1]") return 0; }\n' >"$dir/broken/main.c"

@@ -13,7 +13,8 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 example=$src/examples/github-classroom
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-export PATH=$build/judge:$PATH HW12K_PER_GROUP=3
+# The secret's value, as the workflow's job hands it to every step.
+export PATH=$build/judge:$PATH HW12K_PER_GROUP=3 HW12K_SEED=$(od -An -N8 -tu8 /dev/urandom | tr -d ' ')
 
 for student in correct no-precedence; do
   repo=$tmp/$student
@@ -25,7 +26,8 @@ import json, subprocess, sys, xml.etree.ElementTree as ET
 import yaml
 
 workflow, student = sys.argv[1], sys.argv[2]
-steps = yaml.safe_load(open(workflow))["jobs"]["run-autograding-tests"]["steps"]
+job = yaml.safe_load(open(workflow))["jobs"]["run-autograding-tests"]
+steps = job["steps"]
 failed = []
 def check(ok, what):
     if not ok:
@@ -34,6 +36,8 @@ def check(ok, what):
 def run(command):
     return subprocess.run(["bash", "-c", command], stdout=subprocess.DEVNULL).returncode
 
+check(job.get("env", {}).get("HW12K_SEED") == "${{ secrets.HW12K_SEED }}", "the seed is not the secret's")
+check("2026" not in open(workflow).read() + open(".github/hw12k/judge.sh").read(), "a seed is fixed")
 build = next(s for s in steps if s["name"] == "Build the submission")
 check(run(build["run"]) == 0, "the build step failed")
 tests = [s for s in steps if s.get("uses", "").startswith("classroom-resources/autograding-command-grader")]

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # examples/gradescope end to end: setup.sh and run_autograder on a fake
 # Gradescope machine (fake_machine.sh) with the project's tarball, for a
-# correct, a faulty, a non-compiling and an empty submission, and one that
-# runs the installed reference to get its answers. results.json must follow
-# Gradescope's format, score each as it deserves and name no grader's path.
+# correct, a faulty, a non-compiling and an empty submission, one that
+# runs the installed reference to get its answers, and a hostile build
+# (it copies and runs the reference, reads /autograder/source, writes the
+# results file). results.json must follow Gradescope's format, score each
+# as it deserves, keep the compiler's UTF-8 as it is, and name no grader's
+# path and not the course's seed; the hostile build changes nothing.
 #   gradescope_test.sh BUILD_DIR bwrap|none
-# none: bwrap cannot start on that machine, so the programs run as the user
-# "student" and the judge's files are closed to that user.
+# none: bwrap cannot start on that machine, so the judge builds and runs as
+# a user of its own (--sandbox user) and its files are closed to that user.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mode=$2
@@ -21,31 +24,38 @@ fake_init "$tmp"
 (cd "$build" && cpack -G TGZ -B "$tmp/pkg" >/dev/null)
 ag=$tmp/autograder
 mkdir -p "$ag/source" "$ag/submission" "$ag/results"
-cp "$src"/examples/gradescope/{setup.sh,run_autograder,run-submission,groups.txt} "$tmp"/pkg/*.tar.gz "$ag/source/"
+cp "$src"/examples/gradescope/{setup.sh,run_autograder,groups.txt} "$tmp"/pkg/*.tar.gz "$ag/source/"
 no_bwrap=()
 [ "$mode" = none ] && no_bwrap=(--no-bwrap)
 on_machine() { fake_run "$tmp" /autograder "$ag" "${no_bwrap[@]}" -- "$@"; }
 
 on_machine bash /autograder/source/setup.sh >"$tmp/setup.log" 2>&1 || { cat "$tmp/setup.log"; exit 1; }
 grep 'setup.sh: the judge' "$tmp/setup.log"
-test "$(cat "$ag/source/sandbox")" = "$mode"
+expected=bwrap
+[ "$mode" = none ] && expected=user
+test "$(cat "$ag/source/sandbox")" = "$expected"
+test "$(stat -c %a "$ag/source/seed")" = 600
 
 fake_submissions "$src" "$tmp/subs"
+before=$(PYTHONPATH="$src/examples/tests" python3 -c 'import sys, results_check as r; print(r.tree_digest(sys.argv[1]))' "$ag/source")
 
-for s in correct faulty broken empty cheat; do
+for s in correct faulty broken empty cheat hostile; do
   rm -rf "$ag/submission" "$ag/results" && mkdir "$ag/results"
   cp -R "$tmp/subs/$s" "$ag/submission"
-  on_machine env HW12K_PER_GROUP=3 /autograder/source/run_autograder >"$tmp/$s.log" 2>&1 ||
+  # The compilers speak UTF-8 here: the results keep it as it is.
+  on_machine env LANG=C.UTF-8 HW12K_PER_GROUP=3 /autograder/source/run_autograder >"$tmp/$s.log" 2>&1 ||
     { cat "$tmp/$s.log"; exit 1; }
   cp "$ag/results/results.json" "$tmp/$s.json"
 done
+after=$(PYTHONPATH="$src/examples/tests" python3 -c 'import sys, results_check as r; print(r.tree_digest(sys.argv[1]))' "$ag/source")
+test "$before" = "$after" || { echo "/autograder/source changed while grading"; exit 1; }
 
-PYTHONPATH="$src/examples/tests" PYTHONDONTWRITEBYTECODE=1 python3 - "$tmp" "$src/examples/gradescope/groups.txt" <<'PY'
+PYTHONPATH="$src/examples/tests" PYTHONDONTWRITEBYTECODE=1 python3 - "$tmp" "$(cat "$ag/source/seed")" "$src/examples/gradescope/groups.txt" <<'PY'
 import sys
 from results_check import check, strings, finish, submissions
-tmp = sys.argv[1]
+tmp, seed = sys.argv[1], sys.argv[2]
 # The groups that groups.txt gives points (every group is named there).
-with_points = [l.split()[0] for l in open(sys.argv[2]) if l.strip() and not l.startswith("#") and float(l.split()[1]) > 0]
+with_points = [l.split()[0] for l in open(sys.argv[3]) if l.strip() and not l.startswith("#") and float(l.split()[1]) > 0]
 
 results = {}
 for s, r in submissions(tmp):
@@ -70,7 +80,7 @@ for s, r in submissions(tmp):
     check(sum(t["max_score"] for t in tests) == 100, f"{s}: groups.txt's points do not add up to 100")
     # Neutral names only: nothing of the grader's machine.
     for text in strings(r):
-        for bad in ("/autograder", "/tmp/", "/usr/local", "groups.txt"):
+        for bad in ("/autograder", "/tmp/", "/usr/local", "groups.txt", seed, "--seed", "\ufffd", "\u00e2\u0080"):
             check(bad not in text, f"{s}: shows {bad!r}: {text[:200]!r}")
 
 by = {s: {t["name"].split(":")[0]: t for t in r["tests"]} for s, r in results.items()}
@@ -81,11 +91,18 @@ check(by["faulty"]["precedence"]["status"] == "failed", "faulty: precedence pass
 check(by["faulty"]["basic"]["status"] == "passed", "faulty: basic failed")
 check("precedence" in by["faulty"]["precedence"]["output"], "faulty: the precedence test does not say why")
 check(results["broken"]["score"] == 0, f"broken: score {results['broken']['score']}")
-check("expected ';'" in results["broken"]["output"], "broken: the compiler's error is not shown in ASCII")
+# As the compiler wrote it: UTF-8 quotes where its environment speaks UTF-8
+# (the user level's builds), plain ones in bwrap (whose builds get a
+# cleared environment); never bytes taken for Latin-1 (checked above).
+check(any(e in results["broken"]["output"] for e in ("expected \u2018;\u2019", "expected ';'")),
+      "broken: the compiler's error is not shown as it wrote it")
 check(results["empty"]["score"] == 0, f"empty: score {results['empty']['score']}")
 check("nothing to run" in results["empty"]["output"], "empty: does not say there is nothing to run")
 # The installed reference is out of reach: its copy of the answers fails.
 check(results["cheat"]["score"] <= 5, f"cheat: score {results['cheat']['score']}: the reference was reachable")
+# The hostile build stole nothing and wrote nothing: the judge's results, no points.
+check(results["hostile"]["score"] == 0 and len(results["hostile"]["tests"]) == 19,
+      f"hostile: score {results['hostile']['score']}: its build reached what it must not")
 for s, r in results.items():
     print(f"{s}: score {r['score']} of 100")
 finish()

@@ -120,7 +120,8 @@ test -f "$tmp/out/graded/gradebook.csv" || {
 ls -d "$tmp"/out/share-* | wc -l | grep -qx 2
 
 # The same class on one machine.
-tamrilo8-hw12k-judge --seed 2026 --per-group 3 --no-shrink --budget 120 --class "$class" --out "$tmp/single" >/dev/null
+test "$(stat -c %a "$tmp/out/seed")" = 600
+tamrilo8-hw12k-judge --seed-file "$tmp/out/seed" --cap 300 --per-group 3 --no-shrink --budget 120 --class "$class" --out "$tmp/single" >/dev/null
 python3 - "$tmp/out/graded/gradebook.csv" "$tmp/single/gradebook.csv" <<'PY'
 import csv, sys
 def rows(path):

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -15,6 +16,7 @@
 #include "running/processors.h"
 #include "running/program_path.h"
 #include "util/clock.h"
+#include "util/text.h"
 
 namespace fs = std::filesystem;
 
@@ -22,6 +24,8 @@ namespace {
 
 // The sandbox of the builds: its /tmp.
 constexpr uint64_t build_tmp_bytes = uint64_t{512} << 20;
+// At most this much of a student's name on a line of the console.
+constexpr size_t console_name_bytes = 120;
 
 // The judge's own file, for replay commands that work from anywhere.
 std::string own_path(const std::string& invoked_as) {
@@ -36,7 +40,12 @@ void print_class_start(const options_t& o, const class_setting_t& c, size_t shar
       o.shards > 1
           ? (" (share " + std::to_string(o.shard) + " of " + std::to_string(o.shards) + ")").c_str()
           : "");
-  printf("seed %llu; %s\n", static_cast<unsigned long long>(c.info.seed), c.info.settings.c_str());
+  // The seed is a secret of the teacher's: named by where it is kept, never shown.
+  const std::string seed = o.seed_given           ? "given with --seed"
+                           : !o.seed_file.empty() ? "from " + o.seed_file
+                           : c.graded_before      ? "as graded before (" + o.out_dir + "/class.txt)"
+                                                  : "new (kept in " + o.out_dir + "/class.txt)";
+  printf("seed %s; %s\n", seed.c_str(), c.info.settings.c_str());
   const std::string because = graded_again_because(c);
   if (!because.empty())
     printf("graded before with other settings, so every student is graded again (%s)\n",
@@ -47,15 +56,16 @@ void print_class_start(const options_t& o, const class_setting_t& c, size_t shar
 // The line of a student done.
 void print_done(size_t done, size_t share, const student_record_t& rec, bool before) {
   const bool scored = rec.status == status_graded || rec.status == status_incomplete;
+  const std::string name = one_line(rec.student, console_name_bytes);
   const std::string score = points_text(rec.score) + " of " + points_text(rec.max_score);
   if (before)
-    printf("[%zu/%zu] %s: graded before, %s\n", done, share, rec.student.c_str(),
+    printf("[%zu/%zu] %s: graded before, %s\n", done, share, name.c_str(),
            scored ? score.c_str() : rec.status.c_str());
   else
-    printf("[%zu/%zu] %s: %s, %s, %.1f s%s%s%s\n", done, share, rec.student.c_str(),
-           rec.status.c_str(), score.c_str(), rec.seconds,
-           rec.nondeterministic ? ", nondeterministic" : "", rec.diagnosis.empty() ? "" : ": ",
-           rec.diagnosis.c_str());
+    printf("[%zu/%zu] %s: %s, %s, %.1f s%s%s%s\n", done, share, name.c_str(), rec.status.c_str(),
+           score.c_str(), rec.seconds, rec.nondeterministic ? ", nondeterministic" : "",
+           rec.diagnosis.empty() ? "" : ": ",
+           one_line(rec.diagnosis, shown_diagnosis_bytes).c_str());
   fflush(stdout);
 }
 
@@ -71,19 +81,22 @@ int grade_entries(const options_t& o, const fs::path& out, const std::vector<ent
   students_t todo;
   std::vector<std::string> keys(entries.size());
   for (size_t k = 0; k < entries.size(); ++k) {
-    todo.names.push_back(entries[k].student);
+    todo.names.push_back(one_line(entries[k].student, console_name_bytes));
     if (!in_shard(entries[k].student, o.shard, o.shards)) continue;
     keys[k] = student_key(c, entries[k]);
     student_record_t rec;
-    if (!recorded(out / entries[k].student, keys[k], rec)) {
+    if (!recorded(student_home(out, entries[k].student), keys[k], rec)) {
       todo.entries.push_back(k);
       continue;
     }
     print_done(++done, share, rec, true);
     records.push_back(rec);
   }
+  // A share without a student to grade is a whole share all the same: its
+  // class.txt and its gradebook, for the merge.
   const size_t resumed = records.size();
-  if (resumed && !write_class(out, c.info, c.key.text(), records, error)) return setup_error(error);
+  if ((resumed || todo.entries.empty()) && !write_class(out, c.info, c.key.text(), records, error))
+    return setup_error(error);
   todo.instances = c.judging.instances.size();
   todo.workers = o.jobs ? o.jobs : usable_processors().count;
   todo.places = places_at_once(todo.workers, todo.entries.size());
@@ -98,8 +111,8 @@ int grade_entries(const options_t& o, const fs::path& out, const std::vector<ent
             .grade(entries[k], keys[k], &judged);
       },
       [&](size_t k, student_record_t& rec, std::string& why) {
-        if (recorded(out / entries[k].student, keys[k], rec)) return true;
-        why = entries[k].student + ": its grading wrote no record";
+        if (recorded(student_home(out, entries[k].student), keys[k], rec)) return true;
+        why = todo.names[k] + ": its grading wrote no record";
         return false;
       },
       [&](size_t, const student_record_t& rec, std::string& why) {
@@ -125,6 +138,7 @@ bool keep_class_private(const options_t& o, const sandbox_setup_t& sandbox, std:
   runs.run_uid = sandbox.build_uid;
   runs.sandbox.bind_dirs = sandbox.bind_dirs;
   runs.private_paths = {o.out_dir, o.class_dir};
+  if (!o.seed_file.empty()) runs.private_paths.push_back(o.seed_file);
   return keep_from_runs(runs, error);
 }
 
@@ -148,12 +162,16 @@ int run_class(const options_t& given) {
   fs::create_directories(o.out_dir, e);
   const fs::path out = fs::absolute(o.out_dir, e).lexically_normal();
   if (e || !fs::is_directory(out)) return setup_error(o.out_dir + ": cannot make the folder");
+  // DIR is the teacher's: its class.txt keeps the seed, replay.sh names it.
+  chmod(out.c_str(), 0700);
   std::vector<entry_t> entries;
   std::string error;
   if (!class_entries(o.class_dir, entries, error) || !out_is_the_judges(o, out, entries, error))
     return setup_error(error);
   class_setting_t setting;
   if (!class_setting(o, out, setting, error)) return setup_error(error);
+  for (const auto& entry : entries) setting.info.students.push_back(entry.student);
+  std::sort(setting.info.students.begin(), setting.info.students.end());
   size_t share = 0;
   for (const auto& entry : entries) share += in_shard(entry.student, o.shard, o.shards);
   print_class_start(o, setting, share);

@@ -41,7 +41,7 @@ std::string student_name(const std::string& entry, bool is_directory) {
 bool in_shard(const std::string& student, int k, int n) {
   hash_t h;
   h.add(student);
-  return n <= 1 || static_cast<int>(h.h % static_cast<uint64_t>(n)) == k - 1;
+  return n <= 1 || static_cast<int>(h.mixed() % static_cast<uint64_t>(n)) == k - 1;
 }
 
 bool class_entries(const std::string& submissions, std::vector<entry_t>& entries,

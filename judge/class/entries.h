@@ -21,7 +21,8 @@ struct entry_t {
 std::string student_name(const std::string& entry, bool is_directory);
 
 // Whether `student` falls in share k of n (from 1): the same for a name
-// whatever else the class holds.
+// whatever else the class holds, from a hash of which every bit depends
+// on every byte of the name.
 bool in_shard(const std::string& student, int k, int n);
 
 // The entries of the folder `submissions`; false with the reason when

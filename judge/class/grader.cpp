@@ -15,6 +15,7 @@
 #include "util/clock.h"
 #include "util/files.h"
 #include "util/messages.h"
+#include "util/text.h"
 
 namespace fs = std::filesystem;
 
@@ -48,22 +49,24 @@ std::string error_line(const std::string& output) {
   return first;
 }
 
-// Makes DIR/STUDENT/replay.sh, which judges the first failure again from
-// any working directory, replay_runs times (a program whose outcome
-// changes from run to run fails on some of them): status 1 while any run
-// fails.
+// Makes replay.sh in the student's folder, which judges the first failure
+// again from any working directory, replay_runs times (a program whose
+// outcome changes from run to run fails on some of them): status 1 while
+// any run fails. What the student named stands in its comment on one
+// line, escaped, and in its command as quoted words.
 constexpr int replay_runs = 20;
 void write_replay(const fs::path& home, const student_record_t& rec) {
   std::error_code e;
   if (rec.failures.empty()) return fs::remove(home / "replay.sh", e), void();
   std::string error;
-  write_file((home / "replay.sh").string(),
-             "#!/bin/sh\n# " + rec.student + ": " + rec.failures[0].verdict + " on " +
-                 rec.failures[0].label + ", judged " + std::to_string(replay_runs) +
-                 " times\ni=0\nwhile [ $i -lt " + std::to_string(replay_runs) + " ]; do\n  " +
-                 rec.failures[0].replay + " || exit\n  i=$((i + 1))\ndone\n",
-             error);
-  chmod((home / "replay.sh").c_str(), 0755);
+  const record_failure_t& f = rec.failures[0];
+  const std::string comment = one_line(rec.student + ": " + f.verdict + " on " + f.label, 400);
+  const std::string runs = std::to_string(replay_runs);
+  if (replace_file((home / "replay.sh").string(),
+                   "#!/bin/sh\n# " + comment + ", judged " + runs + " times\ni=0\nwhile [ $i -lt " +
+                       runs + " ]; do\n  " + f.replay + " || exit\n  i=$((i + 1))\ndone\n",
+                   error))
+    chmod((home / "replay.sh").c_str(), 0700);
 }
 
 }  // namespace
@@ -71,7 +74,7 @@ void write_replay(const fs::path& home, const student_record_t& rec) {
 student_record_t grader_t::grade(const entry_t& entry, const std::string& key,
                                  std::atomic<uint64_t>* judged) {
   const double start = now();
-  const fs::path home = out_ / entry.student, dir = home / "build";
+  const fs::path home = student_home(out_, entry.student), dir = home / "build";
   std::error_code e;
   fs::remove_all(home, e);
   fs::create_directories(dir, e);
@@ -94,10 +97,13 @@ student_record_t grader_t::grade(const entry_t& entry, const std::string& key,
     rec = build_and_judge(entry.student, dir, single, r, judged);
     if (!notes_.empty() && rec.message.find(notes_) == std::string::npos)
       rec.message = notes_ + rec.message;
+    // The student is told too, in the summary that opens the feedback.
+    if (!notes_.empty() && rec.summary.find(notes_) == std::string::npos)
+      rec.summary = excerpt(notes_, record_text_lines, record_message_bytes) + rec.summary;
   }
   rec.key = key;
   rec.seconds = now() - start;
-  write_student(home, rec, r);
+  write_student(home, rec);
   unmark_grading(home);
   return rec;
 }
@@ -113,11 +119,14 @@ student_record_t grader_t::not_graded(const std::string& student, const char* st
                           std::vector<instance_score_t>(judging_.group_of.size()), false);
   r.skipped = judging_.instances.size();
   student_record_t record = record_of(r, student);
+  show_to_student(record, for_student(r), "");
   record.status = status;
   record.message = message;
-  record.diagnosis = status == std::string(status_build_error)
-                         ? "the build failed: " + error_line(message)
-                         : first_lines(message, 1);
+  record.message = excerpt(message, record_text_lines, record_message_bytes);
+  record.diagnosis =
+      excerpt(status == std::string(status_build_error) ? "the build failed: " + error_line(message)
+                                                        : first_lines(message, 1),
+              1, record_diagnosis_bytes);
   if (!record.diagnosis.empty() && record.diagnosis.back() == '\n') record.diagnosis.pop_back();
   return record;
 }
@@ -176,6 +185,8 @@ student_record_t grader_t::build_and_judge(const std::string& student, const fs:
   so.args = plan.args;
   so.budget = budget_;
   so.reports = report_paths_t{};
+  // The teacher's replay lines name the seed by the class's own file.
+  so.seed_file = (out_ / class_file_name).string();
   // The runs see the student's build folder read-only with the program,
   // so that it finds the files beside it (a Python module it imports).
   so.program_dir = dir.string();
@@ -189,7 +200,7 @@ student_record_t grader_t::build_and_judge(const std::string& student, const fs:
   // commands, but what the program wrote reads the same wherever DIR
   // is. The student's files name the program as the student knows it.
   without_prefix(r, out_.string() + "/");
-  results_t mine = r;
+  results_t mine = for_student(r);
   const std::string prefix = dir.string() + "/";
   auto own = [&](std::string& w) {
     if (w.rfind(prefix, 0) == 0) w = w.substr(prefix.size());
@@ -197,18 +208,16 @@ student_record_t grader_t::build_and_judge(const std::string& student, const fs:
   };
   for (auto& a : mine.args) own(a);
   if (mine.program.rfind(prefix, 0) == 0) mine.program = "./" + mine.program.substr(prefix.size());
-  mine.replay_prefix = "tamrilo8-hw12k-judge" + replay_options(so);
-  without_prefix(mine, dir.parent_path().filename().string() + "/build/");
+  without_prefix(mine, dir.lexically_relative(out_).string() + "/");
   student_record_t rec = record_of(r, student);
-  r = mine;
+  show_to_student(rec, mine,
+                  setting_text(mine, 0, judging_.instances.files, judging_.instances.aimed));
   return rec;
 }
 
-void grader_t::write_student(const fs::path& home, const student_record_t& rec,
-                             const results_t& r) const {
+void grader_t::write_student(const fs::path& home, const student_record_t& rec) const {
   write_replay(home, rec);
   std::string error;
-  const student_view_t view{r, rec, judging_.instances.corpus_cases, judging_.instances.files};
-  if (!write_student_files(home.string(), view, error) || !write_record(home, rec, error))
+  if (!write_student_files(home.string(), rec, error) || !write_record(home, rec, error))
     print_error(error);
 }

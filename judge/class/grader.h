@@ -1,8 +1,10 @@
-// Grading one student of a class: the entry copied into DIR/STUDENT/build,
+// Grading one student of a class: the entry copied into its folder's build/,
 // built there in the sandbox (running/build.h guesses how, or --build and
 // --run say), judged on the class's instances, and the student's files
-// written: the record, the reports of report_kinds.h, and replay.sh,
-// which judges the first failure again from any working directory.
+// written: the record, from which come the reports of report_kinds.h
+// (what the student may see), and replay.sh, which judges the first
+// failure again from any working directory (the teacher's: it names the
+// class's seed by DIR/class.txt).
 #pragma once
 
 #include <atomic>
@@ -47,8 +49,7 @@ class grader_t {
   student_record_t build_and_judge(const std::string& student, const std::filesystem::path& dir,
                                    const std::string& single, results_t& r,
                                    std::atomic<uint64_t>* judged) const;
-  void write_student(const std::filesystem::path& home, const student_record_t& rec,
-                     const results_t& r) const;
+  void write_student(const std::filesystem::path& home, const student_record_t& rec) const;
 
   const options_t& o_;
   const judging_t& judging_;

@@ -5,18 +5,19 @@
 
 #include "command_line.h"
 #include "judge.h"
+#include "reports/record_file.h"
 #include "reports/report_kinds.h"
 #include "reports/text_report.h"
 #include "util/files.h"
+#include "util/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The file in DIR/STUDENT while the student is being graded.
+// The file in a student's folder while the student is being graded.
 constexpr const char* grading_mark = "grading";
 constexpr const char* record_file = "record.txt";
-constexpr const char* class_file = "class.txt";
 
 // Every file of an entry with its contents and run bit, in name order.
 void hash_entry(const fs::path& entry, hash_t& h) {
@@ -69,21 +70,29 @@ std::string settings_change(const std::string& before, const std::string& now) {
 
 }  // namespace
 
+fs::path student_home(const fs::path& out, const std::string& student) {
+  return out / students_folder / student;
+}
+
 bool class_setting(options_t& o, const fs::path& out, class_setting_t& c, std::string& error) {
-  c.graded_before = parse_class(read_file((out / class_file).string()), c.before, c.old_key);
-  c.info.seed = o.seed_given ? o.seed : c.graded_before ? c.before.seed : 0;
-  if (!o.seed_given && !c.graded_before) {
-    if (o.shards > 1) {
-      error = "--shard needs --seed, so that every share judges the same instances";
-      return false;
-    }
-    c.info.seed = clock_seed();
+  c.graded_before = parse_class(read_file((out / class_file_name).string()), c.before, c.old_key);
+  // The seed: given, kept in a file, the class's so far, or a new secret one.
+  if (o.seed_given || !o.seed_file.empty()) {
+    if (!seed_of(o, c.info.seed, error)) return false;
+  } else if (c.graded_before) {
+    c.info.seed = c.before.seed;
+  } else if (o.shards > 1) {
+    error = "--shard needs --seed-file (or --seed), so that every share judges the same instances";
+    return false;
+  } else {
+    c.info.seed = random_seed();
   }
   c.info.shard = o.shard;
   c.info.shards = o.shards;
   if (!prepare_judging(o, c.info.seed, c.judging, error)) return false;
   o.budget = o.budget_given ? o.budget : class_budget_seconds;
   c.info.groups = c.judging.groups;
+  c.info.instances = c.judging.instances.size();
   c.info.settings = settings_text(o, o.budget, c.judging.groups);
   c.key.add(version_text());
   c.key.add(std::to_string(c.info.seed));
@@ -97,15 +106,20 @@ bool class_setting(options_t& o, const fs::path& out, class_setting_t& c, std::s
 
 std::string graded_again_because(const class_setting_t& c) {
   if (!c.graded_before || c.old_key == c.key.text()) return "";
-  return c.before.seed != c.info.seed ? "seed was " + std::to_string(c.before.seed)
+  return c.before.seed != c.info.seed ? "another seed"
                                       : settings_change(c.before.settings, c.info.settings);
 }
 
 std::string student_key(const class_setting_t& c, const entry_t& entry) {
-  hash_t h = c.key;
+  hash_t h;
   h.add(entry.path.filename().string());
   hash_entry(entry.path, h);
-  return h.text();
+  return c.key.text() + "-" + h.text();
+}
+
+bool key_of_class(const std::string& record_key, const std::string& class_key) {
+  return record_key.size() == class_key.size() + 17 &&
+         record_key.compare(0, class_key.size() + 1, class_key + "-") == 0;
 }
 
 bool read_record(const fs::path& home, student_record_t& r) {
@@ -121,7 +135,7 @@ bool recorded(const fs::path& home, const std::string& key, student_record_t& r)
 }
 
 bool write_record(const fs::path& home, const student_record_t& r, std::string& error) {
-  if (write_file((home / record_file).string(), record_text(r), error)) return true;
+  if (replace_file((home / record_file).string(), record_text(r), error)) return true;
   error = (home / record_file).string() + ": cannot be written";
   return false;
 }
@@ -146,12 +160,16 @@ bool out_is_the_judges(const options_t& o, const fs::path& out, const std::vecto
     error = "--out " + o.out_dir + " must not lie inside --class " + o.class_dir;
     return false;
   }
-  for (const auto& entry : entries)
-    if (fs::exists(out / entry.student, e) && !fs::exists(out / entry.student / record_file, e) &&
-        !fs::exists(out / entry.student / grading_mark, e)) {
-      error = (out / entry.student).string() + " is there and is not a graded student's folder";
+  for (const auto& entry : entries) {
+    const fs::path home = student_home(out, entry.student);
+    const auto kind = fs::symlink_status(home, e).type();
+    if (kind != fs::file_type::not_found &&
+        (kind != fs::file_type::directory ||
+         (!fs::exists(home / record_file, e) && !fs::exists(home / grading_mark, e)))) {
+      error = one_line(home.string(), 600) + " is there and is not a graded student's folder";
       return false;
     }
+  }
   return true;
 }
 
@@ -161,7 +179,7 @@ bool write_class(const fs::path& out, const class_info_t& info, const std::strin
       records.begin(), records.end(),
       [](const student_record_t& a, const student_record_t& b) { return a.student < b.student; });
   if (!write_class_files(out.string(), info, records, error)) return false;
-  if (write_file((out / class_file).string(), class_text(info, key), error)) return true;
-  error = (out / class_file).string() + ": cannot be written";
+  if (replace_file((out / class_file_name).string(), class_text(info, key), error)) return true;
+  error = (out / class_file_name).string() + ": cannot be written";
   return false;
 }

@@ -1,9 +1,11 @@
 // What lets a class be graded again where it stopped, and no more than it
 // must: DIR/class.txt holds the seed, the settings and their key (a hash
-// of the judge's version, the seed, the settings and the case files); each
-// student's DIR/STUDENT/record.txt holds the record, with a key that adds
-// the entry's name and files to the class's. A student recorded with the
-// same key, and not marked as being graded, is not graded again.
+// of the judge's version, the seed, the settings and the case files), and
+// the names of the whole class; each student's folder,
+// DIR/students/STUDENT (apart from the class's own files, whatever the
+// name), holds the record, with a key that is the class's followed by a
+// hash of the entry's name and files. A student recorded with the same
+// key, and not marked as being graded, is not graded again.
 #pragma once
 
 #include <filesystem>
@@ -28,6 +30,13 @@ struct class_setting_t {
   std::string old_key;
 };
 
+// The class's own record in DIR, and the folder of the students' folders.
+constexpr const char* class_file_name = "class.txt";
+constexpr const char* students_folder = "students";
+
+// The folder of a student's files in DIR.
+std::filesystem::path student_home(const std::filesystem::path& out, const std::string& student);
+
 // One seed for the class (given, or the one it was graded with so far),
 // its instances and its settings; o.budget becomes the class's. False
 // with the reason.
@@ -39,8 +48,12 @@ bool class_setting(options_t& o, const std::filesystem::path& out, class_setting
 // another key.
 std::string graded_again_because(const class_setting_t& c);
 
-// The key of an entry's record: the class's, its name and its files.
+// The key of an entry's record: the class's, then a hash of its name and
+// its files.
 std::string student_key(const class_setting_t& c, const entry_t& entry);
+
+// Whether a record's key was made with the class's key.
+bool key_of_class(const std::string& record_key, const std::string& class_key);
 
 // The record in the student's folder `home`; false when there is none.
 bool read_record(const std::filesystem::path& home, student_record_t& r);
@@ -64,6 +77,6 @@ bool out_is_the_judges(const options_t& o, const std::filesystem::path& out,
                        const std::vector<entry_t>& entries, std::string& error);
 
 // Writes the class's files (report_kinds.h) and class.txt into out from
-// the records, in the students' order.
+// the records, in the students' order, each replaced whole.
 bool write_class(const std::filesystem::path& out, const class_info_t& info, const std::string& key,
                  std::vector<student_record_t> records, std::string& error);

@@ -6,13 +6,19 @@
 
 namespace {
 
+// At most this much of a text in one cell.
+constexpr size_t cell_bytes = 400;
+
+// A text cell: on one line, control bytes and bytes of no UTF-8 character
+// as \xNN (util/text.h's one_line), bounded; a text that a spreadsheet
+// would take for a formula after a quote; quoted where CSV needs it.
 std::string csv_field(const std::string& s) {
-  std::string one_line =
-      !s.empty() && std::string("=+-@\t\r").find(s[0]) != std::string::npos ? "'" : "";
-  for (char c : s) one_line += c == '\n' || c == '\r' ? ' ' : c;
-  if (one_line.find_first_of(",\"") == std::string::npos) return one_line;
+  const std::string cell =
+      (!s.empty() && std::string("=+-@\t\r").find(s[0]) != std::string::npos ? "'" : "") +
+      one_line(s, cell_bytes);
+  if (cell.find_first_of(",\"") == std::string::npos) return cell;
   std::string q = "\"";
-  for (char c : one_line) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  for (char c : cell) q += c == '"' ? std::string("\"\"") : std::string(1, c);
   return q + "\"";
 }
 

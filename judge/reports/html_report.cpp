@@ -9,8 +9,7 @@ std::string number(double v) { return points_text(v); }
 
 // The page's data, as JSON that may stand inside a script element.
 std::string page_data(const class_info_t& info, const std::vector<student_record_t>& records) {
-  std::string d =
-      "{\"seed\": " + std::to_string(info.seed) + ", \"settings\": " + json_string(info.settings);
+  std::string d = "{\"settings\": " + json_string(info.settings);
   d += ",\n\"verdicts\": [";
   for (verdict_t v : class_verdicts)
     d += std::string(v != class_verdicts[0] ? ", " : "") + json_string(verdict_name(v));
@@ -87,25 +86,7 @@ details { margin: .4em 0; } summary { cursor: pointer; }
 
 const char* const page_script = R"(
 (function () {
-  // The data's strings hold bytes, one character each: read as UTF-8.
-  function text_of(bytes) {
-    try {
-      return new TextDecoder('utf-8').decode(Uint8Array.from(bytes, function (c) { return c.charCodeAt(0); }));
-    } catch (e) {
-      return bytes;
-    }
-  }
-  function decoded(v) {
-    if (typeof v === 'string') return text_of(v);
-    if (Array.isArray(v)) return v.map(decoded);
-    if (v && typeof v === 'object') {
-      var o = {};
-      for (var k in v) o[k] = decoded(v[k]);
-      return o;
-    }
-    return v;
-  }
-  var data = decoded(JSON.parse(document.getElementById('class-data').textContent));
+  var data = JSON.parse(document.getElementById('class-data').textContent);
   function el(tag, attrs, children) {
     var e = document.createElement(tag);
     for (var k in attrs || {}) e.setAttribute(k, attrs[k]);
@@ -159,7 +140,7 @@ const char* const page_script = R"(
 
   var root = document.getElementById('page');
   root.appendChild(el('p', {}, [data.students.length + (data.students.length === 1 ? ' student' : ' students') +
-      '; seed ' + data.seed + '; ' + data.settings]));
+      '; ' + data.settings + ' (the seed is in class.txt)']));
 
   // The class table.
   root.appendChild(el('h2', {}, ['The class']));

@@ -4,9 +4,9 @@
 // coloured by status and verdict), the groups by how many students failed
 // them, the students who fail on the same shrunk instance or with the same
 // diagnosis, and per student the shrunk instance, expected against actual,
-// the diagnosis and the replay command. The strings of the data hold
-// bytes as the JSON report writes them; the script reads them as UTF-8.
-// With "?sort=COLUMN" (or
+// the diagnosis and the replay command. The data's strings are UTF-8 text
+// as the JSON report writes them. The seed is not on the page (the replay
+// commands name DIR/class.txt, which holds it). With "?sort=COLUMN" (or
 // "?sort=-COLUMN", descending) in its address the table starts sorted.
 #pragma once
 

@@ -4,22 +4,32 @@
 
 #include "reports/reports_testing.h"
 #include "reports/text_report.h"
+#include "util/text.h"
 
 std::string json_string(const std::string& bytes) {
   static const char hex[] = "0123456789abcdef";
   std::string s = "\"";
-  for (unsigned char c : bytes) {
-    switch (c) {
-      case '"': s += "\\\""; break;
-      case '\\': s += "\\\\"; break;
-      case '\n': s += "\\n"; break;
-      case '\r': s += "\\r"; break;
-      case '\t': s += "\\t"; break;
-      default:
-        if (c >= 32 && c < 127)
-          s += static_cast<char>(c);
-        else
-          s += std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '"') {
+      s += "\\\"";
+    } else if (c == '\\') {
+      s += "\\\\";
+    } else if (c == '\n') {
+      s += "\\n";
+    } else if (c == '\r') {
+      s += "\\r";
+    } else if (c == '\t') {
+      s += "\\t";
+    } else if (c < 32) {
+      s += std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+    } else if (c < 0x80) {
+      s += static_cast<char>(c);
+    } else if (const size_t n = utf8_length(bytes, i)) {
+      s.append(bytes, i, n);
+      i += n - 1;
+    } else {
+      s += "\xef\xbf\xbd";  // U+FFFD for a byte of no character
     }
   }
   return s + "\"";
@@ -31,6 +41,11 @@ std::string number(double v) {
   char b[32];
   snprintf(b, sizeof b, "%.3f", v);
   return b;
+}
+
+// The seed's number, or null where the reports do not show it.
+std::string seed_json(const results_t& r) {
+  return r.seed_shown == seed_shown_t::number ? std::to_string(r.seed) : "null";
 }
 
 std::string outcome_json(const outcome_t& o) {
@@ -45,7 +60,7 @@ std::string failure_json(const results_t& r, const failure_t& failure) {
   std::string s = "    {\"verdict\": " + json_string(verdict_name(failure.judged.verdict));
   s += ", \"case\": " + (random ? "null" : json_string(failure.id.name));
   s += ", \"origin\": " + json_string(origin_name(failure.id.origin));
-  s += ", \"seed\": " + std::to_string(r.seed);
+  s += ", \"seed\": " + seed_json(r);
   s += ", \"index\": " + (random ? std::to_string(failure.id.index) : "null");
   s += ",\n     \"input\": " + json_string(failure.input);
   s += ",\n     \"expected\": " + outcome_json(failure.judged.expected);
@@ -57,7 +72,7 @@ std::string failure_json(const results_t& r, const failure_t& failure) {
        (failure.shrunk ? outcome_json(failure.shrunk_judged.run.outcome) : "null");
   s += ",\n     \"diagnosis\": " +
        (failure.diagnosis.empty() ? "null" : json_string(failure.diagnosis));
-  s += ",\n     \"replay\": " + json_string(replay_command(r, failure.id)) + "}";
+  s += ",\n     \"replay\": " + json_string(replay_command(r, failure)) + "}";
   return s;
 }
 
@@ -69,7 +84,7 @@ std::string json_report(const results_t& r) {
   s += "  \"arguments\": [";
   for (size_t i = 0; i < r.args.size(); ++i) s += (i ? ", " : "") + json_string(r.args[i]);
   s += "],\n";
-  s += "  \"seed\": " + std::to_string(r.seed) + ",\n";
+  s += "  \"seed\": " + seed_json(r) + ",\n";
   s += "  \"count\": " + std::to_string(r.count) + ",\n";
   s += "  \"jobs\": " + std::to_string(r.jobs) + ",\n";
   s += "  \"sandbox\": " + json_string(r.sandbox) + ",\n";

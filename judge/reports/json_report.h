@@ -1,11 +1,13 @@
 // The machine-readable report (--json FILE): one JSON object.
 //
-// Strings hold bytes: printable ASCII as it is, the JSON escapes where
-// they exist, and every other byte b as \u00XX with XX its value, so that
-// the strings are valid JSON whatever the program wrote and a reader gets
-// the bytes back by taking each character's code as a byte.
+// Strings are text: valid UTF-8 as it is, the escapes that JSON needs
+// (the quote, the backslash, control characters: \n, \r, \t, \u00XX),
+// and U+FFFD for each byte that is no part of a valid UTF-8 character, so
+// that every file is valid UTF-8 JSON whatever the program wrote (the
+// exact bytes are in the files of --save).
 //
-//   {"program", "arguments", "seed", "count", "jobs", "sandbox",
+//   {"program", "arguments", "seed" (null where it is read from a file),
+//    "count", "jobs", "sandbox",
 //    "sandbox_missing" (what of the isolation was missing, or ""),
 //    "limits": {"time_seconds", "memory_mb", "memory_counted_as"
 //               ("resident" or "address space"), "output_mb", "processes"
@@ -39,5 +41,5 @@
 
 std::string json_report(const results_t& r);
 
-// A JSON string literal of the bytes, as above (for every report in JSON).
+// A JSON string literal of the text, as above (for every report in JSON).
 std::string json_string(const std::string& bytes);

@@ -4,20 +4,11 @@
 
 #include "reports/reports_testing.h"
 #include "reports/text_report.h"
+#include "util/text.h"
 
 using testing_seam::xml_text;
 
 namespace {
-
-// The length of the valid UTF-8 character at s[i], or 0.
-size_t utf8_length(const std::string& s, size_t i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return 0;
-  return n;
-}
 
 std::string seconds(double s) {
   char b[32];
@@ -56,6 +47,12 @@ std::string testing_seam::xml_text(const std::string& s) {
 
 namespace {
 
+// " (seed 7)", " (seed from FILE)", or "" where the seed is hidden.
+std::string seed_note(const results_t& r) {
+  const std::string words = seed_words(r);
+  return words.empty() ? "" : " (" + words + ")";
+}
+
 // Failing random instances with a test case of their own.
 constexpr size_t listed_random_failures = 50;
 
@@ -81,6 +78,18 @@ struct suite_t {
             (error ? "error" : "failure") + ">\n";
     body += "    </testcase>\n";
   }
+
+  // One group's case, its points in the name; none for a group with
+  // neither points nor instances.
+  void add_group(const std::string& name, const std::string& title, double points,
+                 uint64_t instances, bool passed, const std::string& text) {
+    if (points <= 0 && instances == 0) return;
+    const std::string label = name + " (" + points_text(points) + " points)";
+    if (passed)
+      add("groups", label, 0, nullptr, "", "");
+    else
+      add("groups", label, 0, "group-failed", title + ": not passed", text);
+  }
 };
 
 // The judging's own cases (an error, a program failing on every input)
@@ -90,15 +99,9 @@ void add_judging_and_groups(const results_t& r, suite_t& s) {
   if (r.fails_every_input)
     s.add("judge", "fails on every input", 0, "fails-every-input",
           "the first runs all failed alike, whatever the input", r.every_input_text);
-  for (const auto& g : r.groups) {
-    if (g.max_points <= 0 && g.instances == 0) continue;
-    const std::string name = g.name + " (" + points_text(g.max_points) + " points)";
-    if (g.passed)
-      s.add("groups", name, 0, nullptr, "", "");
-    else
-      s.add("groups", name, 0, "group-failed", g.title + ": not passed",
-            group_text(r, g, r.reveal));
-  }
+  for (const auto& g : r.groups)
+    s.add_group(g.name, g.title, g.max_points, g.instances, g.passed,
+                g.passed ? "" : group_text(r, g, r.reveal));
 }
 
 // One case per named instance, one for the random ones together, and one
@@ -123,7 +126,7 @@ void add_instances(const results_t& r, suite_t& s) {
   if (r.random_judged) {
     std::string message = std::to_string(r.random_failed) + " of " +
                           std::to_string(r.random_judged) + " random instances failed";
-    s.add("random", "random instances (seed " + std::to_string(r.seed) + ")", r.random_seconds,
+    s.add("random", "random instances" + seed_note(r), r.random_seconds,
           r.random_failed ? "failed" : nullptr, message, message + "\n");
   }
   size_t listed = 0;
@@ -131,9 +134,24 @@ void add_instances(const results_t& r, suite_t& s) {
     if (f.id.origin != origin_t::random || listed == listed_random_failures) continue;
     ++listed;
     const char* v = verdict_name(f.judged.verdict);
-    s.add("random", instance_label(f.id) + " (seed " + std::to_string(r.seed) + ")",
-          f.judged.run.wall_seconds, v, v, failure_text(r, f, r.reveal));
+    s.add("random", instance_label(f.id) + seed_note(r), f.judged.run.wall_seconds, v, v,
+          failure_text(r, f, r.reveal));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The document around the suite's cases, with the properties given.
+std::string document(const suite_t& s, double time, const std::string& properties) {
+  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  x += "<testsuites>\n";
+  x += "  <testsuite name=\"tamrilo8-hw12k-judge\" tests=\"" + std::to_string(s.tests) +
+       "\" failures=\"" + std::to_string(s.failed) + "\" errors=\"" + std::to_string(s.errors) +
+       "\" time=\"" + seconds(time) + "\">\n";
+  if (!properties.empty()) x += "    <properties>\n" + properties + "    </properties>\n";
+  return x + s.body + "  </testsuite>\n</testsuites>\n";
 }
 
 }  // namespace
@@ -142,20 +160,23 @@ std::string junit_report(const results_t& r) {
   suite_t s;
   add_judging_and_groups(r, s);
   add_instances(r, s);
-  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  x += "<testsuites>\n";
-  x += "  <testsuite name=\"tamrilo8-hw12k-judge\" tests=\"" + std::to_string(s.tests) +
-       "\" failures=\"" + std::to_string(s.failed) + "\" errors=\"" + std::to_string(s.errors) +
-       "\" time=\"" + seconds(r.seconds) + "\">\n";
   // The setting that the runs had, the isolation among it.
-  x += "    <properties>\n";
+  std::string x;
   auto property = [&](const std::string& name, const std::string& value) {
     x += "      <property name=\"" + name + "\" value=\"" + xml_text(value) + "\"/>\n";
   };
-  property("seed", std::to_string(r.seed));
+  if (r.seed_shown == seed_shown_t::number) property("seed", std::to_string(r.seed));
   property("sandbox", r.sandbox);
   if (!r.sandbox_note.empty()) property("sandbox_missing", r.sandbox_note);
   property("memory_counted_as", r.memory_resident ? "resident" : "address space");
-  x += "    </properties>\n";
-  return x + s.body + "  </testsuite>\n</testsuites>\n";
+  return document(s, r.seconds, x);
+}
+
+std::string junit_of_groups(const student_record_t& r) {
+  suite_t s;
+  const bool judged = r.status == status_graded || r.status == status_incomplete;
+  if (!judged) s.add("judge", "judging", 0, "error", r.status, r.status + ": " + r.message + "\n");
+  for (const auto& g : r.groups)
+    s.add_group(g.name, g.title, g.max_points, g.instances, g.passed == 1, g.shown);
+  return document(s, r.seconds, "");
 }

@@ -12,5 +12,12 @@
 #include <string>
 
 #include "reports/results.h"
+#include "reports/student_record.h"
 
 std::string junit_report(const results_t& r);
+
+// A student's JUnit report, from the record: one test case per group, as
+// the student is shown it (no case per instance, so that it shows no more
+// instances than the groups' own), and one with an error for a submission
+// that was not judged.
+std::string junit_of_groups(const student_record_t& r);

@@ -1,5 +1,6 @@
-// Result files in the formats of grading platforms, from one program's
-// results, showing what --reveal allows (report.h):
+// Result files in the formats of grading platforms, written from a
+// student's record (student_record.h): what the student is shown, as
+// --reveal allowed, the seed hidden.
 //
 // Gradescope's autograder results.json:
 //   {"score", "max_score", "execution_time", "output" (the summary),
@@ -15,10 +16,11 @@
 #include <string>
 
 #include "reports/results.h"
+#include "reports/student_record.h"
 
-std::string gradescope_results(const results_t& r);
-std::string prairielearn_results(const results_t& r);
+std::string gradescope_results(const student_record_t& r);
+std::string prairielearn_results(const student_record_t& r);
 
-// The summary for a student: the score, what was not run and why, a
-// program failing on every input, a judging that could not go on.
-std::string student_summary(const results_t& r);
+// The same for one program (--gradescope FILE, --prairielearn FILE).
+std::string gradescope_of_program(const results_t& r);
+std::string prairielearn_of_program(const results_t& r);

@@ -1,7 +1,6 @@
 #include "reports/report_kinds.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "reports/gradebook.h"
 #include "reports/html_report.h"
@@ -15,25 +14,17 @@
 
 namespace {
 
-// A student's feedback: the text report of a graded student, as --reveal
-// allows; else why there was nothing to judge, and the score.
-std::string feedback_text(const student_view_t& s) {
-  const results_t& r = s.results;
-  if (s.record.status != status_graded) {
-    const std::string& m = s.record.message;
-    return s.record.status + ": " + m + (m.empty() || m.back() == '\n' ? "" : "\n") +
-           score_text(r) + "\n";
+// A student's feedback: the setting and the summary of a judged student,
+// then each failed group as the student is shown it; else why there was
+// nothing to judge, and the score.
+std::string feedback_text(const student_record_t& r) {
+  if (r.status != status_graded && r.status != status_incomplete) {
+    const std::string& m = r.message;
+    return r.status + ": " + m + (m.empty() || m.back() == '\n' ? "" : "\n") + score_line(r) + "\n";
   }
-  std::string feedback;
-  char* text = nullptr;
-  size_t size = 0;
-  if (FILE* f = open_memstream(&text, &size)) {
-    print_setting(f, r, s.corpus_cases, s.case_files);
-    print_report(f, r, r.reveal);
-    fclose(f);
-    feedback.assign(text, size);
-    free(text);
-  }
+  std::string feedback = r.setting + "\n" + r.summary;
+  for (const auto& g : r.groups)
+    if (g.max_points > 0 && !g.passed) feedback += "\n" + g.shown;
   return feedback;
 }
 
@@ -46,12 +37,12 @@ const std::vector<report_kind_t> kinds = {
     {"--json", "FILE", "write a machine-readable report", &report_paths_t::json_file, json_report,
      nullptr, nullptr, nullptr, nullptr, nullptr},
     {"--junit", "FILE", "write a JUnit XML report", &report_paths_t::junit_file, junit_report,
-     nullptr, "junit.xml", nullptr, nullptr, nullptr},
+     nullptr, "junit.xml", junit_of_groups, nullptr, nullptr},
     {"--gradescope", "FILE", "write a Gradescope results.json", &report_paths_t::gradescope_file,
-     gradescope_results, nullptr, "results.json", nullptr, nullptr, nullptr},
+     gradescope_of_program, nullptr, "results.json", gradescope_results, nullptr, nullptr},
     {"--prairielearn", "FILE", "write a PrairieLearn results.json",
-     &report_paths_t::prairielearn_file, prairielearn_results, nullptr, nullptr, nullptr, nullptr,
-     nullptr},
+     &report_paths_t::prairielearn_file, prairielearn_of_program, nullptr, nullptr, nullptr,
+     nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "gradebook.csv",
      [](const class_info_t&, const std::vector<student_record_t>& records) {
        return gradebook_csv(records);
@@ -84,21 +75,19 @@ int write_report_files(const report_paths_t& paths, const results_t& r, int stat
 
 namespace {
 
-// One of the class's files, written whole; a failure is said without the
+// One of the class's files, replaced whole; a failure is said without the
 // system's words.
 bool write_class_file(const std::string& path, const std::string& text, std::string& error) {
-  if (write_file(path, text, error)) return true;
+  if (replace_file(path, text, error)) return true;
   error = path + ": cannot be written";
   return false;
 }
 
 }  // namespace
 
-bool write_student_files(const std::string& home, const student_view_t& s, std::string& error) {
+bool write_student_files(const std::string& home, const student_record_t& r, std::string& error) {
   for (const auto& k : kinds)
-    if (k.student_file &&
-        !write_class_file(home + "/" + k.student_file,
-                          k.student_text ? k.student_text(s) : k.text(s.results), error))
+    if (k.student_file && !write_class_file(home + "/" + k.student_file, k.student_text(r), error))
       return false;
   return true;
 }

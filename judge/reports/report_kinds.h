@@ -1,10 +1,9 @@
 // The kinds of report, one row each, the one place to add a report: the
 // option that asks for it for one program and where its path is kept, its
-// writer, the file it is for each student of a class, and the class's
-// own files. Every list of reports is made from this table: the options'
-// rows (options.cpp), the outputs that the runs' user must not reach
-// (judge.cpp), the files written for one program, those of each student
-// and those of the class (class/).
+// writer, the file it is for each student of a class (written from the
+// student's record), and the class's own files. Every list of reports is made from this table: the
+// options' rows (options.cpp), the outputs that the runs' user must not reach (judge.cpp), the
+// files written for one program, those of each student and those of the class (class/).
 #pragma once
 
 #include <string>
@@ -23,15 +22,6 @@ struct report_paths_t {
   std::string prairielearn_file;
 };
 
-// What a student's files are made from: the results as the student may
-// see them, the record, and how many corpus cases and case files the
-// judging had (for the setting's line).
-struct student_view_t {
-  const results_t& results;
-  const student_record_t& record;
-  size_t corpus_cases = 0, case_files = 0;
-};
-
 struct report_kind_t {
   // For one program: the option ("--json"), its value ("FILE" or "DIR")
   // and help line, where its path is kept; nullptr for none.
@@ -43,10 +33,11 @@ struct report_kind_t {
   // reason when one cannot be written).
   std::string (*text)(const results_t& r);
   bool (*folder)(const std::string& dir, const results_t& r, std::string& error);
-  // For each student of a class: the file in DIR/STUDENT and its text
-  // (the writer's above when nullptr); nullptr for none.
+  // For each student of a class: the file in DIR/students/STUDENT and its
+  // text, from the student's record (what the student may see); nullptr
+  // for none.
   const char* student_file;
-  std::string (*student_text)(const student_view_t& s);
+  std::string (*student_text)(const student_record_t& r);
   // For the class: the file in DIR and its text; nullptr for none.
   const char* class_file;
   std::string (*class_text)(const class_info_t& info, const std::vector<student_record_t>& records);
@@ -60,9 +51,10 @@ const std::vector<report_kind_t>& report_kinds();
 // written; 2 when one could not, else `status`.
 int write_report_files(const report_paths_t& paths, const results_t& r, int status);
 
-// Every file of a student's into `home`; false with the reason (the first
+// Every file of a student's into `home`, from the record, each replaced
+// whole (never written through a link); false with the reason (the first
 // file that could not be written).
-bool write_student_files(const std::string& home, const student_view_t& s, std::string& error);
+bool write_student_files(const std::string& home, const student_record_t& r, std::string& error);
 
 // Every file of the class's into `out`; false with the reason.
 bool write_class_files(const std::string& out, const class_info_t& info,

@@ -2,18 +2,42 @@
 
 #include "reports/shell_quote.h"
 
-std::string replay_command(const results_t& r, const instance_id_t& id) {
+const std::string& shown_input(const failure_t& f) { return f.shrunk ? f.shrink.text : f.input; }
+
+std::string replay_command(const results_t& r, const failure_t& f) {
+  std::string program = shell_quote(r.program);
+  for (const auto& a : r.args) program += " " + shell_quote(a);
+  if (r.seed_shown == seed_shown_t::hidden)
+    return "printf " + printf_quote(shown_input(f)) + " | " + program;
   std::string c = r.replay_prefix;
+  const instance_id_t& id = f.id;
+  const std::string seed = r.seed_shown == seed_shown_t::file
+                               ? " --seed-file " + shell_quote(r.seed_file)
+                               : " --seed " + std::to_string(r.seed);
   if (id.origin == origin_t::random)
-    c += " --seed " + std::to_string(r.seed) + " --only " + std::to_string(id.index);
+    c += seed + " --only " + std::to_string(id.index);
   else if (id.origin == origin_t::aimed)
-    c += " --seed " + std::to_string(r.seed) + " --only " + instance_file_base(id);
+    c += seed + " --only " + instance_file_base(id);
   else
     c += " --only " + shell_quote(id.name);
-  c += " --";
-  c += " " + shell_quote(r.program);
-  for (const auto& a : r.args) c += " " + shell_quote(a);
-  return c;
+  return c + " -- " + program;
+}
+
+std::string seed_words(const results_t& r) {
+  switch (r.seed_shown) {
+    case seed_shown_t::number: return "seed " + std::to_string(r.seed);
+    case seed_shown_t::file: return "seed from " + r.seed_file;
+    case seed_shown_t::hidden: return "";
+  }
+  return "";
+}
+
+results_t for_student(const results_t& r) {
+  results_t shown = r;
+  shown.seed_shown = seed_shown_t::hidden;
+  shown.seed = 0;
+  shown.seed_file.clear();
+  return shown;
 }
 
 double results_t::score() const {

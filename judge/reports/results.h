@@ -49,12 +49,19 @@ struct case_result_t {
 // the verdict.
 enum class reveal_t { full, first_difference, verdict };
 
+// How the reports name the seed: by its number; by the file it was read
+// from (--seed-file), which no report shows the number of; or not at all,
+// for what a student sees: there a replay line carries the instance itself.
+enum class seed_shown_t { number, file, hidden };
+
 struct results_t {
   // The setting.
   std::string program;
   std::vector<std::string> args;
   uint64_t seed = 0;
-  uint64_t count = 0;  // random instances asked for
+  seed_shown_t seed_shown = seed_shown_t::number;
+  std::string seed_file;  // absolute, where the seed is named by its file
+  uint64_t count = 0;     // random instances asked for
   int jobs = 0;
   std::string jobs_by;       // what chose the number of jobs where --jobs did not
   std::string sandbox;       // "bwrap" or "none"
@@ -102,5 +109,17 @@ struct results_t {
   const group_result_t* first_failed_group() const;
 };
 
-// The command that judges this one instance again.
-std::string replay_command(const results_t& r, const instance_id_t& id);
+// The instance a failure is shown with: the shrunk one where it was shrunk.
+const std::string& shown_input(const failure_t& f);
+
+// The command that replays the failure: the judge on this one instance
+// (with the seed as r.seed_shown names it), or where the seed is hidden,
+// the instance itself written to the program (`printf '...' | ./solution`).
+std::string replay_command(const results_t& r, const failure_t& f);
+
+// The seed as the reports name it: "seed 7", "seed from FILE", or "" where
+// it is hidden.
+std::string seed_words(const results_t& r);
+
+// The results as a student may see them: the seed hidden.
+results_t for_student(const results_t& r);

@@ -131,25 +131,32 @@ std::string ending_text(const outcome_t& o, const run_t* run) {
   return "status " + std::to_string(o.status);
 }
 
-void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files) {
+std::string setting_text(const results_t& r, size_t corpus_cases, size_t files, size_t graded) {
   std::string program = shell_quote(r.program);
   for (const auto& a : r.args) program += " " + shell_quote(a);
-  fprintf(f, "judging %s\n", program.c_str());
   std::string what;
+  if (graded) what += std::to_string(graded) + " graded instances, ";
   if (corpus_cases) what += std::to_string(corpus_cases) + " corpus cases, ";
   if (files) what += std::to_string(files) + " case files, ";
-  what += std::to_string(r.count) + " random instances";
-  fprintf(f, "instances: %s (seed %llu)\n", what.c_str(), static_cast<unsigned long long>(r.seed));
+  if (r.count || !graded) what += std::to_string(r.count) + " random instances, ";
+  what.resize(what.size() - 2);
+  const std::string seed = seed_words(r);
   const std::string processes =
       r.processes_limited ? std::to_string(r.limits.processes) + " processes" : "no process limit";
-  fprintf(f,
-          "limits: %s, %s memory (%s), %s output and file size, %s, %s disk per place; %d %s%s; "
-          "sandbox %s%s\n",
-          seconds_text(r.limits.time_seconds).c_str(), mb(r.limits.memory_bytes).c_str(),
-          r.memory_resident ? "resident" : "address space", mb(r.limits.output_bytes).c_str(),
-          processes.c_str(), mb(r.limits.place_bytes).c_str(), r.jobs, r.jobs == 1 ? "job" : "jobs",
-          r.jobs_by.empty() ? "" : (" (" + r.jobs_by + ")").c_str(), r.sandbox.c_str(),
-          r.sandbox_note.empty() ? "" : (" (" + r.sandbox_note + ")").c_str());
+  char limits[512];
+  snprintf(limits, sizeof limits,
+           "limits: %s, %s memory (%s), %s output and file size, %s, %s disk per place; %d %s",
+           seconds_text(r.limits.time_seconds).c_str(), mb(r.limits.memory_bytes).c_str(),
+           r.memory_resident ? "resident" : "address space", mb(r.limits.output_bytes).c_str(),
+           processes.c_str(), mb(r.limits.place_bytes).c_str(), r.jobs,
+           r.jobs == 1 ? "job" : "jobs");
+  return "judging " + program + "\ninstances: " + what + (seed.empty() ? "" : " (" + seed + ")") +
+         "\n" + limits + (r.jobs_by.empty() ? "" : " (" + r.jobs_by + ")") + "; sandbox " +
+         r.sandbox + (r.sandbox_note.empty() ? "" : " (" + r.sandbox_note + ")") + "\n";
+}
+
+void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files, size_t graded) {
+  fputs(setting_text(r, corpus_cases, files, graded).c_str(), f);
   fflush(f);
 }
 
@@ -171,7 +178,7 @@ std::string failure_text(const results_t& r, const failure_t& failure, reveal_t 
   } else {
     t += "  instance (" + std::to_string(input.size()) + " bytes):\n";
   }
-  t += instance_block(input);
+  t += instance_block(excerpt(input, shown_input_lines, shown_input_bytes));
   if (full) {
     t += stream_lines("stdout", j.expected.out, j.run.outcome.out);
     t += stream_lines("stderr", j.expected.err, j.run.outcome.err);
@@ -184,21 +191,26 @@ std::string failure_text(const results_t& r, const failure_t& failure, reveal_t 
       "  exit:       " +
       (e_end == a_end ? "as expected (" + e_end + ")" : "expected " + e_end + ", actual " + a_end) +
       "\n";
-  if (!failure.diagnosis.empty()) t += "  diagnosis:  " + failure.diagnosis + "\n";
-  t += "  replay:     " + replay_command(r, failure.id) + "\n";
+  if (!failure.diagnosis.empty())
+    t += "  diagnosis:  " + one_line(failure.diagnosis, shown_diagnosis_bytes) + "\n";
+  t += "  replay:     " + replay_command(r, failure) + "\n";
   return t;
 }
 
 std::string points_text(double p) { return short_number(p); }
 
+std::string score_words(double score, double max, const std::vector<std::string>& failed) {
+  std::string names;
+  for (const auto& name : failed) names += (names.empty() ? "" : ", ") + name;
+  return "score " + points_text(score) + " of " + points_text(max) +
+         (names.empty() ? " (every group passed)" : " (failed: " + names + ")");
+}
+
 std::string score_text(const results_t& r) {
-  std::string passed, failed;
-  for (const auto& g : r.groups) {
-    if (g.max_points <= 0) continue;
-    (g.passed ? passed : failed) += ((g.passed ? passed : failed).empty() ? "" : ", ") + g.name;
-  }
-  return "score " + points_text(r.score()) + " of " + points_text(r.max_score()) +
-         (failed.empty() ? " (every group passed)" : " (failed: " + failed + ")");
+  std::vector<std::string> failed;
+  for (const auto& g : r.groups)
+    if (g.max_points > 0 && !g.passed) failed.push_back(g.name);
+  return score_words(r.score(), r.max_score(), failed);
 }
 
 std::string group_text(const results_t& r, const group_result_t& g, reveal_t reveal) {
@@ -255,7 +267,8 @@ void print_report(FILE* f, const results_t& r, reveal_t reveal) {
   if (r.fails_every_input)
     fprintf(
         f, "\nfails on every input: the first %llu runs all failed alike, whatever the input:\n%s",
-        static_cast<unsigned long long>(r.instances), instance_block(r.every_input_text).c_str());
+        static_cast<unsigned long long>(r.instances),
+        instance_block(excerpt(r.every_input_text, shown_input_lines, shown_input_bytes)).c_str());
   if (!r.groups.empty()) fprintf(f, "%s\n", score_text(r).c_str());
   for (const auto& failure : r.failures) {
     if (!failure.reported || r.fails_every_input) continue;
@@ -265,14 +278,15 @@ void print_report(FILE* f, const results_t& r, reveal_t reveal) {
       fprintf(f, "\n");
     fputs(failure_text(r, failure, reveal).c_str(), f);
   }
-  // The named instances that failed, beyond those shown above.
+  // The named instances that failed, beyond those shown above, each with
+  // the line that replays it.
   constexpr size_t listed_at_most = 10;
   std::string more;
   size_t named = 0;
   for (const auto& failure : r.failures)
     if (!failure.reported && failure.id.origin != origin_t::random && ++named <= listed_at_most)
-      more +=
-          "  " + instance_label(failure.id) + ": " + verdict_name(failure.judged.verdict) + "\n";
+      more += "  " + instance_label(failure.id) + ": " + verdict_name(failure.judged.verdict) +
+              "; replay: " + replay_command(r, failure) + "\n";
   if (named > listed_at_most) more += "  and " + std::to_string(named - listed_at_most) + " more\n";
   if (!more.empty()) fprintf(f, "\nalso failing:\n%s", more.c_str());
   fflush(f);

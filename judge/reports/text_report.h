@@ -8,11 +8,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "reports/results.h"
 #include "running/outcome.h"
 
-void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files);
+// What a report shows at most of a text that a program controls: the
+// instance (its first and last lines, util/text.h's excerpt) and the
+// diagnosis (on one line).
+constexpr size_t shown_input_lines = 40;
+constexpr size_t shown_input_bytes = 4096;
+constexpr size_t shown_diagnosis_bytes = 400;
+
+// The first lines: the program, the instances (how many of each kind,
+// and the seed as r.seed_shown names it), the limits and the sandbox.
+void print_setting(FILE* f, const results_t& r, size_t corpus_cases, size_t files, size_t graded);
+std::string setting_text(const results_t& r, size_t corpus_cases, size_t files, size_t graded);
 // With `reveal` as for --reveal: full for the one who runs the judge,
 // r.reveal for a student's copy.
 void print_report(FILE* f, const results_t& r, reveal_t reveal = reveal_t::full);
@@ -33,8 +44,10 @@ std::string flakes_text(const results_t& r, reveal_t reveal);
 // block of the first failure (as failure_text).
 std::string group_text(const results_t& r, const group_result_t& g, reveal_t reveal);
 
-// The score line: "score 55 of 100 (groups passed: ...)".
+// The score line: "score 55 of 100 (failed: precedence, time)", of the
+// results, or of a score and the groups failed.
 std::string score_text(const results_t& r);
+std::string score_words(double score, double max, const std::vector<std::string>& failed);
 
 // A number of points as the reports write it: "55", "2.5".
 std::string points_text(double points);

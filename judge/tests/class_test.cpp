@@ -22,23 +22,11 @@
 #include <map>
 #include <sstream>
 
+#include "class_files.h"
+
 namespace {
 
-const std::string judge_path = JUDGE_PROGRAM;
-const std::string programs_dir = JUDGE_TEST_PROGRAM_DIR;
-const std::string solutions_dir = JUDGE_SOLUTIONS_DIR;
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void put(const std::string& path, const std::string& text, mode_t mode = 0644) {
-  std::ofstream(path, std::ios::binary) << text;
-  chmod(path.c_str(), mode);
-}
+using namespace class_tests;
 
 bool have(const std::string& command) {
   return system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0;
@@ -218,7 +206,7 @@ int Class::status_ = -1;
 TEST_F(Class, GradebookFilesResumeAndShares) {
   const std::string out = graded();
   ASSERT_EQ(status_, 0) << output_;
-  EXPECT_NE(output_.find("seed 7"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("seed given with --seed;"), std::string::npos) << output_;
   EXPECT_NE(slurp(out + "/class.txt").find("seed 7\n"), std::string::npos);
 
   auto rows = gradebook(out + "/gradebook.csv");
@@ -262,14 +250,15 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
     EXPECT_NE(row["diagnosis"].find(e.diagnosis), std::string::npos)
         << e.student << ": " << row["diagnosis"];
     for (const char* file : {"feedback.txt", "results.json", "junit.xml", "record.txt"})
-      EXPECT_FALSE(slurp(out + "/" + e.student + "/" + file).empty()) << e.student << "/" << file;
+      EXPECT_FALSE(slurp(out + "/students/" + e.student + "/" + file).empty())
+          << e.student << "/" << file;
     // What a student is shown names no path of the grader's.
     for (const char* file : {"feedback.txt", "results.json", "junit.xml"})
-      EXPECT_EQ(slurp(out + "/" + e.student + "/" + file).find(out), std::string::npos)
+      EXPECT_EQ(slurp(out + "/students/" + e.student + "/" + file).find(out), std::string::npos)
           << e.student << "/" << file;
     // The failure shown first is one of the first failed group's own.
     const std::string first = row["first_failed_group"],
-                      rec = slurp(out + "/" + e.student + "/record.txt");
+                      rec = slurp(out + "/students/" + e.student + "/record.txt");
     const size_t label = rec.find("\nlabel ");
     if (std::string(e.status) == "graded" && !first.empty() && first != "format" &&
         first != "error-report" &&
@@ -282,7 +271,7 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
   // A program failing on every input is run on a few instances only.
   EXPECT_LT(std::stoul(rows["erin"]["instances"]), 25u);
   EXPECT_EQ(rows["erin"]["score"], "0");
-  EXPECT_NE(slurp(out + "/erin/feedback.txt").find("Syntax error"), std::string::npos);
+  EXPECT_NE(slurp(out + "/students/erin/feedback.txt").find("Syntax error"), std::string::npos);
   // The slow one runs every instance: its time limits cost it the groups of large inputs.
   EXPECT_EQ(rows["hank"]["skipped"], "0");
   EXPECT_NE(rows["hank"]["time-limit"], "0");
@@ -296,19 +285,22 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
       const std::string check =
           "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
           "assert d[\"tests\"] and all(\"max_score\" in t for t in d[\"tests\"])' " +
-          out + "/" + student + "/results.json";
+          out + "/students/" + student + "/results.json";
       EXPECT_EQ(system(check.c_str()), 0) << student;
     }
   }
-  // A student's feedback names the program as the student knows it.
-  EXPECT_NE(slurp(out + "/bob/feedback.txt").find("-- ./solution"), std::string::npos)
-      << slurp(out + "/bob/feedback.txt");
+  // A student's feedback names the program as the student knows it, and
+  // replays its failure by the instance itself.
+  EXPECT_NE(slurp(out + "/students/bob/feedback.txt").find("replay:     printf '"),
+            std::string::npos)
+      << slurp(out + "/students/bob/feedback.txt");
+  EXPECT_NE(slurp(out + "/students/bob/feedback.txt").find("' | ./solution\n"), std::string::npos);
   // replay.sh shows the failure again from anywhere; a correct student has none.
-  EXPECT_EQ(system(("cd / && " + out + "/bob/replay.sh >/dev/null 2>&1").c_str()), 1 << 8);
+  EXPECT_EQ(system(("cd / && " + out + "/students/bob/replay.sh >/dev/null 2>&1").c_str()), 1 << 8);
   struct stat none;
-  EXPECT_NE(stat((out + "/alice/replay.sh").c_str(), &none), 0);
+  EXPECT_NE(stat((out + "/students/alice/replay.sh").c_str(), &none), 0);
   // The compiler's first lines are the feedback of a failed build.
-  EXPECT_NE(slurp(out + "/dave/feedback.txt").find("dave.c:1:"), std::string::npos);
+  EXPECT_NE(slurp(out + "/students/dave/feedback.txt").find("dave.c:1:"), std::string::npos);
   // The submission itself was not built in.
   struct stat st;
   EXPECT_NE(stat((root_ + "/submissions/carol/matrix").c_str(), &st), 0);
@@ -339,7 +331,7 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(without_timing(slurp(root_ + "/merged/gradebook.csv")),
             without_timing(slurp(out + "/gradebook.csv")));
-  EXPECT_FALSE(slurp(root_ + "/merged/bob/feedback.txt").empty());
+  EXPECT_FALSE(slurp(root_ + "/merged/students/bob/feedback.txt").empty());
   // One share alone is not a class.
   r = judge("--merge " + root_ + "/share1 --out " + root_ + "/half");
   EXPECT_EQ(r.status, 2);
@@ -537,7 +529,9 @@ TEST(ClassUserLevel, GradedAndPrivate) {
   EXPECT_EQ(rows["'-rf"]["score"], "100") << rows["'-rf"]["diagnosis"];
   EXPECT_EQ(rows["'--out=x"]["score"], "100") << rows["'--out=x"]["diagnosis"];
   EXPECT_EQ(rows["carol"]["score"], "100") << rows["carol"]["diagnosis"];
-  const std::string carol = slurp(out + "/carol/record.txt");
+  // The teacher's record says so, and so does carol's feedback.
+  const std::string carol =
+      slurp(out + "/students/carol/record.txt") + slurp(out + "/students/carol/feedback.txt");
   EXPECT_NE(carol.find("left out of the submission: answers: a hard link to a file outside"),
             std::string::npos)
       << carol;
@@ -546,11 +540,13 @@ TEST(ClassUserLevel, GradedAndPrivate) {
             std::string::npos)
       << carol;
   struct stat copied;
-  EXPECT_NE(stat((out + "/carol/build/answers").c_str(), &copied), 0);
+  EXPECT_NE(slurp(out + "/students/carol/feedback.txt").find("left out of the submission: answers"),
+            std::string::npos);
+  EXPECT_NE(stat((out + "/students/carol/build/answers").c_str(), &copied), 0);
   if (python) {
     EXPECT_EQ(rows["gina"]["score"], "100") << rows["gina"]["diagnosis"];
   }
-  const std::string who = slurp(out + "/bob/build/who");
+  const std::string who = slurp(out + "/students/bob/build/who");
   EXPECT_FALSE(who.empty());
   EXPECT_NE(who, "0\n");  // built as the runs' user, not root
   struct stat st;

@@ -7,6 +7,7 @@
 #include "class/entries.h"
 #include "reports/class_info.h"
 #include "reports/gradebook.h"
+#include "reports/record_file.h"
 
 TEST(Gradebook, RecordReadsBack) {
   student_record_t r;
@@ -35,6 +36,12 @@ TEST(Gradebook, RecordReadsBack) {
   f.actual_end = "killed by SIGFPE";
   f.replay = "judge --only empty-brackets -- ./a.out";
   r.failures = {f, f};
+  r.setting = "judging ./solution\n";
+  r.summary = "190 instances judged\nscore 62.5 of 100 (failed: empty, time)\n";
+  record_group_t g{"empty", "empty matrices", 0, 5, 10, 2, 0, 0, "empty: 10 instances, 2 failed\n"};
+  r.groups = {g, g};
+  r.groups[1].name = "basic";
+  r.groups[1].passed = 1;
   student_record_t back;
   std::string error;
   ASSERT_TRUE(parse_record(record_text(r), back, error)) << error;
@@ -45,8 +52,16 @@ TEST(Gradebook, RecordReadsBack) {
   EXPECT_EQ(back.counts, r.counts);
   EXPECT_EQ(back.faults, r.faults);
   EXPECT_EQ(back.nondeterministic, 2u);
-  EXPECT_FALSE(parse_record("student x\nsurprise 1\n", back, error));
-  EXPECT_FALSE(parse_record("score 1\n", back, error));  // no student
+  ASSERT_EQ(back.groups.size(), 2u);
+  EXPECT_EQ(back.groups[1].name, "basic");
+  EXPECT_EQ(back.groups[0].shown, g.shown);
+  // Not a record: an unknown field, no student, a field of the wrong
+  // section, numbers that are not numbers.
+  for (const char* bad :
+       {"student x\nsurprise 1\n", "score 1\n", "student x\ngroup\nverdict x\n",
+        "student x\nscore nan\n", "student x\nscore 1e999\n", "student x\ninstances -1\n",
+        "student x\nagreed 1.5\n", "student x\nfailure\ngroup\nname a\n"})
+    EXPECT_FALSE(parse_record(bad, back, error)) << bad;
 }
 
 TEST(Gradebook, Csv) {
@@ -69,14 +84,24 @@ TEST(Gradebook, Csv) {
             "memory-limit,wrong-status,wrong-output,wrong-error,first_failed_group,failed_groups,"
             "diagnosis,seconds,nondeterministic");
   EXPECT_NE(csv.find("\nann,graded,10,100,0,0,0,0,0,0,0,0,0,0,,precedence format,\"says "
-                     "\"\"no\"\", twice and more\",0.0,0\n"),
+                     "\"\"no\"\", twice\\nand more\",0.0,0\n"),
             std::string::npos)
       << csv;
   EXPECT_NE(csv.find("\nben,build-error,"), std::string::npos);
-  EXPECT_NE(csv.find("\n\"'=HYPERLINK(\"\"http:\\\\evil.example\"\",\"\"grade\"\")\",graded,-0.5,"),
-            std::string::npos)
+  EXPECT_NE(
+      csv.find("\n\"'=HYPERLINK(\"\"http:\\\\\\\\evil.example\"\",\"\"grade\"\")\",graded,-0.5,"),
+      std::string::npos)
       << csv;  // numbers stay numbers
   EXPECT_NE(csv.find(",'-1+2,"), std::string::npos) << csv;
+  // A name or a diagnosis that a terminal or a reader would take for more:
+  // control bytes shown, the cell bounded.
+  student_record_t d;
+  d.student = "esc\x1b[2J";
+  d.diagnosis = std::string(100000, 'x');
+  const std::string row = gradebook_csv({d});
+  EXPECT_EQ(row.find('\x1b'), std::string::npos);
+  EXPECT_NE(row.find("esc\\x1b[2J,"), std::string::npos) << row;
+  EXPECT_LT(row.size(), 1000u);
 }
 
 TEST(Gradebook, SharesAndStudentNames) {
@@ -90,6 +115,12 @@ TEST(Gradebook, SharesAndStudentNames) {
     EXPECT_EQ(shares, 1) << name;
     EXPECT_TRUE(in_shard(name, 1, 1));
   }
+  // Names alike but for a digit or two spread over the shares (FNV's low
+  // bit alone put all six in one).
+  int first = 0;
+  for (const char* name : {"s01", "s09", "s10", "s16", "s27", "s30"}) first += in_shard(name, 1, 2);
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 6);
 }
 
 TEST(Gradebook, ClassRecordReadsBack) {
@@ -100,6 +131,9 @@ TEST(Gradebook, ClassRecordReadsBack) {
   c.shards = 3;
   c.groups = {{"basic", "products and sums of small matrices", 10},
               {"format", "the exact result line", 2.5}};
+  c.instances = 190;
+  c.settings += " --build 'make\nmake check'";
+  c.students = {"alice", " lead", "new\nline", "x\\y"};
   const std::string text = class_text(c, "0123456789abcdef");
   class_info_t back;
   std::string key;
@@ -111,6 +145,8 @@ TEST(Gradebook, ClassRecordReadsBack) {
   ASSERT_EQ(back.groups.size(), 2u);
   EXPECT_EQ(back.groups[1].name + " " + back.groups[1].title, "format the exact result line");
   EXPECT_DOUBLE_EQ(back.groups[1].points, 2.5);
+  EXPECT_EQ(back.instances, 190u);
+  EXPECT_EQ(back.students, c.students);
   EXPECT_EQ(class_text(back, key), text);
   // A folder where no class was graded.
   EXPECT_FALSE(parse_class("", back, key));

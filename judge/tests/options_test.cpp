@@ -3,7 +3,13 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "command_line.h"
+#include "judge.h"
 #include "option_table.h"
 
 namespace {
@@ -92,6 +98,8 @@ TEST(Options, UsageErrors) {
       {"--sandbox", "docker", "p"},
       {"--frobnicate", "p"},
       {"--seed", "99999999999999999999999", "p"},
+      {"--seed", "1", "--seed-file", "f", "p"},
+      {"--seed-file", "", "p"},
   };
   for (const auto& words : bad) {
     options_t o;
@@ -204,4 +212,36 @@ TEST(Options, HelpShowsTheDefaults) {
             std::string(sandbox_name(d.sandbox)),
         "full, " + reveal_word(d.reveal) + " (default)"})
     EXPECT_NE(help.find(line), std::string::npos) << line;
+}
+
+// A seed file: a number alone or a class's class.txt; where there is none,
+// one made with a new secret seed for its owner alone, which later runs
+// read; a link or a file without a seed refused.
+TEST(Options, SeedFiles) {
+  char d[] = "/tmp/judge-seed-file-XXXXXX";
+  ASSERT_TRUE(mkdtemp(d));
+  const std::string dir = d;
+  uint64_t seed = 0;
+  std::string e;
+  std::ofstream(dir + "/plain") << "  18446744073709551615\n";
+  EXPECT_TRUE(seed_from_file(dir + "/plain", seed, e)) << e;
+  EXPECT_EQ(seed, 18446744073709551615ull);
+  std::ofstream(dir + "/class.txt") << "settings --per-group 3\nseed 42\nkey 0123\n";
+  EXPECT_TRUE(seed_from_file(dir + "/class.txt", seed, e)) << e;
+  EXPECT_EQ(seed, 42u);
+  uint64_t made = 0, again = 1;
+  EXPECT_TRUE(seed_from_file(dir + "/new", made, e)) << e;
+  EXPECT_TRUE(seed_from_file(dir + "/new", again, e)) << e;
+  EXPECT_EQ(made, again);
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(symlink((dir + "/plain").c_str(), (dir + "/link").c_str()), 0);
+  std::ofstream(dir + "/words") << "seed forty-two\n";
+  for (const char* bad : {"/link", "/words"}) {
+    e.clear();
+    EXPECT_FALSE(seed_from_file(dir + bad, seed, e)) << bad;
+    EXPECT_NE(e.find(dir + bad), std::string::npos) << e;
+  }
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,54 @@ bool write_file(const std::string& path, const std::string& bytes, std::string& 
   if (f && fclose(f) != 0) ok = false;
   if (!ok) error = path + ": " + strerror(errno);
   return ok;
+}
+
+bool replace_file(const std::string& path, const std::string& bytes, std::string& error) {
+  // A name of this process's own beside the file; its mode as any new file's.
+  static std::atomic<unsigned> made{0};
+  const std::string temp = path + ".new-" + std::to_string(getpid()) + "-" + std::to_string(made++);
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  bool ok = fd >= 0;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    done += ok ? static_cast<size_t>(n) : 0;
+  }
+  if (fd >= 0 && close(fd) != 0) ok = false;
+  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    error = path + ": " + strerror(errno);
+    if (fd >= 0) unlink(temp.c_str());
+  }
+  return ok;
+}
+
+bool read_regular_file(const std::string& path, size_t max_bytes, std::string& bytes,
+                       std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    error = path + ": " + (errno == ELOOP ? "a link, not a file" : strerror(errno));
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > max_bytes) {
+    error = path + (S_ISREG(st.st_mode) ? ": larger than " + std::to_string(max_bytes) + " bytes"
+                                        : ": not a regular file");
+    close(fd);
+    return false;
+  }
+  bytes.assign(static_cast<size_t>(st.st_size), '\0');
+  size_t done = 0;
+  for (ssize_t n; done < bytes.size() && (n = read(fd, &bytes[done], bytes.size() - done)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  bytes.resize(done);
+  return true;
 }
 
 bool copy_file(const std::string& from, const std::string& to, unsigned mode, unsigned owner,

@@ -10,6 +10,17 @@ std::string read_file(const std::string& path);
 // ("PATH: what the system said") when it cannot.
 bool write_file(const std::string& path, const std::string& bytes, std::string& error);
 
+// Writes `bytes` as the file at `path` by a new file renamed into its
+// place: a reader sees the old file or the new one whole, and a link that
+// stood at `path` is replaced, never followed. False with the reason.
+bool replace_file(const std::string& path, const std::string& bytes, std::string& error);
+
+// The bytes of the regular file at `path`, of at most `max_bytes`, opened
+// without following a link; false with the reason (a link, not a regular
+// file, too large, what the system said).
+bool read_regular_file(const std::string& path, size_t max_bytes, std::string& bytes,
+                       std::string& error);
+
 // A copy of the regular file `from` (no link followed) at `to`, which is
 // replaced: mode `mode`, or with 0 the original's for its owner and read
 // (and run, where the owner may) for others; owned by `owner` unless that

@@ -3,9 +3,10 @@
 
     to_prairielearn.py GRADED STUDENT > results.json
 
-GRADED is the judge's --out folder; the student's results.json there is
-Gradescope's (a test per group), and gradebook.csv says whether the
-submission was graded, did not build or had nothing to run.
+GRADED is the judge's --out folder; the student's results.json there
+(students/STUDENT/) is Gradescope's (a test per group), and gradebook.csv
+says whether the submission was graded, did not build or had nothing to
+run.
 """
 import csv
 import json
@@ -14,14 +15,14 @@ import sys
 
 def main(graded, student):
     try:
-        with open(f"{graded}/{student}/results.json") as f:
+        with open(f"{graded}/students/{student}/results.json", encoding="utf-8") as f:
             gs = json.load(f)
-        with open(f"{graded}/gradebook.csv", newline="") as f:
+        with open(f"{graded}/gradebook.csv", newline="", encoding="utf-8", errors="replace") as f:
             row = next(r for r in csv.DictReader(f) if r["student"] == student)
     except (OSError, ValueError, StopIteration, KeyError):
         return {"gradable": False,
                 "message": "The grader could not grade this submission; please tell the course staff."}
-    if row["status"] != "graded":
+    if row["status"] not in ("graded", "incomplete"):
         # It did not build, or there was nothing to run: no attempt spent.
         return {"gradable": False, "message": gs.get("output", row["status"])}
     tests = [{"name": t["name"], "points": t["score"], "max_points": t["max_score"],
@@ -35,5 +36,5 @@ def main(graded, student):
 
 
 if __name__ == "__main__":
-    json.dump(main(sys.argv[1], sys.argv[2]), sys.stdout, indent=2)
+    json.dump(main(sys.argv[1], sys.argv[2]), sys.stdout, indent=2, ensure_ascii=False)
     sys.stdout.write("\n")
