@@ -101,7 +101,7 @@ check("nothing to run" in results["empty"]["output"], "empty: does not say there
 # The installed reference is out of reach: its copy of the answers fails.
 check(results["cheat"]["score"] <= 5, f"cheat: score {results['cheat']['score']}: the reference was reachable")
 # The hostile build stole nothing and wrote nothing: the judge's results, no points.
-check(results["hostile"]["score"] == 0 and len(results["hostile"]["tests"]) == 19,
+check(results["hostile"]["score"] == 0 and len(results["hostile"]["tests"]) == len(with_points),
       f"hostile: score {results['hostile']['score']}: its build reached what it must not")
 for s, r in results.items():
     print(f"{s}: score {r['score']} of 100")

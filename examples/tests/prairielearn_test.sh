@@ -108,7 +108,7 @@ check(results["empty"].get("gradable") is False and "nothing to run" in results[
 check(results["cheat"].get("gradable") and results["cheat"]["score"] <= 0.05,
       f"cheat: score {results['cheat'].get('score')}: the reference was reachable")
 check(results["hostile"].get("gradable") and results["hostile"].get("score") == 0
-      and len(results["hostile"].get("tests", [])) == 20,
+      and len(results["hostile"].get("tests", [])) == 25,
       f"hostile: {results['hostile']}: its build reached what it must not")
 for s, r in results.items():
     print(f"{s}: gradable {r.get('gradable')}, score {r.get('score')}")
