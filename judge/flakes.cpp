@@ -48,8 +48,8 @@ bool check_flakes(const judging_t& judging, pool_t& pool, double cap_deadline, r
     // Passed once and failed once: it counts as failed, on the failing run.
     const layers_t l = judge_layers(second[k]);
     runs.scores[i] = {true, l.accepted, l.content, l.form};
-    if (!l.content)
-      runs.scores[i].fault = explaining_fault(texts[k], second[k].expected, second[k].run);
+    runs.scores[i].faults = explaining_faults(texts[k], second[k].expected, second[k].run);
+    if (!l.content) runs.scores[i].fault = first_fault(runs.scores[i].faults);
     first = second[k];
   }
   return true;

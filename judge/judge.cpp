@@ -219,11 +219,7 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
     r.error = error;
     if (runs.scores.size() != instances.size()) runs.scores.assign(instances.size(), {});
     r.groups = score_groups(judging.groups, judging.group_of, runs.scores, r.fails_every_input);
-    r.faults.clear();
-    for (const auto& s : runs.scores)
-      if (s.run && !s.content && s.fault != no_fault) r.faults.push_back(s.fault);
-    std::sort(r.faults.begin(), r.faults.end());
-    r.faults.erase(std::unique(r.faults.begin(), r.faults.end()), r.faults.end());
+    r.faults = faults_behind(judging.groups, judging.group_of, runs.scores, r.groups);
     for (auto& g : r.groups)
       if (g.first_failure != SIZE_MAX)
         g.first_label = instance_label(instances.id(g.first_failure));

@@ -113,9 +113,12 @@ class instance_runs_t {
   bool record(size_t i, const std::string& input, const judged_t& j) {
     const layers_t l = judge_layers(j);
     runs_.scores[i] = {true, l.accepted, l.content, l.form};
-    // The fault of the catalogue that explains a wrong content, while the
-    // outputs are there in full.
-    if (graded(i) && !l.content) runs_.scores[i].fault = explaining_fault(input, j.expected, j.run);
+    // The faults of the catalogue that explain a wrong content or form,
+    // while the outputs are there in full.
+    if (graded(i) && (!l.content || !l.form)) {
+      runs_.scores[i].faults = explaining_faults(input, j.expected, j.run);
+      if (!l.content) runs_.scores[i].fault = first_fault(runs_.scores[i].faults);
+    }
     runs_.all[i] = j;
     runs_.done[i] = 1;
     ++judged_;

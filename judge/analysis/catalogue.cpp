@@ -651,11 +651,36 @@ bool shows_group(const std::string& group, const std::string& text) {
   return false;
 }
 
+namespace {
+
+// Whether the model's own reading gives `expected` and the run fails:
+// only then can a fault explain it.
+bool explainable(const std::string& text, const outcome_t& expected, const run_t& actual) {
+  if (judge_run(expected, actual) == verdict_t::ok) return false;
+  const model_result_t own = model_evaluate(text, reading_t{});
+  return !own.gave_up && same_outcome(model_outcome(own), expected);
+}
+
+}  // namespace
+
+fault_set_t explaining_faults(const std::string& text, const outcome_t& expected,
+                              const run_t& actual) {
+  fault_set_t set;
+  if (!explainable(text, expected, actual)) return set;
+  for (size_t i = 0; i < faults.size() && i < faults_at_most; ++i)
+    set[i] = explains(faults[i], text, actual);
+  return set;
+}
+
+uint32_t first_fault(const fault_set_t& set) {
+  for (size_t i = 0; i < set.size(); ++i)
+    if (set[i]) return static_cast<uint32_t>(i);
+  return no_fault;
+}
+
 uint32_t explaining_fault(const std::string& text, const outcome_t& expected, const run_t& actual,
                           const fault_filter_t& allowed) {
-  if (judge_run(expected, actual) == verdict_t::ok) return no_fault;
-  const model_result_t own = model_evaluate(text, reading_t{});
-  if (own.gave_up || !same_outcome(model_outcome(own), expected)) return no_fault;
+  if (!explainable(text, expected, actual)) return no_fault;
   for (size_t i = 0; i < faults.size(); ++i)
     if ((!allowed || allowed(static_cast<uint32_t>(i))) && explains(faults[i], text, actual))
       return static_cast<uint32_t>(i);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,18 @@ bool explains(const fault_t& f, const std::string& text, const run_t& actual);
 // model's own reading (in content or in form). True for a group that no
 // fault names (nothing to keep).
 bool shows_group(const std::string& group, const std::string& text);
+
+// The faults that explain a run, as a set of positions in catalogue().
+constexpr size_t faults_at_most = 128;
+using fault_set_t = std::bitset<faults_at_most>;
+
+// Every fault that explains the program's run on `text`, where the model's
+// own reading gives `expected` (else none).
+fault_set_t explaining_faults(const std::string& text, const outcome_t& expected,
+                              const run_t& actual);
+
+// The first fault of a set, or no_fault.
+uint32_t first_fault(const fault_set_t& set);
 
 // The first fault that explains the program's run on `text`, where the
 // model's own reading gives `expected` (else nothing is trusted); no_fault

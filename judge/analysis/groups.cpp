@@ -126,6 +126,41 @@ bool charged_elsewhere(const instance_score_t& s, size_t g, const std::vector<gr
 
 }  // namespace
 
+std::vector<uint32_t> faults_behind(const std::vector<group_t>& groups,
+                                    const std::vector<size_t>& group_of,
+                                    const std::vector<instance_score_t>& scores,
+                                    const std::vector<group_result_t>& results) {
+  const size_t format = group_index(groups, format_group);
+  const size_t error_report = group_index(groups, error_report_group);
+  // Whether instance i's failure counts in group g: its content in its own
+  // group, its form in the group of the form.
+  auto fails_in = [&](size_t i, size_t g) {
+    const instance_score_t& s = scores[i];
+    if (!s.run) return false;
+    if (!s.content) return group_of[i] == g;
+    return !s.form && g == (s.accepted ? format : error_report);
+  };
+  fault_set_t behind;
+  for (size_t g = 0; g < groups.size() && g < results.size(); ++g) {
+    if (results[g].passed || results[g].max_points <= 0) continue;
+    fault_set_t own, every, firsts;
+    for (size_t k = 0; k < catalogue().size() && k < faults_at_most; ++k)
+      own[k] = costs(static_cast<uint32_t>(k), groups, g);
+    every.set();
+    for (size_t i = 0; i < group_of.size() && i < scores.size(); ++i) {
+      const fault_set_t mine = scores[i].faults & own;
+      if (group_of[i] == SIZE_MAX || mine.none() || !fails_in(i, g)) continue;
+      every &= mine;
+      firsts.set(first_fault(mine));
+    }
+    if (firsts.any()) behind |= every.any() ? fault_set_t().set(first_fault(every)) : firsts;
+  }
+  std::vector<uint32_t> list;
+  for (size_t k = 0; k < behind.size(); ++k)
+    if (behind[k]) list.push_back(static_cast<uint32_t>(k));
+  return list;
+}
+
 std::vector<group_result_t> score_groups(const std::vector<group_t>& groups,
                                          const std::vector<size_t>& group_of,
                                          const std::vector<instance_score_t>& scores,

@@ -61,11 +61,22 @@ struct instance_score_t {
   bool content = false;   // see analysis/layers.h
   bool form = false;
   uint32_t fault = no_fault;  // the fault of the catalogue that explains a wrong content exactly
+  fault_set_t faults{};       // every fault that explains a wrong content or form exactly
 };
 
 // Every group's result: `group_of` gives each instance's group (a position
 // in `groups`, or SIZE_MAX for an instance that does not score), `scores`
 // how it went. A group with no instance to judge has no points to earn.
+// The faults behind the failed groups of `results`, in the catalogue's
+// order: for each, the first fault of its own that explains every one of
+// its failed instances (a construct of its own that one of them held and
+// others did not, the runs tell apart), else the first fault of each such
+// instance.
+std::vector<uint32_t> faults_behind(const std::vector<group_t>& groups,
+                                    const std::vector<size_t>& group_of,
+                                    const std::vector<instance_score_t>& scores,
+                                    const std::vector<group_result_t>& results);
+
 std::vector<group_result_t> score_groups(const std::vector<group_t>& groups,
                                          const std::vector<size_t>& group_of,
                                          const std::vector<instance_score_t>& scores,

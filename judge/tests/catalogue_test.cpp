@@ -105,6 +105,7 @@ TEST(Catalogue, EachFaultCostsItsOwnGroupsWhateverTheSeed) {
     summary += " " + g.name + " " + std::to_string(per_group_count[g.name]);
   printf("catalogue: %zu faults; per group:%s\n", catalogue().size(), summary.c_str());
   EXPECT_GE(catalogue().size(), 40u);
+  EXPECT_LE(catalogue().size(), faults_at_most);  // a bit for each in a fault_set_t
 }
 
 // A program that solves nothing earns nothing, in any group.

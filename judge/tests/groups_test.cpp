@@ -331,3 +331,36 @@ TEST(Groups, DocsAndExamplesFollowTheTable) {
   EXPECT_EQ(gradescope, names) << "examples/gradescope/groups.txt";
   EXPECT_EQ(classroom, names) << "the Classroom workflow";
 }
+
+// The faults named behind a failed group: the one that explains all its
+// failures where there is one, else each failure's first; a failure of
+// the form behind the group of the form.
+TEST(Groups, TheFaultsBehindTheFailedGroups) {
+  const std::vector<group_t> groups = {
+      {"blanks", "", 4}, {"shapes", "", 4}, {format_group, "", 4}, {error_report_group, "", 4}};
+  auto failed = [](std::vector<const char*> faults, bool content = false) {
+    instance_score_t s{true, true, content, false};
+    for (const char* f : faults) s.faults.set(fault_index(f));
+    return s;
+  };
+  const instance_score_t right{true, true, true, true};
+  auto names = [&](const std::vector<size_t>& group_of, const std::vector<instance_score_t>& s) {
+    std::string n;
+    for (uint32_t f : faults_behind(groups, group_of, s, score_groups(groups, group_of, s, false)))
+      n += std::string(n.empty() ? "" : " ") + catalogue()[f].name;
+    return n;
+  };
+  // Both failures of blanks hold blanks after ']'; one before a name too.
+  EXPECT_EQ(names({0, 0, 1}, {failed({"no-blank-before-name", "no-blank-after-bracket"}),
+                              failed({"no-blank-after-bracket"}), right}),
+            "no-blank-after-bracket");
+  // No fault explains both: each one's first.
+  EXPECT_EQ(names({0, 0, 1},
+                  {failed({"no-blank-before-name"}), failed({"no-blank-after-bracket"}), right}),
+            "no-blank-before-name no-blank-after-bracket");
+  // A fault of another group's explaining a failure is not named here;
+  // the form's fault behind format.
+  EXPECT_EQ(
+      names({0, 1, 1}, {failed({"column-as-row"}), right, failed({"no-final-newline"}, true)}),
+      "no-final-newline");
+}
