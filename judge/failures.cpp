@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "analysis/catalogue.h"
 #include "analysis/diagnosis.h"
 #include "analysis/shrinker.h"
 #include "util/clock.h"
@@ -26,7 +27,11 @@ void examine(const options_t& o, pool_t& pool, double deadline, const results_t&
     double bound = shrink_max_seconds(o.time_limit);
     if (deadline > 0) bound = std::min(bound, deadline - now());
     f.shrunk_judged = f.judged;
-    f.shrink = shrink(f.input, failing_the_same_way(judge_batch, same, f.shrunk_judged),
+    // A graded instance's failure keeps its group's construct.
+    keeps_t keeps;
+    if (f.id.origin == origin_t::aimed)
+      keeps = [group = f.id.name](const std::string& text) { return shows_group(group, text); };
+    f.shrink = shrink(f.input, failing_the_same_way(judge_batch, same, f.shrunk_judged, keeps),
                       {static_cast<size_t>(pool.jobs()), shrink_max_runs, bound});
     f.shrunk = f.shrink.text != f.input;
   }
@@ -38,7 +43,12 @@ void examine(const options_t& o, pool_t& pool, double deadline, const results_t&
     out = one[0];
     return true;
   };
-  f.diagnosis = f.shrunk ? diagnose(f.shrink.text, f.shrunk_judged, experiments)
+  // A fault named for the shrunk instance explains the instance it was
+  // shrunk from too: else the shrinking led to another construct.
+  const fault_filter_t also_original = [&](uint32_t k) {
+    return explains(catalogue()[k], f.input, f.judged.run);
+  };
+  f.diagnosis = f.shrunk ? diagnose(f.shrink.text, f.shrunk_judged, experiments, also_original)
                          : diagnose(f.input, f.judged, experiments);
 }
 
@@ -53,6 +63,7 @@ void collect_failures(const options_t& o, const judging_t& judging, pool_t& pool
     f.id = judging.instances.id(i);
     f.input = judging.instances.text(i);
     f.judged = *judged;
+    if (i < runs.scores.size()) f.fault = runs.scores[i].fault;
     const verdict_t v = f.judged.verdict;
     if (!reported[static_cast<size_t>(v)]) {
       reported[static_cast<size_t>(v)] = true;

@@ -189,6 +189,7 @@ std::unique_ptr<pool_t> start_workers(const options_t& o, size_t instance_count,
   std::unique_ptr<pool_t> pool =
       start_pool(setup, jobs, o.sandbox == sandbox_kind_t::automatic, missing, error);
   if (!pool) return nullptr;
+  pool->share_runs(o.run_tokens_read, o.run_tokens_write);
   r.jobs = jobs;
   r.sandbox = sandbox_name(setup.sandbox.kind);
   for (const auto& m : missing) r.sandbox_note += (r.sandbox_note.empty() ? "" : "; ") + m;
@@ -204,7 +205,8 @@ std::unique_ptr<pool_t> start_workers(const options_t& o, size_t instance_count,
 }  // namespace
 
 bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
-                   const std::function<void(const results_t&)>& started) {
+                   const std::function<void(const results_t&)>& started,
+                   std::atomic<uint64_t>* judged) {
   const double start = now();
   // The budget: runs on the instances that do not score up to its share,
   // shrinking and diagnosis after the runs up to its end (and at least
@@ -231,6 +233,7 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
     r.error = error;
     if (runs.scores.size() != instances.named()) runs.scores.assign(instances.named(), {});
     r.groups = score_groups(judging.groups, judging.group_of, runs.scores, r.fails_every_input);
+    r.faults = faults_behind(judging.groups, judging.group_of, runs.scores, r.groups);
     for (auto& g : r.groups)
       if (g.first_failure != SIZE_MAX)
         g.first_label = instance_label(instances.id(g.first_failure));
@@ -242,7 +245,7 @@ bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
   if (!pool) return finish(error);
   if (started) started(r);
 
-  error = run_instances(o, judging, *pool, explore_deadline, cap_deadline, r, runs);
+  error = run_instances(o, judging, *pool, {explore_deadline, cap_deadline, judged}, r, runs);
   if (!error.empty()) return finish(error);
   finish("");
   const double budget_left = o.budget * (1 - budget_share_of_runs);

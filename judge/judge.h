@@ -4,6 +4,7 @@
 // verdict, the scores, and the reports.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,10 +34,13 @@ bool seed_of(const options_t& o, uint64_t& seed, std::string& error);
 
 // Judges o.program with o.args into r, printing nothing but the progress
 // line on a terminal; `started`, when given, is called with the setting
-// once the workers run. False when the judging could not go on: then
-// r.error says why, and r holds what was known by then.
+// once the workers run; `judged`, when given, counts the instances judged
+// so far (for another thread's progress line). False when the judging
+// could not go on: then r.error says why, and r holds what was known by
+// then.
 bool judge_program(const options_t& o, const judging_t& judging, results_t& r,
-                   const std::function<void(const results_t&)>& started = nullptr);
+                   const std::function<void(const results_t&)>& started = nullptr,
+                   std::atomic<uint64_t>* judged = nullptr);
 
 // The single program mode. Returns the exit status: 0 when every instance
 // agreed, 1 when any did not, 2 for a setup error (with a one-line

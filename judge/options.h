@@ -61,9 +61,12 @@ struct options_t {
   std::string program;
   std::vector<std::string> args;
   // Set by the class, not the command line: the submission's build
-  // folder, shown whole and read-only with the program.
+  // folder, shown whole and read-only with the program; and the pipe of
+  // the runs that may go at once among the students graded side by side
+  // (class/at_once.h; -1 for none).
   std::string program_dir;
   // Set by the single-program mode: a progress line now and then where
   // standard error is no terminal (reports/progress.h).
   bool progress_lines = false;
+  int run_tokens_read = -1, run_tokens_write = -1;
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -47,6 +48,35 @@ bool pool_t::judge_one(slot_t& slot, const std::string& input, judged_t& j, std:
   return true;
 }
 
+namespace {
+
+// A run's turn among the runs of judgings side by side: a byte of their
+// shared pipe, held for the run (none where no pipe is shared).
+class run_turn_t {
+ public:
+  run_turn_t(int read_fd, int write_fd) : write_fd_(write_fd) {
+    if (read_fd < 0) return;
+    ssize_t n;
+    while ((n = read(read_fd, &byte_, 1)) < 0 && errno == EINTR) {
+    }
+    held_ = n == 1;
+  }
+  ~run_turn_t() {
+    if (!held_) return;
+    while (write(write_fd_, &byte_, 1) < 0 && errno == EINTR) {
+    }
+  }
+  run_turn_t(const run_turn_t&) = delete;
+  run_turn_t& operator=(const run_turn_t&) = delete;
+
+ private:
+  int write_fd_;
+  char byte_ = 0;
+  bool held_ = false;
+};
+
+}  // namespace
+
 bool pool_t::judge_all(size_t n, const std::function<std::string(size_t)>& make,
                        const std::function<bool(size_t, const std::string&, const judged_t&)>& done,
                        std::string& error,
@@ -73,7 +103,11 @@ bool pool_t::judge_all(size_t n, const std::function<std::string(size_t)>& make,
       judged_t j;
       std::string e;
       bool no_start = false;
-      bool ok = judge_one(slot, input, j, e, no_start);
+      bool ok;
+      {
+        run_turn_t turn(tokens_read_, tokens_write_);
+        ok = judge_one(slot, input, j, e, no_start);
+      }
       std::lock_guard<std::mutex> g(lock);
       ++runs;
       if (!ok) {

@@ -53,6 +53,13 @@ class pool_t {
                    std::string& error);
 
   int jobs() const { return static_cast<int>(workers_.size()); }
+  // Each run takes a byte from `read_fd` first and gives it back to
+  // `write_fd` after: a pipe shared with other judgings, holding one byte
+  // for each run that may go at once among them all.
+  void share_runs(int read_fd, int write_fd) {
+    tokens_read_ = read_fd;
+    tokens_write_ = write_fd;
+  }
   bool cannot_start = false;
   bool reference_failed = false;  // the judge's own reference could not answer
   uint64_t runs = 0;              // runs made so far
@@ -66,4 +73,5 @@ class pool_t {
   bool judge_one(slot_t& slot, const std::string& input, judged_t& j, std::string& error,
                  bool& no_start);
   std::vector<slot_t> workers_;
+  int tokens_read_ = -1, tokens_write_ = -1;
 };

@@ -5,6 +5,8 @@
 
 #include "analysis/budget.h"
 #include "reports/progress.h"
+#include "analysis/catalogue.h"
+#include "flakes.h"
 #include "reports/text_report.h"
 #include "util/clock.h"
 #include "util/interrupt.h"
@@ -81,13 +83,14 @@ size_t after_opening(const std::vector<size_t>& opening, size_t k) {
 class instance_runs_t {
  public:
   instance_runs_t(const options_t& o, const judging_t& judging, pool_t& pool,
-                  double explore_deadline, double cap_deadline, results_t& r, runs_t& runs)
+                  const runs_bounds_t& bounds, results_t& r, runs_t& runs)
       : o_(o),
         judging_(judging),
         instances_(judging.instances),
         pool_(pool),
-        explore_deadline_(explore_deadline),
-        cap_deadline_(cap_deadline),
+        explore_deadline_(bounds.explore_deadline),
+        cap_deadline_(bounds.cap_deadline),
+        judged_count_(bounds.judged),
         r_(r),
         runs_(runs),
         kept_(judging, runs),
@@ -102,6 +105,7 @@ class instance_runs_t {
     if (!error.empty()) return error;
     if (more && instances_.size() > opening_.size() && !run_rest(error)) return fail(error);
     if (!confirm_time_limits(error)) return fail(error);
+    if (!check_flakes(judging_, pool_, cap_deadline_, runs_, r_, error)) return fail(error);
     progress_.finish();
     r_.seconds = now() - start;
     r_.skipped = skipped_.total();
@@ -119,6 +123,14 @@ class instance_runs_t {
   // Keeps the run of instance i; false when the judging stops here.
   bool record(size_t i, const std::string& input, const judged_t& j) {
     kept_.keep(i, j);
+    // The faults of the catalogue that explain a wrong content or form,
+    // while the outputs are there in full.
+    if (graded(i)) {
+      instance_score_t& score = runs_.scores[i];
+      if (!score.content || !score.form) score.faults = explaining_faults(input, j.expected, j.run);
+      if (!score.content) score.fault = first_fault(score.faults);
+    }
+    if (judged_count_) judged_count_->store(kept_.judged());
     if (o_.budget > 0) sizes_.add(input.size(), j.run.time_exceeded);
     if (j.run.time_exceeded && !graded(i) && o_.budget > 0 &&
         ++timed_out_ >= time_limits_before_skipping)
@@ -249,6 +261,7 @@ class instance_runs_t {
   const instance_list_t& instances_;
   pool_t& pool_;
   const double explore_deadline_, cap_deadline_;
+  std::atomic<uint64_t>* judged_count_;
   results_t& r_;
   runs_t& runs_;
   kept_runs_t kept_;
@@ -264,7 +277,6 @@ class instance_runs_t {
 }  // namespace
 
 std::string run_instances(const options_t& o, const judging_t& judging, pool_t& pool,
-                          double explore_deadline, double cap_deadline, results_t& r,
-                          runs_t& runs) {
-  return instance_runs_t(o, judging, pool, explore_deadline, cap_deadline, r, runs).judge();
+                          const runs_bounds_t& bounds, results_t& r, runs_t& runs) {
+  return instance_runs_t(o, judging, pool, bounds, r, runs).judge();
 }

@@ -50,10 +50,12 @@ done
 after=$(PYTHONPATH="$src/examples/tests" python3 -c 'import sys, results_check as r; print(r.tree_digest(sys.argv[1]))' "$ag/source")
 test "$before" = "$after" || { echo "/autograder/source changed while grading"; exit 1; }
 
-PYTHONPATH="$src/examples/tests" PYTHONDONTWRITEBYTECODE=1 python3 - "$tmp" "$(cat "$ag/source/seed")" <<'PY'
+PYTHONPATH="$src/examples/tests" PYTHONDONTWRITEBYTECODE=1 python3 - "$tmp" "$(cat "$ag/source/seed")" "$src/examples/gradescope/groups.txt" <<'PY'
 import sys
 from results_check import check, strings, finish, submissions
 tmp, seed = sys.argv[1], sys.argv[2]
+# The groups that groups.txt gives points (every group is named there).
+with_points = [l.split()[0] for l in open(sys.argv[3]) if l.strip() and not l.startswith("#") and float(l.split()[1]) > 0]
 
 results = {}
 for s, r in submissions(tmp):
@@ -65,7 +67,7 @@ for s, r in submissions(tmp):
     check(r.get("stdout_visibility") in ("hidden", "visible", "after_due_date", "after_published"),
           f"{s}: stdout_visibility {r.get('stdout_visibility')}")
     tests = r.get("tests", [])
-    check(len(tests) == 19, f"{s}: {len(tests)} tests, not one per group with points")
+    check(len(tests) == len(with_points), f"{s}: {len(tests)} tests, not one per group with points")
     for t in tests:
         for key, kind in [("name", str), ("score", (int, float)), ("max_score", (int, float)),
                           ("output", str), ("visibility", str), ("status", str)]:
@@ -99,7 +101,7 @@ check("nothing to run" in results["empty"]["output"], "empty: does not say there
 # The installed reference is out of reach: its copy of the answers fails.
 check(results["cheat"]["score"] <= 5, f"cheat: score {results['cheat']['score']}: the reference was reachable")
 # The hostile build stole nothing and wrote nothing: the judge's results, no points.
-check(results["hostile"]["score"] == 0 and len(results["hostile"]["tests"]) == 19,
+check(results["hostile"]["score"] == 0 and len(results["hostile"]["tests"]) == len(with_points),
       f"hostile: score {results['hostile']['score']}: its build reached what it must not")
 for s, r in results.items():
     print(f"{s}: score {r['score']} of 100")

@@ -81,7 +81,7 @@ for s, r in submissions(tmp):
     if r.get("gradable"):
         check(isinstance(r.get("score"), (int, float)) and 0 <= r["score"] <= 1, f"{s}: score {r.get('score')}")
         tests = r.get("tests")
-        check(isinstance(tests, list) and len(tests) == 20, f"{s}: tests are not one per group")
+        check(isinstance(tests, list) and len(tests) == 25, f"{s}: tests are not one per group (25)")
         for t in tests or []:
             for key, kind in [("name", str), ("points", (int, float)), ("max_points", (int, float)),
                               ("output", str)]:
@@ -108,7 +108,7 @@ check(results["empty"].get("gradable") is False and "nothing to run" in results[
 check(results["cheat"].get("gradable") and results["cheat"]["score"] <= 0.05,
       f"cheat: score {results['cheat'].get('score')}: the reference was reachable")
 check(results["hostile"].get("gradable") and results["hostile"].get("score") == 0
-      and len(results["hostile"].get("tests", [])) == 20,
+      and len(results["hostile"].get("tests", [])) == 25,
       f"hostile: {results['hostile']}: its build reached what it must not")
 for s, r in results.items():
     print(f"{s}: gradable {r.get('gradable')}, score {r.get('score')}")

@@ -51,8 +51,8 @@ bwrap_pid=$!
 wait "$user_pid"
 wait "$bwrap_pid"
 
-# The gradebook without its last column, the seconds.
-book() { sed 's/,[^,]*$//' "$1"; }
+# The gradebook without its column of seconds, the last but one.
+book() { sed 's/,[^,]*\(,[^,]*\)$/\1/' "$1"; }
 status=0
 for m in user bwrap; do
   if ! diff <(book "$tmp/$m/work/quiet/gradebook.csv") <(book "$tmp/$m/work/together/gradebook.csv"); then

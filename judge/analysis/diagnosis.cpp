@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/stack_trace.h"
+#include "analysis/catalogue.h"
 #include "analysis/structure.h"
 #include "input_error.h"
 #include "instances/aimed.h"
@@ -14,66 +15,25 @@
 
 namespace {
 
-struct named_reading_t {
-  reading_t reading;
-  const char* text;
-};
-
-std::vector<named_reading_t> wrong_readings() {
-  std::vector<named_reading_t> v;
-  auto add = [&](const char* text, auto change) {
-    reading_t r;
-    change(r);
-    v.push_back({r, text});
-  };
-  add("evaluates without operator precedence (strictly left to right)",
-      [](reading_t& r) { r.precedence = false; });
-  add("computes in 64 bits: sums and products do not wrap at 32 bits",
-      [](reading_t& r) { r.arith = arithmetic_t::wide64; });
-  add("reads and computes numbers in 64 bits: nothing wraps at 32 bits",
-      [](reading_t& r) { r.arith = arithmetic_t::wide_input; });
-  add("uses the last definition of a repeated letter; the reference uses the first",
-      [](reading_t& r) { r.first_definition = false; });
-  add("rejects blanks or tabs in the expression, which the reference accepts",
-      [](reading_t& r) { r.blanks_in_expression = false; });
-  add("reads the expression as one line: a newline ends it",
-      [](reading_t& r) { r.expression_over_lines = false; });
-  add("only an empty line ends the definitions; for the reference a line of blanks does too",
-      [](reading_t& r) { r.blank_line_ends_definitions = false; });
-  add("rejects a definition over several lines, which the reference accepts",
-      [](reading_t& r) { r.numbers_over_lines = false; });
-  return v;
-}
-
 std::string without(std::string s, char c) {
   s.erase(std::remove(s.begin(), s.end(), c), s.end());
   return s;
 }
 
-// How the program's output differs in form only.
+// How the program's output differs in form only, where no fault of the
+// catalogue says it exactly.
 std::string form_of_output(const outcome_t& e, const outcome_t& a) {
   const bool same_status = e.status == a.status && e.signal == a.signal;
-  if (e.status == kInputErrorStatus && a.out == e.err && a.err.empty())
-    return "writes the error message on standard output instead of standard error";
   if (!same_status) {
     if (a.out == e.out && a.err == e.err && !a.signal && !e.signal)
       return "only the exit status differs: " + std::to_string(a.status) +
              " where the reference exits with " + std::to_string(e.status);
     return "";
   }
-  if (a.err == e.err && !e.out.empty()) {
-    const std::string body = e.out.substr(0, e.out.size() - 1);
-    if (a.out == body) return "the result line lacks its final newline";
-    if (a.out == e.out + "\n") return "an extra newline after the result line";
-    if (a.out == body + "\r\n") return "a carriage return before the newline of the result line";
-    if (a.out == body + " \n") return "a blank at the end of the result line";
-    if (without(a.out, ' ') == without(e.out, ' ')) return "the blanks in the result line differ";
-  }
-  if (a.out == e.out && !e.err.empty()) {
-    if (a.err == e.err.substr(0, e.err.size() - 1))
-      return "the error message lacks its final newline";
-    if (a.err == e.err + "\n") return "an extra newline after the error message";
-  }
+  if (a.err == e.err && !e.out.empty() && without(a.out, ' ') == without(e.out, ' '))
+    return "the blanks in the result line differ";
+  if (a.out == e.out && !e.err.empty() && a.err == e.err + "\n")
+    return "an extra newline after the error message";
   return "";
 }
 
@@ -98,16 +58,29 @@ size_t numbers_in(const structure_t& s) {
 // instance with its last definition dropped ends in time.
 std::string slow_size(const std::string& instance, const judge_one_t& judge_one) {
   const structure_t s = parse_structure(instance);
-  if (!judge_one || s.defs.size() < 2) return "";
-  const definition_t& last = s.defs.back();
-  const std::string smaller = apply_edits(instance, {{last.whole, ""}});
+  if (!judge_one) return "";
+  // With its last definition dropped, or else every matrix cut to half.
+  const bool drop = s.defs.size() >= 2;
+  const std::string smaller = drop ? apply_edits(instance, {{s.defs.back().whole, ""}})
+                                   : cut_matrices(instance, s, [](size_t& rows, size_t& cols) {
+                                       rows = (rows + 1) / 2;
+                                       cols = (cols + 1) / 2;
+                                     });
   judged_t j;
-  if (!judge_one(smaller, j) || j.run.time_exceeded) return "";
+  if (smaller == instance || !judge_one(smaller, j) || j.run.time_exceeded) return "";
   const size_t n = numbers_in(s), m = numbers_in(parse_structure(smaller));
   return "slow on larger inputs: runs into the time limit on this instance of " +
-         std::to_string(n) + (n == 1 ? " number" : " numbers") +
-         " and ends in time with its last definition dropped (" + std::to_string(m) +
-         (m == 1 ? " number)" : " numbers)");
+         std::to_string(n) + (n == 1 ? " number" : " numbers") + " and ends in time with " +
+         (drop ? "its last definition dropped (" : "its matrices cut to half (") +
+         std::to_string(m) + (m == 1 ? " number)" : " numbers)");
+}
+
+// A run into the time limit at the end of the input: the same instance
+// with a newline at its end passes.
+std::string hangs_at_end(const std::string& instance, const judge_one_t& judge_one) {
+  judged_t j;
+  if (!judge_one || !judge_one(instance + "\n", j) || j.verdict != verdict_t::ok) return "";
+  return "hangs at the end of the input: the same instance with a newline at its end passes";
 }
 
 // A construct of the input language that a program may trip on, and the
@@ -230,7 +203,8 @@ std::string ended_with(const std::string& exception, const std::string& instance
 
 }  // namespace
 
-std::string diagnose(const std::string& instance, const judged_t& j, const judge_one_t& judge_one) {
+std::string diagnose(const std::string& instance, const judged_t& j, const judge_one_t& judge_one,
+                     const fault_filter_t& allowed) {
   const outcome_t& e = j.expected;
   const outcome_t& a = j.run.outcome;
   if (j.verdict == verdict_t::memory_limit && j.run.memory_killed)
@@ -238,6 +212,9 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
   if (j.verdict == verdict_t::memory_limit)
     return "a request for " + std::to_string((j.run.refused_bytes + (1 << 20) - 1) >> 20) +
            " MB of memory was refused at the limit";
+  // A fault of the catalogue that gives exactly the program's run.
+  const uint32_t fault = explaining_fault(instance, e, j.run, allowed);
+  if (fault != no_fault) return catalogue()[fault].words;
   if (j.verdict == verdict_t::wrong_status || j.verdict == verdict_t::wrong_output ||
       j.verdict == verdict_t::wrong_error) {
     std::string form = form_of_output(e, a);
@@ -247,11 +224,13 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
   // anything it says about this instance counts.
   const model_result_t own = model_evaluate(instance, reading_t{});
   const bool model_agrees = !own.gave_up && same_outcome(model_outcome(own), e);
-  if (model_agrees && a.signal == 0 && !j.run.time_exceeded && !j.run.output_exceeded) {
-    for (const auto& w : wrong_readings()) {
-      model_result_t m = model_evaluate(instance, w.reading);
-      if (!m.gave_up && same_outcome(model_outcome(m), a)) return w.text;
-    }
+  // A run into the time limit: at the end of the input, or on a larger
+  // input (before the cut to 10 x 10, which makes the input smaller too).
+  if (j.verdict == verdict_t::time_limit) {
+    std::string end = hangs_at_end(instance, judge_one);
+    if (!end.empty()) return end;
+    std::string slow = slow_size(instance, judge_one);
+    if (!slow.empty()) return slow;
   }
   const std::string exception = uncaught_exception(a.err);
   if (!exception.empty()) return ended_with(exception, instance, model_agrees, own, judge_one);
@@ -259,10 +238,6 @@ std::string diagnose(const std::string& instance, const judged_t& j, const judge
   judged_t tj;
   if (!ten.empty() && judge_one && judge_one(ten, tj) && tj.verdict == verdict_t::ok)
     return "fails only with matrices larger than 10 x 10: the same instance cut to 10 x 10 passes";
-  if (j.verdict == verdict_t::time_limit) {
-    std::string slow = slow_size(instance, judge_one);
-    if (!slow.empty()) return slow;
-  }
   if (j.verdict == verdict_t::crash) {
     const std::string crash = "crashes (" + signal_name(a.signal) + ")";
     if (model_agrees && !own.accepted && own.kind == reason_kind_t::sizes)

@@ -4,15 +4,24 @@
 // its content was right (analysis/layers.h), and, for the two groups of
 // the form, when the form of every run with the right content was right
 // too: `format` over the accepted inputs, `error-report` over the rejected
-// ones (besides its own instances). A program that fails alike on every
-// input earns nothing. Other instances (the corpus, random ones) are
-// judged and reported but do not score.
+// ones (besides its own instances). Other instances (the corpus, random
+// ones) are judged and reported but do not score.
+//
+// A failure that a fault of the catalogue (analysis/catalogue.h) explains
+// exactly is charged to the fault's own group alone, where that group
+// fails by itself (on an instance of its own that no other group's fault
+// explains): one fault costs its group, even where the set cannot keep
+// its construct out of another group. No points without solving: a
+// program that fails alike on every input earns nothing, and the groups
+// of the form count only for a program that earns some group of content.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "analysis/catalogue.h"
 
 struct group_t {
   std::string name;   // a word: "precedence", "wrapping", ...
@@ -51,11 +60,23 @@ struct instance_score_t {
   bool accepted = false;  // by the reference
   bool content = false;   // see analysis/layers.h
   bool form = false;
+  uint32_t fault = no_fault;  // the fault of the catalogue that explains a wrong content exactly
+  fault_set_t faults{};       // every fault that explains a wrong content or form exactly
 };
 
 // Every group's result: `group_of` gives each instance's group (a position
 // in `groups`, or SIZE_MAX for an instance that does not score), `scores`
 // how it went. A group with no instance to judge has no points to earn.
+// The faults behind the failed groups of `results`, in the catalogue's
+// order: for each, the first fault of its own that explains every one of
+// its failed instances (a construct of its own that one of them held and
+// others did not, the runs tell apart), else the first fault of each such
+// instance.
+std::vector<uint32_t> faults_behind(const std::vector<group_t>& groups,
+                                    const std::vector<size_t>& group_of,
+                                    const std::vector<instance_score_t>& scores,
+                                    const std::vector<group_result_t>& results);
+
 std::vector<group_result_t> score_groups(const std::vector<group_t>& groups,
                                          const std::vector<size_t>& group_of,
                                          const std::vector<instance_score_t>& scores,

@@ -117,12 +117,16 @@ candidates_t reduce_sizes(const std::string& t) {
   candidates_t c;
   for (size_t n : sizes) {
     if (n < 2) continue;
-    for (size_t to : {size_t{1}, n - 1}) {
-      c.push_back(cut_matrices(t, s, [n, to](size_t& r, size_t& k) {
-        if (r == n) r = to;
-        if (k == n) k = to;
+    // 1, then halfway up to n - 1, and halfway again: the smallest that
+    // still fails is found in a few batches, not one step a batch.
+    std::vector<size_t> to = {1};
+    for (size_t gap = (n - 1) / 2; gap > 0; gap /= 2) to.push_back(n - gap);
+    if (to.back() != n - 1) to.push_back(n - 1);
+    for (size_t m : to)
+      c.push_back(cut_matrices(t, s, [n, m](size_t& r, size_t& k) {
+        if (r == n) r = m;
+        if (k == n) k = m;
       }));
-    }
   }
   return c;
 }

@@ -74,14 +74,23 @@ shrink_result_t shrink(const std::string& text, const first_failing_t& first_fai
 }
 
 first_failing_t failing_the_same_way(const batch_judge_t& judge, const same_failure_t& same,
-                                     judged_t& taken) {
-  return [judge, same, &taken](const std::vector<std::string>& candidates, size_t& first) {
-    std::vector<judged_t> results;
-    if (!judge(candidates, results)) return false;
+                                     judged_t& taken, const keeps_t& keeps) {
+  return [judge, same, keeps, &taken](const std::vector<std::string>& candidates, size_t& first) {
+    // Only the candidates that keep what the failure is about are judged.
+    std::vector<std::string> judged;
+    std::vector<size_t> at;
+    for (size_t k = 0; k < candidates.size(); ++k)
+      if (!keeps || keeps(candidates[k])) {
+        at.push_back(k);
+        judged.push_back(candidates[k]);
+      }
     first = candidates.size();
-    for (size_t k = 0; k < candidates.size() && first == candidates.size(); ++k)
+    if (judged.empty()) return true;
+    std::vector<judged_t> results;
+    if (!judge(judged, results)) return false;
+    for (size_t k = 0; k < judged.size() && first == candidates.size(); ++k)
       if (same(results[k])) {
-        first = k;
+        first = at[k];
         taken = std::move(results[k]);
       }
     return true;

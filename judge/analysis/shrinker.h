@@ -54,9 +54,13 @@ shrink_result_t shrink(const std::string& text, const first_failing_t& first_fai
 
 // The predicate for the judge's failures: `judge` judges a batch of
 // candidates (false when it cannot), `same` tells a run that fails the same
-// way as the original. The judged run of the candidate it names is kept
-// in `taken`, which so holds the shrunk instance's run at the end.
+// way as the original; `keeps`, when given, tells a candidate that keeps
+// what the failure is about (a group's construct): one that does not is
+// not judged and does not count as failing the same way. The judged run
+// of the candidate it names is kept in `taken`, which so holds the shrunk
+// instance's run at the end.
 using batch_judge_t = std::function<bool(const std::vector<std::string>&, std::vector<judged_t>&)>;
 using same_failure_t = std::function<bool(const judged_t&)>;
+using keeps_t = std::function<bool(const std::string&)>;
 first_failing_t failing_the_same_way(const batch_judge_t& judge, const same_failure_t& same,
-                                     judged_t& taken);
+                                     judged_t& taken, const keeps_t& keeps = nullptr);

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "class/at_once.h"
 #include "class/entries.h"
 #include "class/grader.h"
 #include "class/resume.h"
 #include "judge.h"
 #include "reports/text_report.h"
 #include "running/isolation.h"
+#include "running/processors.h"
 #include "running/program_path.h"
 #include "util/clock.h"
 #include "util/files.h"
@@ -52,48 +54,76 @@ void print_class_start(const options_t& o, const class_setting_t& c, size_t shar
   fflush(stdout);
 }
 
+// The line of a student done.
+void print_done(size_t done, size_t share, const student_record_t& rec, bool before) {
+  const bool scored = rec.status == status_graded || rec.status == status_incomplete;
+  const std::string name = one_line(rec.student, console_name_bytes);
+  const std::string score = points_text(rec.score) + " of " + points_text(rec.max_score);
+  if (before)
+    printf("[%zu/%zu] %s: graded before, %s\n", done, share, name.c_str(),
+           scored ? score.c_str() : rec.status.c_str());
+  else
+    printf("[%zu/%zu] %s: %s, %s, %.1f s%s%s%s\n", done, share, name.c_str(), rec.status.c_str(),
+           score.c_str(), rec.seconds, rec.nondeterministic ? ", nondeterministic" : "",
+           rec.diagnosis.empty() ? "" : ": ",
+           one_line(rec.diagnosis, shown_diagnosis_bytes).c_str());
+  fflush(stdout);
+}
+
 // Grades every entry of this share (a student recorded with the same key
-// is not graded again), writing the class's files after each; the exit
-// status.
+// is not graded again), several at once where the workers allow
+// (at_once.h), writing the class's files after each; the exit status.
 int grade_entries(const options_t& o, const fs::path& out, const std::vector<entry_t>& entries,
                   const class_setting_t& c, const sandbox_setup_t& sandbox, size_t share) {
-  grader_t grader(o, c.judging, out, o.budget, sandbox);
   std::vector<student_record_t> records;
   const double start = now();
-  size_t done = 0, resumed = 0;
+  size_t done = 0;
   std::string error;
-  for (const auto& entry : entries) {
-    if (!in_shard(entry.student, o.shard, o.shards)) continue;
-    const std::string key = student_key(c, entry);
+  students_t todo;
+  std::vector<std::string> keys(entries.size());
+  for (size_t k = 0; k < entries.size(); ++k) {
+    todo.names.push_back(one_line(entries[k].student, console_name_bytes));
+    if (!in_shard(entries[k].student, o.shard, o.shards)) continue;
+    keys[k] = student_key(c, entries[k]);
     student_record_t rec;
-    const std::string name = one_line(entry.student, console_name_bytes);
-    if (recorded(student_home(out, entry.student), key, rec)) {
-      ++resumed;
-      printf("[%zu/%zu] %s: graded before, %s\n", ++done, share, name.c_str(),
-             rec.status == status_graded || rec.status == status_incomplete
-                 ? (points_text(rec.score) + " of " + points_text(rec.max_score)).c_str()
-                 : rec.status.c_str());
-    } else {
-      try {
-        rec = grader.grade(entry, key);
-      } catch (const judge_failure_t& f) {
-        return setup_error("grading " + name + ": " + f.what() +
-                           " (run the same command again to go on)");
-      }
-      printf("[%zu/%zu] %s: %s, %s of %s, %.1f s%s%s\n", ++done, share, name.c_str(),
-             rec.status.c_str(), points_text(rec.score).c_str(), points_text(rec.max_score).c_str(),
-             rec.seconds, rec.diagnosis.empty() ? "" : ": ",
-             one_line(rec.diagnosis, shown_diagnosis_bytes).c_str());
+    if (!recorded(student_home(out, entries[k].student), keys[k], rec)) {
+      todo.entries.push_back(k);
+      continue;
     }
-    fflush(stdout);
+    print_done(++done, share, rec, true);
     records.push_back(rec);
-    // The class's files after every student: a run cut short leaves them.
-    if (!write_class(out, c.info, c.key.text(), records, error)) return setup_error(error);
   }
-  // A share without a student is a whole share all the same: its class.txt
-  // and an empty gradebook, for the merge.
-  if (records.empty() && !write_class(out, c.info, c.key.text(), records, error))
+  // A share without a student to grade is a whole share all the same: its
+  // class.txt and its gradebook, for the merge.
+  const size_t resumed = records.size();
+  if ((resumed || todo.entries.empty()) && !write_class(out, c.info, c.key.text(), records, error))
     return setup_error(error);
+  todo.instances = c.judging.instances.size();
+  todo.workers = o.jobs ? o.jobs : usable_processors().count;
+  todo.places = places_at_once(todo.workers, todo.entries.size());
+  error = grade_at_once(
+      todo,
+      [&](size_t k, int workers, run_turns_t turns, std::atomic<uint64_t>& judged) {
+        options_t mine = o;
+        mine.jobs = workers;
+        mine.run_tokens_read = turns.read_fd;
+        mine.run_tokens_write = turns.write_fd;
+        return grader_t(mine, c.judging, out, o.budget, sandbox)
+            .grade(entries[k], keys[k], &judged);
+      },
+      [&](size_t k, student_record_t& rec, std::string& why) {
+        if (recorded(student_home(out, entries[k].student), keys[k], rec)) return true;
+        why = todo.names[k] + ": its grading wrote no record";
+        return false;
+      },
+      [&](size_t, const student_record_t& rec, std::string& why) {
+        print_done(++done, share, rec, false);
+        records.push_back(rec);
+        // The class's files after every student: a run cut short leaves them.
+        return write_class(out, c.info, c.key.text(), records, why);
+      });
+  if (!error.empty())
+    return setup_error("grading " + error + " (run the same command again to go on)");
   printf("%zu submission%s in %.1f s (%zu graded before); %s/gradebook.csv, %s/report.html\n",
          records.size(), records.size() == 1 ? "" : "s", now() - start, resumed, o.out_dir.c_str(),
          o.out_dir.c_str());

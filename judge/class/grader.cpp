@@ -50,23 +50,29 @@ std::string error_line(const std::string& output) {
 }
 
 // Makes replay.sh in the student's folder, which judges the first failure
-// again from any working directory: status 1 while it fails. What the
-// student named stands in its comment on one line, escaped, and in its
-// command as quoted words.
+// again from any working directory, replay_runs times (a program whose
+// outcome changes from run to run fails on some of them): status 1 while
+// any run fails. What the student named stands in its comment on one
+// line, escaped, and in its command as quoted words.
+constexpr int replay_runs = 20;
 void write_replay(const fs::path& home, const student_record_t& rec) {
   std::error_code e;
   if (rec.failures.empty()) return fs::remove(home / "replay.sh", e), void();
   std::string error;
   const record_failure_t& f = rec.failures[0];
   const std::string comment = one_line(rec.student + ": " + f.verdict + " on " + f.label, 400);
+  const std::string runs = std::to_string(replay_runs);
   if (replace_file((home / "replay.sh").string(),
-                   "#!/bin/sh\n# " + comment + "\nexec " + f.replay + "\n", error))
+                   "#!/bin/sh\n# " + comment + ", judged " + runs + " times\ni=0\nwhile [ $i -lt " +
+                       runs + " ]; do\n  " + f.replay + " || exit\n  i=$((i + 1))\ndone\n",
+                   error))
     chmod((home / "replay.sh").c_str(), 0700);
 }
 
 }  // namespace
 
-student_record_t grader_t::grade(const entry_t& entry, const std::string& key) {
+student_record_t grader_t::grade(const entry_t& entry, const std::string& key,
+                                 std::atomic<uint64_t>* judged) {
   const double start = now();
   const fs::path home = student_home(out_, entry.student), dir = home / "build";
   std::error_code e;
@@ -88,7 +94,7 @@ student_record_t grader_t::grade(const entry_t& entry, const std::string& key) {
     rec = not_graded(entry.student, status_not_runnable, "cannot copy the submission: " + error, r);
   } else {
     for (const auto& l : left_out) notes_ += "left out of the submission: " + l + "\n";
-    rec = build_and_judge(entry.student, dir, single, r);
+    rec = build_and_judge(entry.student, dir, single, r, judged);
     if (!notes_.empty() && rec.message.find(notes_) == std::string::npos)
       rec.message = notes_ + rec.message;
     // The student is told too, in the summary that opens the feedback.
@@ -163,7 +169,8 @@ bool grader_t::build_program(const std::string& student, const fs::path& dir, bu
 }
 
 student_record_t grader_t::build_and_judge(const std::string& student, const fs::path& dir,
-                                           const std::string& single, results_t& r) const {
+                                           const std::string& single, results_t& r,
+                                           std::atomic<uint64_t>* judged) const {
   build_plan_t plan = guess_build(dir.string(), single, o_.build_command, o_.run_command);
   if (!plan.not_runnable.empty())
     return not_graded(student, status_not_runnable, plan.not_runnable, r);
@@ -183,7 +190,7 @@ student_record_t grader_t::build_and_judge(const std::string& student, const fs:
   // The runs see the student's build folder read-only with the program,
   // so that it finds the files beside it (a Python module it imports).
   so.program_dir = dir.string();
-  if (!judge_program(so, judging_, r)) {
+  if (!judge_program(so, judging_, r, nullptr, judged)) {
     // The judge's own failure is no grade: the class stops, and the
     // student is graded again when it is resumed.
     if (r.judge_fault) throw judge_failure_t(r.error);

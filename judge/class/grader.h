@@ -7,6 +7,8 @@
 // class's seed by DIR/class.txt).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -33,9 +35,11 @@ class grader_t {
            double budget, const sandbox_setup_t& build_sandbox)
       : o_(o), judging_(judging), out_(out), budget_(budget), sandbox_(build_sandbox) {}
 
-  // Grades one entry into out/STUDENT; its record, with `key`. Throws
+  // Grades one entry into out/STUDENT; its record, with `key`; `judged`,
+  // when given, counts the instances judged so far. Throws
   // judge_failure_t.
-  student_record_t grade(const entry_t& entry, const std::string& key);
+  student_record_t grade(const entry_t& entry, const std::string& key,
+                         std::atomic<uint64_t>* judged = nullptr);
 
  private:
   student_record_t not_graded(const std::string& student, const char* status,
@@ -43,7 +47,8 @@ class grader_t {
   bool build_program(const std::string& student, const std::filesystem::path& dir,
                      build_plan_t& plan, results_t& r, student_record_t& failed) const;
   student_record_t build_and_judge(const std::string& student, const std::filesystem::path& dir,
-                                   const std::string& single, results_t& r) const;
+                                   const std::string& single, results_t& r,
+                                   std::atomic<uint64_t>* judged) const;
   void write_student(const std::filesystem::path& home, const student_record_t& rec) const;
 
   const options_t& o_;

@@ -1,14 +1,17 @@
 // The graded set: instances aimed at one construct each, in named groups.
-// Every instance of a group is a small input that a plain program, right
-// on the basics, reads and evaluates, with one construct of the group's
-// own added: a `+` sign, a letter beyond the first few, a carriage return,
-// an empty matrix, a product after a sum, a size mismatch... Outside the
-// groups `large` and `time`, an instance holds at most
-// `aimed_core_numbers` numbers, 1 x 1 to 3 x 3 matrices named from the
-// first letters, no blank in its expression and products only in its
-// first term, so that a program slow on larger inputs, or one that
-// evaluates strictly from left to right, fails only the group of its
-// fault.
+// Every instance of a group is a plain input with one construct of the
+// group's own added: a `+` sign, a letter beyond the first few, a
+// carriage return, an empty matrix, a product after a sum, a size
+// mismatch... The plain input, the core every group shares, holds no
+// construct that a known fault of another group reads otherwise: 1 x 1
+// matrices named from the first letters, of the values 2 to 9, one
+// definition a line without blanks, and an expression of a first term of
+// one or two factors and at most one more name added or subtracted, on
+// one line with its newline. (The catalogue of faults, analysis/
+// catalogue.h, names the groups each fault may cost; its test checks
+// every group's instances against it.) A group of inputs to reject also
+// holds an accepted look-alike, so that a program that rejects
+// everything, or writes nothing, earns none of it.
 //
 // The set is made from the seed and the number of instances per group
 // alone: the same for every program judged with them, on every platform.
@@ -50,10 +53,9 @@ const std::vector<aim_t>& aims();
 constexpr const char* format_group = "format";
 constexpr const char* error_report_group = "error-report";
 
-// The most numbers an instance outside `large` and `time` defines.
+// The most numbers an instance outside `large` and `time` defines: a
+// program slow on more fails those two alone.
 constexpr size_t aimed_core_numbers = 12;
-// The letters such an instance names its matrices with (but in `letters`).
-constexpr const char* aimed_core_letters = "ABCDE";
 
 // Instance `index` (from 0) of the group `aim` for `seed`.
 std::string aimed_instance(const std::string& aim, uint64_t seed, uint64_t index);

@@ -27,7 +27,8 @@ std::string csv_field(const std::string& s) {
 std::string gradebook_csv(const std::vector<student_record_t>& records) {
   std::string c = "student,status,score,max_score,instances,agreed,skipped";
   for (verdict_t v : class_verdicts) c += std::string(",") + verdict_name(v);
-  c += ",first_failed_group,failed_groups,diagnosis,seconds\n";
+  // Columns added later go last, so that the teachers' spreadsheets keep theirs.
+  c += ",first_failed_group,failed_groups,diagnosis,seconds,nondeterministic\n";
   for (const auto& r : records) {
     c += csv_field(r.student) + "," + csv_field(r.status) + "," + short_number(r.score) + "," +
          short_number(r.max_score) + "," + std::to_string(r.instances) + "," +
@@ -38,7 +39,7 @@ std::string gradebook_csv(const std::vector<student_record_t>& records) {
     std::string failed;
     for (const auto& g : r.failed_groups) failed += (failed.empty() ? "" : " ") + g;
     c += "," + csv_field(r.first_failed_group) + "," + csv_field(failed) + "," +
-         csv_field(r.diagnosis) + "," + secs + "\n";
+         csv_field(r.diagnosis) + "," + secs + "," + std::to_string(r.nondeterministic) + "\n";
   }
   return c;
 }

@@ -33,9 +33,12 @@ std::string page_data(const class_info_t& info, const std::vector<student_record
     d += "], \"first_failed_group\": " + json_string(r.first_failed_group) +
          ", \"diagnosis\": " + json_string(r.diagnosis) +
          ", \"message\": " + json_string(r.message) + ", \"seconds\": " + number(r.seconds) +
-         ", \"failed_groups\": [";
+         ", \"nondeterministic\": " + std::to_string(r.nondeterministic) + ", \"failed_groups\": [";
     for (size_t g = 0; g < r.failed_groups.size(); ++g)
       d += std::string(g ? ", " : "") + json_string(r.failed_groups[g]);
+    d += "], \"faults\": [";
+    for (size_t f = 0; f < r.faults.size(); ++f)
+      d += std::string(f ? ", " : "") + json_string(r.faults[f]);
     d += "], \"failures\": [";
     for (size_t k = 0; k < r.failures.size(); ++k) {
       const record_failure_t& f = r.failures[k];
@@ -144,6 +147,7 @@ const char* const page_script = R"(
   columns.push({key: 'failed_groups', title: 'failed groups', text: true, get: function (s) { return s.failed_groups.join(' '); }});
   columns.push({key: 'diagnosis', title: 'diagnosis', text: true, get: function (s) { return s.diagnosis; }});
   columns.push({key: 'seconds', title: 'seconds', num: true, get: function (s) { return s.seconds; }});
+  columns.push({key: 'nondeterministic', title: 'nondeterministic', num: true, get: function (s) { return s.nondeterministic; }});
 
   var root = document.getElementById('page');
   root.appendChild(el('p', {}, [data.students.length + (data.students.length === 1 ? ' student' : ' students') +
@@ -171,6 +175,9 @@ const char* const page_script = R"(
       else td.appendChild(document.createTextNode(c.key === 'seconds' ? v.toFixed(1) : String(v)));
       if (c.key === 'status' && s.status === 'incomplete')
         td.appendChild(el('span', {'class': 'badge', title: 'the cap ended its runs'}, ['cap']));
+      if (c.key === 'status' && s.nondeterministic > 0)
+        td.appendChild(el('span', {'class': 'badge nondeterministic',
+            title: 'nondeterministic: two runs of one input gave different outcomes'}, ['flaky']));
       tr.appendChild(td);
     });
     return {student: s, tr: tr};
@@ -241,14 +248,15 @@ const char* const page_script = R"(
   });
   root.appendChild(el('div', {'class': 'wide'}, [by_student]));
 
-  // Students who fail alike.
-  function alike(id, title, key_of) {
+  // Students who fail alike: by each fault of the catalogue behind their
+  // failures, and by the shrunk instance together with what they wrote.
+  function alike(id, title, keys_of) {
     var by = {}, order = [];
     data.students.forEach(function (s) {
-      var k = key_of(s);
-      if (k === null || k === '') return;
-      if (!by[k]) { by[k] = []; order.push(k); }
-      by[k].push(s.student);
+      keys_of(s).forEach(function (k) {
+        if (!by[k]) { by[k] = []; order.push(k); }
+        by[k].push(s.student);
+      });
     });
     var shared = order.filter(function (k) { return by[k].length > 1; })
         .sort(function (a, b) { return by[b].length - by[a].length; });
@@ -261,10 +269,12 @@ const char* const page_script = R"(
     });
     root.appendChild(list);
   }
-  alike('same-instance', 'Students failing on the same shrunk instance', function (s) {
-    return s.failures.length ? s.failures[0].verdict + ' on\n' + s.failures[0].input : null;
+  alike('same-fault', 'Students with the same fault', function (s) { return s.faults; });
+  alike('same-instance', 'Students failing on the same shrunk instance alike', function (s) {
+    if (!s.failures.length) return [];
+    var f = s.failures[0];
+    return [f.verdict + ' on\n' + f.input + '\nwriting\n' + f.actual.join('\n')];
   });
-  alike('same-diagnosis', 'Students with the same diagnosis', function (s) { return s.diagnosis || null; });
 
   // Each student.
   root.appendChild(el('h2', {}, ['Students']));

@@ -54,8 +54,10 @@ constexpr record_field_t closing_fields[] = {
     number_of("seconds", &S::seconds),
     text_of("setting", &S::setting),
     text_of("summary", &S::summary),
+    count_of("nondeterministic", &S::nondeterministic),
 };
 constexpr const char* failed_group_key = "failed_group";
+constexpr const char* fault_key = "fault";
 constexpr const char* group_line = "group";
 constexpr field_t<G> group_fields[] = {
     text_of("name", &G::name),
@@ -129,6 +131,10 @@ bool set_own(student_record_t& r, const std::string& key, const std::string& val
     r.failed_groups.push_back(value);
     return true;
   }
+  if (key == fault_key) {
+    r.faults.push_back(value);
+    return true;
+  }
   for (verdict_t v : class_verdicts)
     if (key == verdict_name(v)) {
       good = count_value(value, r.counts[static_cast<size_t>(v)]);
@@ -149,6 +155,7 @@ std::string record_text(const student_record_t& r) {
     put(verdict_name(v), std::to_string(r.counts[static_cast<size_t>(v)]));
   for (const auto& f : closing_fields) put(f.key, field_value(r, f));
   for (const auto& g : r.failed_groups) put(failed_group_key, g);
+  for (const auto& f : r.faults) put(fault_key, f);
   for (const auto& g : r.groups) {
     t += std::string(group_line) + "\n";
     for (const auto& f : group_fields) put(f.key, field_value(g, f));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/catalogue.h"
 #include "analysis/groups.h"
 #include "analysis/shrinker.h"
 #include "analysis/verdict.h"
@@ -26,6 +27,14 @@ struct failure_t {
   shrink_result_t shrink;  // when shrunk
   judged_t shrunk_judged;  // shrink.text judged, when shrunk
   std::string diagnosis;
+  uint32_t fault = no_fault;  // the fault of the catalogue that explains the run, if any
+};
+
+// A graded instance whose two runs gave different outcomes (judge/flakes.h).
+struct flake_t {
+  instance_id_t id;
+  std::string input;
+  verdict_t first, second;  // the verdicts of the two runs
 };
 
 // The result of one named instance, for the JUnit report.
@@ -86,8 +95,10 @@ struct results_t {
   std::string every_input_text;
   // Graded instances not run because the cap was reached.
   bool incomplete = false;
-  uint64_t time_limit_reruns = 0;                // runs at the time limit made again
-  std::vector<group_result_t> groups;            // in the order of the groups
+  uint64_t time_limit_reruns = 0;      // runs at the time limit made again
+  std::vector<flake_t> flakes;         // the program is nondeterministic where any
+  std::vector<group_result_t> groups;  // in the order of the groups
+  std::vector<uint32_t> faults;  // the faults of the catalogue behind failed groups, in its order
   reveal_t reveal = reveal_t::first_difference;  // what the reports show
   // Why the judging could not go on (the exit status is then 2), or "";
   // whether the judge's own reference failed, which is no fault of the

@@ -37,7 +37,9 @@ record_failure_t failure_record(const results_t& r, const failure_t& f) {
   shown.actual_out = kept(j.run.outcome.out);
   shown.actual_err = kept(j.run.outcome.err);
   shown.actual_end = ending_text(j.run.outcome, &j.run);
-  shown.diagnosis = excerpt(f.diagnosis, 4, record_diagnosis_bytes);
+  shown.diagnosis =
+      excerpt(f.diagnosis.empty() && f.fault != no_fault ? catalogue()[f.fault].words : f.diagnosis,
+              4, record_diagnosis_bytes);
   shown.replay = replay_command(r, f);
   return shown;
 }
@@ -55,13 +57,51 @@ std::string summary_of(const results_t& r) {
   if (r.fails_every_input)
     s += "fails on every input; its standard error begins:\n" +
          visible(excerpt(r.every_input_text, record_text_lines, record_text_bytes));
+  s += excerpt(flakes_text(r, r.reveal), record_text_lines, record_message_bytes);
   return s + score_text(r) + "\n";
 }
 
-// The diagnosis beside the first failed group: one failure's own, or its
-// verdict and instance.
-std::string diagnosis_of(const record_failure_t& f) {
-  return f.diagnosis.empty() ? f.verdict + " on " + f.label : f.diagnosis;
+// A text of a program's as a diagnosis quotes it: its first line, cut short.
+std::string quoted(const std::string& text) {
+  constexpr size_t quoted_bytes = 40;
+  std::string line = visible(text.substr(0, text.find('\n')));
+  if (line.size() > quoted_bytes) line = line.substr(0, quoted_bytes) + "...";
+  return "\"" + line + "\"";
+}
+
+// What differs in a failure, where nothing explains it.
+std::string what_differs(const judged_t& j) {
+  const outcome_t &e = j.expected, &a = j.run.outcome;
+  const std::string input =
+      e.status == 0 ? "an input the reference accepts" : "an input the reference rejects";
+  switch (j.verdict) {
+    case verdict_t::wrong_status:
+      return "exits with " + ending_text(a, &j.run) + " where the reference exits with " +
+             ending_text(e, nullptr) + ", on " + input;
+    case verdict_t::wrong_output:
+      return "writes " + quoted(a.out) + " where the reference writes " + quoted(e.out);
+    case verdict_t::wrong_error:
+      return "writes " + quoted(a.err) + " on standard error where the reference writes " +
+             quoted(e.err);
+    default: return "on " + input;
+  }
+}
+
+// The diagnosis beside the first failed group: the failure's own, else
+// the fault of the catalogue that explains its run, else what differs.
+std::string failure_words(const failure_t& f, const record_failure_t& shown) {
+  if (!shown.diagnosis.empty()) return shown.diagnosis;
+  return shown.verdict + " on " + shown.label + ": " +
+         what_differs(f.shrunk ? f.shrunk_judged : f.judged);
+}
+
+// A program whose outcome changes, told first: how many instances, the first.
+std::string flakes_words(const results_t& r) {
+  const flake_t& x = r.flakes[0];
+  return "nondeterministic: " + std::to_string(r.flakes.size()) + " graded instance" +
+         (r.flakes.size() == 1 ? "" : "s") + " gave different outcomes in two runs (" +
+         instance_label(x.id) + ": " + verdict_name(x.first) + ", then " + verdict_name(x.second) +
+         ")";
 }
 
 }  // namespace
@@ -79,8 +119,14 @@ student_record_t record_of(const results_t& r, const std::string& student) {
   if (first_failed) record.first_failed_group = first_failed->name;
   for (const auto& g : r.groups)
     if (!g.passed && g.max_points > 0) record.failed_groups.push_back(g.name);
+  if (!r.fails_every_input)
+    for (uint32_t f : r.faults) record.faults.push_back(catalogue()[f].name);
   if (r.incomplete) record.status = status_incomplete;
   record.message = r.skip_reason;
+  record.nondeterministic = r.flakes.size();
+  if (!r.flakes.empty())
+    record.message +=
+        std::string(record.message.empty() ? "" : "\n") + flakes_text(r, reveal_t::full);
   if (r.fails_every_input) {
     const std::string begins = readable(kept(r.every_input_text));
     const std::string exception = uncaught_exception(r.every_input_text);
@@ -100,13 +146,16 @@ student_record_t record_of(const results_t& r, const std::string& student) {
   for (const auto& f : r.failures) {
     if (!f.reported && !of_first_group(f)) continue;
     const record_failure_t shown = failure_record(r, f);
-    if (of_first_group(f) && !r.fails_every_input) record.diagnosis = diagnosis_of(shown);
+    if (of_first_group(f) && !r.fails_every_input) record.diagnosis = failure_words(f, shown);
     // The first failed group's own failure first.
     record.failures.insert(of_first_group(f) ? record.failures.begin() : record.failures.end(),
                            shown);
   }
-  if (record.diagnosis.empty() && !record.failures.empty())
-    record.diagnosis = diagnosis_of(record.failures[0]);
+  for (const auto& f : r.failures)
+    if (record.diagnosis.empty() && f.reported && !r.fails_every_input)
+      record.diagnosis = failure_words(f, failure_record(r, f));
+  if (!r.flakes.empty())
+    record.diagnosis = flakes_words(r) + (record.diagnosis.empty() ? "" : "; " + record.diagnosis);
   record.diagnosis = excerpt(record.diagnosis, 4, record_diagnosis_bytes);
   record.message = excerpt(record.message, record_text_lines, record_message_bytes);
   return record;

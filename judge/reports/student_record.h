@@ -84,7 +84,10 @@ struct student_record_t {
   std::string diagnosis;           // of the first failure, or why it was not graded
   std::string message;             // the build's first lines, what was skipped, ...
   double seconds = 0;
+  // Graded instances whose two runs gave different outcomes (judge/flakes.h).
+  uint64_t nondeterministic = 0;
   std::vector<std::string> failed_groups;  // groups with points not passed
+  std::vector<std::string> faults;         // the catalogue's names of the faults behind them
   // The student's view: the setting and the summary, as the feedback
   // opens, and every group.
   std::string setting, summary;
@@ -93,8 +96,11 @@ struct student_record_t {
 };
 
 // The teacher's view of a student's results: the score, the counts, the
-// groups failed, each reported failure (the first failed group's own
-// first) and the diagnosis shown beside the first failed group.
+// groups failed and the faults of the catalogue behind them, each reported
+// failure (the first failed group's own first) and the diagnosis shown
+// beside the first failed group: the failure's diagnosis, else the fault
+// that explains its run, else what differs, never the verdict and the
+// instance's name alone.
 student_record_t record_of(const results_t& r, const std::string& student);
 
 // The student's view, from the results as the student may see them

@@ -285,6 +285,20 @@ std::string group_text(const results_t& r, const group_result_t& g, reveal_t rev
   return t;
 }
 
+std::string flakes_text(const results_t& r, reveal_t reveal) {
+  if (r.flakes.empty()) return "";
+  std::string t = "nondeterministic: two runs of one input gave different outcomes, on " +
+                  std::to_string(r.flakes.size()) + " graded instance" +
+                  (r.flakes.size() == 1 ? "" : "s") +
+                  "; an instance counts as passed only when every run of it passed:\n";
+  for (const auto& x : r.flakes) {
+    t += "  " + instance_label(x.id) + ": " + verdict_name(x.first) + ", then " +
+         verdict_name(x.second) + "\n";
+    if (reveal != reveal_t::verdict) t += instance_block(x.input);
+  }
+  return t;
+}
+
 void print_report(FILE* f, const results_t& r, reveal_t reveal) {
   std::string counts;
   for (const auto& v : verdicts()) {
@@ -303,6 +317,7 @@ void print_report(FILE* f, const results_t& r, reveal_t reveal) {
     fprintf(f, "%llu run%s at the time limit run again, alone, before counting\n",
             static_cast<unsigned long long>(r.time_limit_reruns),
             r.time_limit_reruns == 1 ? "" : "s");
+  fputs(flakes_text(r, reveal).c_str(), f);
   if (r.incomplete) fprintf(f, "incomplete: the cap ended the runs before the whole graded set\n");
   if (r.stopped_early) fprintf(f, "stopped at the first failure (--stop-on-first)\n");
   if (r.interrupted) fprintf(f, "interrupted: the instances not judged by then are left out\n");

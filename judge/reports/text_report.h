@@ -35,6 +35,11 @@ void print_report(FILE* f, const results_t& r, reveal_t reveal = reveal_t::full)
 // verdict and the instance's name alone.
 std::string failure_text(const results_t& r, const failure_t& failure, reveal_t reveal);
 
+// The graded instances whose two runs gave different outcomes, each with
+// its verdicts (and, unless `reveal` is "verdict", the instance); "" when
+// there is none.
+std::string flakes_text(const results_t& r, reveal_t reveal);
+
 // A group's result in a few lines: passed, or how many failed and the
 // block of the first failure (as failure_text).
 std::string group_text(const results_t& r, const group_result_t& g, reveal_t reveal);

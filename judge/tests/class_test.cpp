@@ -52,7 +52,7 @@ run_t judge(const std::string& args) {
 }
 
 // gradebook.csv as rows of named fields (no field here holds a comma
-// inside quotes but the diagnosis, which is last but one).
+// inside quotes but the diagnosis, which is last but two).
 std::map<std::string, std::map<std::string, std::string>> gradebook(const std::string& path) {
   std::istringstream in(slurp(path));
   std::string line;
@@ -83,11 +83,15 @@ std::map<std::string, std::map<std::string, std::string>> gradebook(const std::s
   return rows;
 }
 
-// The gradebook without the one column that differs from run to run: the seconds.
+// The gradebook without the one column that differs from run to run: the
+// seconds, last but one.
 std::string without_timing(const std::string& csv) {
   std::istringstream in(csv);
   std::string out;
-  for (std::string line; std::getline(in, line);) out += line.substr(0, line.rfind(',')) + "\n";
+  for (std::string line; std::getline(in, line);) {
+    const size_t last = line.rfind(','), seconds = line.rfind(',', last - 1);
+    out += line.erase(seconds, last - seconds) + "\n";
+  }
   return out;
 }
 
@@ -157,6 +161,11 @@ class Class : public testing::Test {
     // Output and a name that would break the page and the spreadsheet.
     put(s + "/mallory.sh", "#!/bin/sh\necho '<!--<script>'\n", 0755);
     put(s + "/=HYPERLINK(\"http:\\\\evil.example\",\"grade\").sh", "#!/bin/sh\necho '[0]'\n", 0755);
+    // No points without solving: a program that echoes its input, one that
+    // rejects everything with the right message.
+    put(s + "/quinn.sh", "#!/bin/sh\nexec cat\n", 0755);
+    put(s + "/rita.sh", "#!/bin/sh\ncat >/dev/null\necho 'Error: Chybny vstup!' >&2\nexit 100\n",
+        0755);
     // Two programs in one folder; a Makefile that makes nothing to run.
     mkdir((s + "/olga").c_str(), 0755);
     put(s + "/olga/a.c", slurp(solutions_dir + "/correct.c"));
@@ -204,9 +213,9 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
   const std::string max = rows["alice"]["max_score"];
   EXPECT_EQ(max, "100");
   const std::string all_groups =
-      "basic precedence wrapping big-numbers letters number-forms blanks multiline "
-      "carriage-returns empty shapes large redefinition mismatch malformed bad-expression "
-      "input-end time format error-report";
+      "basic products precedence associativity wrapping big-numbers letters names number-forms "
+      "blanks expression-blanks multiline carriage-returns empty shapes large redefinition "
+      "mismatch malformed rows bad-expression input-end time format error-report";
   struct expect {
     const char* student;
     const char* status;
@@ -229,6 +238,8 @@ TEST_F(Class, GradebookFilesResumeAndShares) {
       {"nina", "graded", "", ""},
       {"olga", "build-error", all_groups.c_str(), "two sources define main"},
       {"pete", "not-runnable", all_groups.c_str(), "the Makefile must make the program"},
+      {"quinn", "graded", all_groups.c_str(), "wrong-output"},
+      {"rita", "graded", all_groups.c_str(), "rejects"},
   };
   for (const auto& e : table) {
     ASSERT_TRUE(rows.count(e.student)) << e.student;
@@ -370,12 +381,12 @@ TEST_F(Class, InterruptedResumedAndRefused) {
   put(root_ + "/points.txt", "precedence 10\nbig-numbers 0\n");
   r = judge(options() + " --groups " + root_ + "/points.txt --class " + s + " --out " + out);
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("graded again (was: precedence=5 big-numbers=5; now: precedence=10 "
+  EXPECT_NE(r.out.find("graded again (was: precedence=4 big-numbers=4; now: precedence=10 "
                        "big-numbers=0)"),
             std::string::npos)
       << r.out;
   rows = gradebook(out + "/gradebook.csv");
-  EXPECT_EQ(rows["a"]["instances"], "54");  // 3 fewer of 57
+  EXPECT_EQ(rows["a"]["instances"], "69");  // 3 fewer of 72
   EXPECT_NE(r.out.find("(0 graded before)"), std::string::npos) << r.out;
   // Nothing to grade; two entries for one student.
   mkdir((root_ + "/nothing").c_str(), 0755);

@@ -183,8 +183,8 @@ TEST(Judge, FaultySolutions) {
       {"error-on-stdout", "wrong-output", "error message on standard output"},
       {"wrong-status", "wrong-status",
        "only the exit status differs: 1 where the reference exits with 100"},
-      {"crash-on-size-mismatch", "crash (SIGSEGV)", "the reference rejects this input: line"},
-      {"hang-at-end-of-input", "time-limit", "the reference rejects this input"},
+      {"crash-on-size-mismatch", "crash (SIGSEGV)", "does not check a product's sizes"},
+      {"hang-at-end-of-input", "time-limit", "hangs at the end of the input"},
       {"fixed-10x10", "wrong-status", "larger than 10 x 10"},
       {"rejects-blank-in-expression", "wrong-status", "rejects blanks or tabs in the expression"},
       {"last-definition-wins", "wrong-output", "last definition"},
@@ -200,6 +200,22 @@ TEST(Judge, FaultySolutions) {
     EXPECT_NE(b.find("  diagnosis:  "), std::string::npos) << r.program << "\n" << b;
     EXPECT_NE(b.find(r.diagnosis), std::string::npos) << r.program << "\n" << b;
   }
+}
+
+// A program slow above a size: its time-limit failure is shown on a small
+// instance of the graded set (the first of `large` is just past 10 x 10
+// in one side), whatever the machine's speed, and said to be slow.
+TEST(Judge, SlowAboveASizeShownSmall) {
+  result j = judge({"--count", "0", "--no-corpus", "--per-group", "2", "--seed", "1", "--jobs", "2",
+                    "--time-limit", "0.5", program("slow-above-twelve-numbers")});
+  EXPECT_EQ(j.status, 1) << j.out << j.err;
+  const std::string b = block(j.out, "time-limit");
+  ASSERT_FALSE(b.empty()) << j.out;
+  size_t bytes = 0;
+  for (size_t at = b.find("    | "); at != std::string::npos; at = b.find("    | ", at + 1))
+    bytes += b.find('\n', at) - at - 6 + 1;
+  EXPECT_LE(bytes, 120u) << b;
+  EXPECT_NE(b.find("diagnosis:  slow on larger inputs"), std::string::npos) << b;
 }
 
 // Each hostile program with and without the sandbox.
@@ -1143,15 +1159,15 @@ TEST(Judge, PlatformFiles) {
   const std::string gs = slurp(dir + "/gs.json"), pl = slurp(dir + "/pl.json"),
                     xml = slurp(dir + "/j.xml");
   EXPECT_NE(gs.find("\"name\": \"wrapping: sums and products that wrap at 32 bits\", \"number\": "
-                    "\"3\", \"score\": 0, \"max_score\": 5"),
+                    "\"5\", \"score\": 0, \"max_score\": 4"),
             std::string::npos)
       << gs;
   EXPECT_NE(gs.find("\"visibility\": \"visible\""), std::string::npos);
   EXPECT_NE(pl.find("\"name\": \"wrapping\", \"description\": \"sums and products that wrap at 32 "
-                    "bits\", \"points\": 0, \"max_points\": 5"),
+                    "bits\", \"points\": 0, \"max_points\": 4"),
             std::string::npos)
       << pl;
-  EXPECT_NE(xml.find("<testcase classname=\"groups\" name=\"wrapping (5 points)\""),
+  EXPECT_NE(xml.find("<testcase classname=\"groups\" name=\"wrapping (4 points)\""),
             std::string::npos);
   EXPECT_NE(xml.find("<failure type=\"group-failed\""), std::string::npos);
   // Each failing random instance: its input, seed and replay line.
@@ -1225,6 +1241,29 @@ TEST(Judge, JobsFollowTheProcessorsItMayUse) {
                        "quota);"),
             std::string::npos)
       << j.out;
+}
+
+// A program whose outcome changes from one run of an input to the next
+// (here: right the first time, wrong the second, by a file outside the
+// sandbox) is flagged: the sample of passed instances run again shows it,
+// the report names the instances, and each counts as failed.
+TEST(Judge, NondeterministicProgramIsFlagged) {
+  const std::string dir = temp_dir();
+  std::ofstream(dir + "/flaky.sh")
+      << "#!/bin/sh\ncat > " << dir << "/in.$$\nkey=$(md5sum < " << dir
+      << "/in.$$ | cut -c1-32)\nif [ -e " << dir << "/seen.$key ]; then echo '[0]'; exit 0; fi\n"
+      << "touch " << dir << "/seen.$key\nexec " << program("correct") << " < " << dir << "/in.$$\n";
+  chmod((dir + "/flaky.sh").c_str(), 0755);
+  result j = judge(
+      {"--sandbox", "none", "--count", "0", "--no-corpus", "--per-group", "1", dir + "/flaky.sh"});
+  EXPECT_EQ(j.status, 1) << j.out << j.err;
+  EXPECT_NE(j.out.find("nondeterministic: two runs of one input gave different outcomes, on 3 "
+                       "graded instances"),
+            std::string::npos)
+      << j.out;
+  EXPECT_NE(j.out.find("  basic instance 0: ok, then wrong-output\n"), std::string::npos) << j.out;
+  EXPECT_EQ(j.out.find("score 100 of 100"), std::string::npos) << j.out;
+  remove_tree(dir);
 }
 
 // A run at the time limit is run again, alone, before it counts: a program

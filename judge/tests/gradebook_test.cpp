@@ -26,6 +26,8 @@ TEST(Gradebook, RecordReadsBack) {
   r.message = "line one\nline two\r\n\x01\xff";
   r.seconds = 3.25;
   r.failed_groups = {"empty", "time"};
+  r.faults = {"crash-on-empty-matrix"};
+  r.nondeterministic = 2;
   record_failure_t f;
   f.verdict = "crash (SIGFPE)";
   f.label = "case empty-brackets";
@@ -48,6 +50,8 @@ TEST(Gradebook, RecordReadsBack) {
   EXPECT_EQ(back.failures.size(), 2u);
   EXPECT_EQ(back.failures[1].input, f.input);
   EXPECT_EQ(back.counts, r.counts);
+  EXPECT_EQ(back.faults, r.faults);
+  EXPECT_EQ(back.nondeterministic, 2u);
   ASSERT_EQ(back.groups.size(), 2u);
   EXPECT_EQ(back.groups[1].name, "basic");
   EXPECT_EQ(back.groups[0].shown, g.shown);
@@ -78,9 +82,9 @@ TEST(Gradebook, Csv) {
   EXPECT_EQ(csv.substr(0, csv.find('\n')),
             "student,status,score,max_score,instances,agreed,skipped,crash,time-limit,output-limit,"
             "memory-limit,wrong-status,wrong-output,wrong-error,first_failed_group,failed_groups,"
-            "diagnosis,seconds");
+            "diagnosis,seconds,nondeterministic");
   EXPECT_NE(csv.find("\nann,graded,10,100,0,0,0,0,0,0,0,0,0,0,,precedence format,\"says "
-                     "\"\"no\"\", twice\\nand more\",0.0\n"),
+                     "\"\"no\"\", twice\\nand more\",0.0,0\n"),
             std::string::npos)
       << csv;
   EXPECT_NE(csv.find("\nben,build-error,"), std::string::npos);

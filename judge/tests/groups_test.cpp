@@ -40,20 +40,10 @@ std::string in_brackets(const std::string& text) {
 
 }  // namespace
 
-TEST(Groups, EachGroupAimsAtItsOwnConstruct) {
-  using change = void (*)(reading_t&);
-  // Each wrong reading, and the only groups whose outcomes it may change.
-  const std::vector<std::pair<change, std::set<std::string>>> readings = {
-      {[](reading_t& r) { r.precedence = false; }, {"precedence"}},
-      {[](reading_t& r) { r.arith = arithmetic_t::wide64; }, {"wrapping", "big-numbers"}},
-      {[](reading_t& r) { r.arith = arithmetic_t::wide_input; }, {"wrapping", "big-numbers"}},
-      {[](reading_t& r) { r.first_definition = false; }, {"redefinition"}},
-      {[](reading_t& r) { r.blanks_in_expression = false; }, {"blanks"}},
-      {[](reading_t& r) { r.blank_line_ends_definitions = false; }, {"blanks"}},
-      {[](reading_t& r) { r.numbers_over_lines = false; }, {"multiline"}},
-      {[](reading_t& r) { r.expression_over_lines = false; }, {"multiline"}},
-  };
-  std::map<std::string, std::set<size_t>> changed;  // group -> readings that changed one
+// What the catalogue's test (catalogue_test.cpp) cannot see from the
+// faults alone: the constructs each group keeps to itself, whatever the
+// seed, and which groups hold accepted inputs, rejected ones or both.
+TEST(Groups, EachGroupKeepsItsConstructs) {
   std::map<std::string, int> accepted, rejected;
   for (const aim_t& aim : aims()) {
     if (!aim.make) continue;
@@ -66,40 +56,43 @@ TEST(Groups, EachGroupAimsAtItsOwnConstruct) {
         SCOPED_TRACE(g + " " + std::to_string(seed) + "/" + std::to_string(i) + ": " +
                      t.substr(0, 200));
         const model_result_t own = model_evaluate(t, reading_t{});
-        if (own.gave_up) continue;
         ++(own.accepted ? accepted : rejected)[g];
-        for (size_t k = 0; k < readings.size(); ++k) {
-          reading_t r;
-          readings[k].first(r);
-          const model_result_t m = model_evaluate(t, r);
-          if (m.gave_up || (m.accepted == own.accepted && m.line == own.line)) continue;
-          changed[g].insert(k);
-          EXPECT_TRUE(readings[k].second.count(g)) << "reading " << k << " changes it";
-        }
-        // Constructs of their own groups only.
+        const std::string brackets = in_brackets(t);
+        const std::string expression = t.substr(t.find("\n\n") + 2);
         EXPECT_TRUE(g == "carriage-returns" || t.find('\r') == std::string::npos);
-        EXPECT_TRUE(g == "blanks" || t.find('\t') == std::string::npos);
-        EXPECT_TRUE(g == "number-forms" || in_brackets(t).find('+') == std::string::npos);
+        EXPECT_TRUE(g == "blanks" || g == "expression-blanks" || t.find('\t') == std::string::npos);
+        EXPECT_TRUE(g == "number-forms" || brackets.find('+') == std::string::npos);
+        EXPECT_TRUE(g == "number-forms" || g == "big-numbers" ||
+                    brackets.find('-') == std::string::npos);
         EXPECT_TRUE(g == "letters" || t.find_first_of("GHIJKLMNOPQRSTUVWXYZ") == std::string::npos);
-        EXPECT_TRUE(!core || numbers_in(in_brackets(t)) <= aimed_core_numbers);
+        EXPECT_TRUE(g == "names" || g == "malformed" ||
+                    t.find_first_of("abcdefghijklmnopqrstuvwxyz_^\xc1") == std::string::npos);
+        EXPECT_TRUE(g == "expression-blanks" || g == "blanks" ||
+                    expression.find_first_of(" \t") == std::string::npos);
+        EXPECT_TRUE(!core || numbers_in(brackets) <= aimed_core_numbers);
+        // The results of one row or one column of several numbers: shapes alone.
+        const std::string& l = own.line;
+        const bool vector_result =
+            own.accepted && (l.find(';') == std::string::npos
+                                 ? l.find(' ') != std::string::npos
+                                 : l.substr(0, l.find(';')).find(' ') == std::string::npos);
+        EXPECT_TRUE(g == "shapes" || !vector_result) << l;
+        // Rejected for the group's own reason.
+        const reason_kind_t kind = g == "mismatch"       ? reason_kind_t::sizes
+                                   : g == "error-report" ? reason_kind_t::undefined_name
+                                                         : reason_kind_t::form;
+        EXPECT_TRUE(own.accepted || own.kind == kind) << own.reason;
       }
   }
-  // Every reading tells its groups' instances apart on some of them.
-  for (size_t k = 0; k < readings.size(); ++k) {
-    bool seen = false;
-    for (const auto& g : readings[k].second) seen = seen || changed[g].count(k);
-    EXPECT_TRUE(seen) << "reading " << k << " changes no instance of its groups";
-  }
-  // The groups of accepted inputs, of rejected ones, and of both.
-  for (const char* g : {"basic", "precedence", "wrapping", "letters", "empty", "shapes", "large"}) {
+  // The groups of accepted inputs, of rejected ones (and their look-alike), and of both.
+  for (const char* g :
+       {"basic", "products", "precedence", "associativity", "wrapping", "big-numbers", "letters",
+        "blanks", "expression-blanks", "empty", "shapes", "large", "redefinition", "time"}) {
     EXPECT_GT(accepted[g], 0) << g;
     EXPECT_EQ(rejected[g], 0) << g;
   }
-  for (const char* g : {"mismatch", "malformed", "bad-expression", "error-report"}) {
-    EXPECT_EQ(accepted[g], 0) << g;
-    EXPECT_GT(rejected[g], 0) << g;
-  }
-  for (const char* g : {"carriage-returns", "input-end"}) {
+  for (const char* g : {"names", "number-forms", "multiline", "carriage-returns", "mismatch",
+                        "malformed", "rows", "bad-expression", "input-end", "error-report"}) {
     EXPECT_GT(accepted[g], 0) << g;
     EXPECT_GT(rejected[g], 0) << g;
   }
@@ -210,6 +203,55 @@ TEST(Groups, Scores) {
   // A program that fails on every input earns nothing.
   r = score_groups(groups, {0, 1}, {right, right}, true);
   for (const auto& x : r) EXPECT_FALSE(x.passed);
+  // Nor does one whose content is right in no group: the form alone earns nothing.
+  r = score_groups(groups, {0, 1, 1}, {wrong, wrong, right}, false);
+  EXPECT_TRUE(r[1].instances > 0 && !r[1].passed);
+  EXPECT_FALSE(r[3].passed);
+}
+
+// A wrong content that a fault of the catalogue explains exactly is
+// charged to the fault's group alone, where that group fails by itself.
+TEST(Groups, AFaultIsChargedToItsOwnGroup) {
+  const std::vector<group_t> groups = {{"associativity", "", 4},
+                                       {"time", "", 4},
+                                       {"precedence", "", 4},
+                                       {format_group, "", 4},
+                                       {error_report_group, "", 4}};
+  auto explained = [](const char* fault) {
+    instance_score_t s{true, true, false, false};
+    s.fault = static_cast<uint32_t>(fault_index(fault));
+    return s;
+  };
+  const instance_score_t right{true, true, true, true}, wrong{true, true, false, false};
+  const instance_score_t minus = explained("minus-from-the-right"),
+                         precedence = explained("no-precedence");
+  // One instance of associativity, one of time, one of precedence.
+  const std::vector<size_t> group_of = {0, 1, 2};
+  struct row_t {
+    const char* what;
+    std::vector<instance_score_t> scores;
+    std::vector<bool> passed;  // associativity, time, precedence
+  };
+  const row_t rows[] = {
+      {"charged to its own group", {minus, minus, right}, {false, true, true}},
+      {"its group does not fail: charged where it fails",
+       {right, minus, right},
+       {true, false, true}},
+      {"a fault outside the catalogue: charged as it is",
+       {minus, wrong, right},
+       {false, false, true}},
+      {"its group fails only by another's fault: charged where it fails",
+       {precedence, minus, right},
+       {false, false, true}},
+      {"two groups failing by each other's fault: both charged",
+       {precedence, right, minus},
+       {false, true, false}},
+  };
+  for (const auto& row : rows) {
+    const auto r = score_groups(groups, group_of, row.scores, false);
+    for (size_t g = 0; g < row.passed.size(); ++g)
+      EXPECT_EQ(r[g].passed, row.passed[g]) << row.what << ": " << r[g].name;
+  }
 }
 
 namespace {
@@ -288,4 +330,37 @@ TEST(Groups, DocsAndExamplesFollowTheTable) {
   EXPECT_EQ(manual, names) << "man/tamrilo8-hw12k-judge.1";
   EXPECT_EQ(gradescope, names) << "examples/gradescope/groups.txt";
   EXPECT_EQ(classroom, names) << "the Classroom workflow";
+}
+
+// The faults named behind a failed group: the one that explains all its
+// failures where there is one, else each failure's first; a failure of
+// the form behind the group of the form.
+TEST(Groups, TheFaultsBehindTheFailedGroups) {
+  const std::vector<group_t> groups = {
+      {"blanks", "", 4}, {"shapes", "", 4}, {format_group, "", 4}, {error_report_group, "", 4}};
+  auto failed = [](std::vector<const char*> faults, bool content = false) {
+    instance_score_t s{true, true, content, false};
+    for (const char* f : faults) s.faults.set(fault_index(f));
+    return s;
+  };
+  const instance_score_t right{true, true, true, true};
+  auto names = [&](const std::vector<size_t>& group_of, const std::vector<instance_score_t>& s) {
+    std::string n;
+    for (uint32_t f : faults_behind(groups, group_of, s, score_groups(groups, group_of, s, false)))
+      n += std::string(n.empty() ? "" : " ") + catalogue()[f].name;
+    return n;
+  };
+  // Both failures of blanks hold blanks after ']'; one before a name too.
+  EXPECT_EQ(names({0, 0, 1}, {failed({"no-blank-before-name", "no-blank-after-bracket"}),
+                              failed({"no-blank-after-bracket"}), right}),
+            "no-blank-after-bracket");
+  // No fault explains both: each one's first.
+  EXPECT_EQ(names({0, 0, 1},
+                  {failed({"no-blank-before-name"}), failed({"no-blank-after-bracket"}), right}),
+            "no-blank-before-name no-blank-after-bracket");
+  // A fault of another group's explaining a failure is not named here;
+  // the form's fault behind format.
+  EXPECT_EQ(
+      names({0, 1, 1}, {failed({"column-as-row"}), right, failed({"no-final-newline"}, true)}),
+      "no-final-newline");
 }

@@ -7,7 +7,9 @@
 
 #include <set>
 
+#include "analysis/catalogue.h"
 #include "analysis/shrinker.h"
+#include "instances/aimed.h"
 #include "instances/instance_generator.h"
 #include "oracles/model.h"
 
@@ -60,7 +62,7 @@ TEST(Shrinker, TypicalFaultsShrinkSmall) {
   const std::pair<const char*, void (*)(reading_t&)> faults[] = {
       {"no precedence", [](reading_t& r) { r.precedence = false; }},
       {"64-bit arithmetic", [](reading_t& r) { r.arith = arithmetic_t::wide64; }},
-      {"last definition wins", [](reading_t& r) { r.first_definition = false; }},
+      {"last definition wins", [](reading_t& r) { r.redefinition = redefinition_t::last; }},
       {"blanks rejected", [](reading_t& r) { r.blanks_in_expression = false; }},
       {"one-line definitions", [](reading_t& r) { r.numbers_over_lines = false; }},
   };
@@ -169,5 +171,45 @@ TEST(Shrinker, CutsTextOfAnyBytes) {
     shrink_result_t r =
         shrink(t, predicate([](const std::string&) { return true; }, asked), {1, 1000, 60});
     EXPECT_EQ(r.text, "") << t;
+  }
+}
+
+// A group's failure shrunk with its construct kept: a program that rejects
+// every input keeps failing on smaller instances of anything, yet the
+// shrunk instance still holds what its group is about.
+TEST(Shrinker, KeepsTheGroupsConstruct) {
+  const outcome_t rejects{"", "Error: Chybny vstup!\n", 100, 0};
+  const batch_judge_t rejecting = [&](const std::vector<std::string>& in,
+                                      std::vector<judged_t>& out) {
+    out.clear();
+    for (const auto& t : in) {
+      judged_t j;
+      j.expected = model_outcome(model_evaluate(t, reading_t{}));
+      j.run.outcome = rejects;
+      j.verdict = judge_run(j.expected, j.run);
+      out.push_back(j);
+    }
+    return true;
+  };
+  const std::pair<const char*, const char*> groups[] = {{"carriage-returns", "\r"},
+                                                        {"blanks", " \t"},
+                                                        {"letters", "FGHIJKLMNOPQRSTUVWXYZ"},
+                                                        {"empty", "[]"},
+                                                        {"expression-blanks", " \t"}};
+  for (const auto& [group, construct] : groups) {
+    const std::string start = aimed_instance(group, 5, 0);
+    judged_t taken;
+    const keeps_t keeps = [g = std::string(group)](const std::string& t) {
+      return shows_group(g, t);
+    };
+    const shrink_result_t r = shrink(
+        start,
+        failing_the_same_way(
+            rejecting, [](const judged_t& j) { return j.verdict == verdict_t::wrong_status; },
+            taken, keeps),
+        {2, 400, 60});
+    EXPECT_LT(r.text.size(), start.size()) << group;
+    EXPECT_TRUE(shows_group(group, r.text)) << group << ": " << r.text;
+    EXPECT_NE(r.text.find_first_of(construct), std::string::npos) << group << ": " << r.text;
   }
 }

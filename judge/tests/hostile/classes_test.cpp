@@ -281,7 +281,7 @@ TEST(HostileClass, StudentsLearnNoSeed) {
   r = judge({"--merge", top.path + "/share1", top.path + "/share2", "--out", top.path + "/m"},
             top.path);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(slurp(top.path + "/m/gradebook.csv").find("\nbob,graded,95,"), std::string::npos);
+  EXPECT_NE(slurp(top.path + "/m/gradebook.csv").find("\nbob,graded,96,"), std::string::npos);
 }
 
 // A program that reads the command lines of the machine's processes finds
