@@ -11,9 +11,9 @@
 #include <string>
 
 #include "judging.h"
+#include "kept_runs.h"
 #include "pool.h"
 #include "reports/results.h"
-#include "kept_runs.h"
 
 // Every flake_sample_step-th passed graded instance, from the first, is run again.
 constexpr size_t flake_sample_step = 8;

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "analysis/budget.h"
-#include "reports/progress.h"
 #include "analysis/catalogue.h"
 #include "flakes.h"
+#include "reports/progress.h"
 #include "reports/text_report.h"
 #include "util/clock.h"
 #include "util/interrupt.h"

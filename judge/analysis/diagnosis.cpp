@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "analysis/stack_trace.h"
 #include "analysis/catalogue.h"
+#include "analysis/stack_trace.h"
 #include "analysis/structure.h"
 #include "input_error.h"
 #include "instances/aimed.h"
