@@ -107,20 +107,30 @@ std::string new_name() {
 const char runs_group[] = "run";
 const char helpers_group[] = "runner";  // cgroup v2 only
 
-// Removes a group (and the groups inside it), waiting a little for the
+// Calls f on each group inside the group at `dir`: the judge's own (its
+// runs, its helpers) and any that a judge judged as a program made there.
+template <typename F>
+void for_each_inner(const std::string& dir, F f) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> inner;
+  while (struct dirent* e = readdir(d))
+    if (e->d_type == DT_DIR && strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+      inner.push_back(dir + "/" + e->d_name);
+  closedir(d);
+  for (const auto& i : inner) f(i);
+}
+
+// Removes a group and every group inside it, waiting a little for the
 // kernel to let its last processes go.
 void remove_group(const std::string& dir) {
-  for (const char* inner : {runs_group, helpers_group}) {
-    const std::string d = dir + "/" + inner;
-    if (exists(d)) remove_group(d);
-  }
+  for_each_inner(dir, remove_group);
   for (int i = 0; i < 200 && rmdir(dir.c_str()) != 0 && errno == EBUSY; ++i) usleep(1000);
 }
 
 // Ends every process in the group at `dir` and the groups inside it.
 void kill_members(const std::string& dir) {
-  for (const char* inner : {runs_group, helpers_group})
-    if (exists(dir + "/" + inner)) kill_members(dir + "/" + inner);
+  for_each_inner(dir, kill_members);
   std::ifstream f(dir + "/cgroup.procs");
   for (long pid; f >> pid;) kill(static_cast<pid_t>(pid), SIGKILL);
 }
