@@ -28,7 +28,8 @@ TEST(Cgroup, StaleGroupsGoWithTheGroupsInsideThem) {
   // Groups of ended judges, each made inside the one before.
   const std::string stale = parent + "/" + name + "-0";
   const std::string deepest = stale + "/" + name + "-1/" + name + "-2/run";
-  for (const std::string& d : {stale, stale + "/" + name + "-1", stale + "/" + name + "-1/" + name + "-2", deepest})
+  for (const std::string& d :
+       {stale, stale + "/" + name + "-1", stale + "/" + name + "-1/" + name + "-2", deepest})
     ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
   const pid_t left = fork();
   if (left == 0) {
@@ -45,5 +46,6 @@ TEST(Cgroup, StaleGroupsGoWithTheGroupsInsideThem) {
   if (!gone) kill(left, SIGKILL);
   int status = 0;
   ASSERT_EQ(waitpid(left, &status, 0), left);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the process left was not ended";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+      << "the process left was not ended";
 }
