@@ -56,26 +56,47 @@ bool status_names(const char* pid, uint32_t uid) {
 }
 
 // A child that shows `uid` in the process table until `fd` (the write end
-// of its pipe) closes; -1 when it cannot be started.
+// of its pipe) closes; -1 when it cannot be started. It returns once the
+// child shows the number: a claimer that looks after that sees it.
 pid_t start_holder(uint32_t uid, int& fd) {
-  int p[2];
+  int p[2], ready[2];
   if (pipe2(p, O_CLOEXEC) != 0) return -1;
+  if (pipe2(ready, O_CLOEXEC) != 0) {
+    close(p[0]);
+    close(p[1]);
+    return -1;
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     // Nothing of the claimer's stays open here: its pipes must end when it
     // closes them.
     dup2(p[0], 0);
-    syscall(SYS_close_range, 1u, ~0u, 0u);
+    dup2(ready[1], 1);
+    syscall(SYS_close_range, 2u, ~0u, 0u);
     for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
     if (setresuid(0, uid, 0) != 0) _exit(1);
+    const char shown = 1;
+    if (write(1, &shown, 1) != 1) _exit(1);
+    close(1);
     char c;
     while (read(0, &c, 1) != 0 && errno == EINTR) {
     }
     _exit(0);
   }
   close(p[0]);
-  if (pid < 0) {
+  close(ready[1]);
+  char shown = 0;
+  ssize_t n;
+  while ((n = read(ready[0], &shown, 1)) < 0 && errno == EINTR) {
+  }
+  close(ready[0]);
+  if (pid < 0 || n != 1) {
     close(p[1]);
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
     return -1;
   }
   fd = p[1];
@@ -127,7 +148,8 @@ uid_claim_t claim_run_uid(uint32_t base) {
     }
     // Judges that do not share the lock folder: the number is free when no
     // process uses it, also once this claim's holder shows it (of two
-    // claimers at once, the later look sees the other's holder).
+    // claimers at once, the later look sees the other's holder, which
+    // showed the number before the other looked: at least one gives way).
     uid_claim_t held;
     held.uid = uid;
     held.lock_fd = fd;

@@ -191,20 +191,6 @@ double time_left(const runner_t& r, run_state_t& s) {
   return left;
 }
 
-// Reaps the run's first process if it has ended.
-void reap_main(const runner_t& r, run_state_t& s) {
-  struct signalfd_siginfo info;
-  while (read(r.sigchld_fd, &info, sizeof info) > 0) {
-  }
-  int status;
-  struct rusage usage;
-  if (wait4(s.pid, &status, WNOHANG | __WALL, &usage) == s.pid) {
-    s.main_end.reaped = true;
-    s.main_end.status = status;
-    s.main_end.usage = usage;
-  }
-}
-
 // Takes the report of the first process of the run's namespace: the
 // program and all it left have ended, and the program's status is this.
 void take_report(run_state_t& s) {
@@ -217,6 +203,24 @@ void take_report(run_state_t& s) {
   }
   close(s.fds.report);
   s.fds.report = -1;
+}
+
+// Reaps the run's first process if it has ended.
+void reap_main(const runner_t& r, run_state_t& s) {
+  struct signalfd_siginfo info;
+  while (read(r.sigchld_fd, &info, sizeof info) > 0) {
+  }
+  int status;
+  struct rusage usage;
+  if (wait4(s.pid, &status, WNOHANG | __WALL, &usage) != s.pid) return;
+  // The first process of a namespace writes its report before it ends,
+  // and its own status (0) is not the program's: the report is in the
+  // pipe now, whether or not this poll saw it yet.
+  if (s.fds.report >= 0) take_report(s);
+  if (s.reported) return;
+  s.main_end.reaped = true;
+  s.main_end.status = status;
+  s.main_end.usage = usage;
 }
 
 // Answers a memory request of the run, or closes the watch once the last
