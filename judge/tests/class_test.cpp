@@ -539,6 +539,9 @@ TEST(ClassUserLevel, GradedAndPrivate) {
   ASSERT_TRUE(mkdtemp(top));
   const std::string d = top, s = d + "/sub", out = d + "/out", judge_copy = d + "/judge";
   ASSERT_EQ(system(("cp '" + judge_path + "' '" + judge_copy + "'").c_str()), 0);
+  // Root's alone, also once the folder opens below: a copy that any user
+  // could read would stop every other judge at the user level meanwhile.
+  ASSERT_EQ(chmod(judge_copy.c_str(), 0700), 0);
   mkdir(s.c_str(), 0700);
   put(s + "/alice.c", slurp(solutions_dir + "/correct.c"));
   mkdir((s + "/bob").c_str(), 0755);
