@@ -39,6 +39,7 @@ const long denied_calls[] = {
     __NR_init_module,
     __NR_finit_module,
     __NR_delete_module,
+    __NR_mount,
     __NR_umount2,
     __NR_pivot_root,
     __NR_swapon,
@@ -99,7 +100,7 @@ sock_filter jump(uint16_t code, uint32_t k, uint8_t jt, uint8_t jf) {
 const uint32_t allow_action = SECCOMP_RET_ALLOW;
 const uint32_t eperm_action = SECCOMP_RET_ERRNO | EPERM;
 
-// The calls allowed only with some arguments: keyctl, mount, socket and
+// The calls allowed only with some arguments: keyctl, socket and
 // socketpair.
 void argument_rules(std::vector<sock_filter>& p) {
   auto ret = [&](uint32_t what) { p.push_back(stmt(BPF_RET | BPF_K, what)); };
@@ -114,15 +115,6 @@ void argument_rules(std::vector<sock_filter>& p) {
   p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2));
   p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(1) + 4));
   p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0));
-  ret(eperm_action);
-  ret(allow_action);
-  // mount: only with the flags of the runner's /proc (the fourth argument,
-  // both halves).
-  p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, __NR_mount, 0, 6));
-  p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(3)));
-  p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(proc_mount_flags), 0, 2));
-  p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(3) + 4));
-  p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(proc_mount_flags >> 32), 1, 0));
   ret(eperm_action);
   ret(allow_action);
   // socket and socketpair: AF_UNIX alone.

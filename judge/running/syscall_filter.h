@@ -13,17 +13,8 @@
 #pragma once
 
 #include <linux/filter.h>
-#include <sys/mount.h>
 
 #include <vector>
-
-// The flags of the one mount the filter allows: the runner's fresh /proc
-// for each run's PID namespace (runner/run_start.cpp). A run cannot use it:
-// it has no capability to mount anything (its user is not root, or it is
-// in a user namespace of its own with every capability dropped, and it may
-// make no user namespace); the filter's refusal of every other mount is
-// the second wall.
-constexpr unsigned long proc_mount_flags = MS_NOSUID | MS_NODEV | MS_NOEXEC | MS_SILENT;
 
 // The filter's program (empty where the architecture has none).
 std::vector<sock_filter> syscall_filter_program();

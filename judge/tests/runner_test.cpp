@@ -78,7 +78,11 @@ TEST_P(Runner, FreshEmptyDirectoryPerRun) {
 }
 
 TEST_P(Runner, StandardStreamsOnly) {
-  WORKER(w, "cat; ls /proc/$$/fd; echo err >&2; exit 3");
+  // The shell's own look (a test of its own, no directory open): which
+  // descriptors it has.
+  WORKER(w,
+         "cat; n=0; while [ $n -lt 256 ]; do [ -e /proc/self/fd/$n ] && echo $n; n=$((n+1)); "
+         "done; echo err >&2; exit 3");
   run_t r = run(*w, "A=[1]\n\nA\n");
   EXPECT_EQ(r.outcome.out, "A=[1]\n\nA\n0\n1\n2\n");
   EXPECT_EQ(r.outcome.err, "err\n");
@@ -214,6 +218,28 @@ TEST(RunnerSandbox, WritesStayInside) {
        {std::string("/tmp"), std::string("/"), home, std::string("/dev/shm")}) {
     struct stat st;
     EXPECT_NE(stat((d + "/" + probe).c_str(), &st), 0) << d;
+  }
+}
+
+// As root in the sandbox each run has a PID namespace of its own, and in
+// /proc it sees the processes of its own user alone: neither the runner
+// nor the sandbox's first process, whose files are root's.
+TEST(RunnerSandbox, ProcShowsTheRunsOwnProcessesAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "a PID namespace per run needs a root judge";
+  worker_setup_t s;
+  s.program = "/bin/sh";
+  s.argv = {"sh", "-c",
+            "echo $$; for p in /proc/[0-9]*; do [ \"$(stat -c %u $p)\" = \"$(id -u)\" ] || "
+            "echo other ${p#/proc/}; done; [ -e /proc/1 ] && echo 1 shows; echo done"};
+  if (!in_sandbox(s)) GTEST_SKIP() << "bwrap is not installed";
+  worker_t w(s);
+  std::string error;
+  if (!w.start(error)) GTEST_SKIP() << error;
+  for (int i = 0; i < 2; ++i) {
+    run_t r;
+    ASSERT_TRUE(w.run("", r, error)) << error;
+    // The program's number in its namespace, the same in every run.
+    EXPECT_EQ(r.outcome.out, "2\ndone\n") << r.outcome.err;
   }
 }
 

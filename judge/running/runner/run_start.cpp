@@ -5,7 +5,6 @@
 #include <linux/keyctl.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/msg.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -212,9 +211,6 @@ int init_main(void* arg) {
   const long report = s.fds.report;
   default_signals();
   int e = enter_run(s);
-  // A /proc of the namespace's own, in a mount namespace of the run's:
-  // the program's number is its number there, and no other is shown.
-  if (e == 0 && mount("proc", "/proc", "proc", proc_mount_flags, nullptr) != 0) e = errno;
   const long program = e == 0 ? clone(program_in_place, program_stack + stack_bytes,
                                       CLONE_VM | CLONE_VFORK | SIGCHLD, arg)
                               : -1;
@@ -246,12 +242,11 @@ int init_main(void* arg) {
 pid_t clone_run(runner_t& r, start_t& s) {
   int ipc = r.cfg.fresh_ipc && !r.ipc_refused ? CLONE_NEWIPC : 0;
   for (;;) {
-    const pid_t pid =
-        r.cfg.fresh_pids
-            ? clone(init_main, init_stack + stack_bytes,
-                    init_shares_memory | CLONE_NEWPID | CLONE_NEWNS | ipc | SIGCHLD, &s)
-            : clone(program_main, program_stack + stack_bytes,
-                    CLONE_VM | CLONE_VFORK | ipc | SIGCHLD, &s);
+    const pid_t pid = r.cfg.fresh_pids
+                          ? clone(init_main, init_stack + stack_bytes,
+                                  init_shares_memory | CLONE_NEWPID | ipc | SIGCHLD, &s)
+                          : clone(program_main, program_stack + stack_bytes,
+                                  CLONE_VM | CLONE_VFORK | ipc | SIGCHLD, &s);
     if (pid >= 0 || ipc == 0 || !r.cfg.own_user) return pid;
     r.ipc_refused = true;
     ipc = 0;

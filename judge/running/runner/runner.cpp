@@ -39,6 +39,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
@@ -354,6 +355,16 @@ run_t run_once(runner_t& r, const std::string& instance) {
   return s.run;
 }
 
+// In the sandbox's /proc, a process of the runs' user sees those of its
+// own user alone: neither the runner nor the sandbox's first process
+// shows. Once, before the filter (which refuses every mount); where the
+// kernel refuses, /proc shows them as it did (their files are root's).
+void hide_others_in_proc() {
+  const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | MS_NOEXEC;
+  if (mount(nullptr, "/proc", nullptr, flags, "hidepid=invisible") != 0)
+    mount(nullptr, "/proc", nullptr, flags, "hidepid=2");
+}
+
 // The runner's own setting: its signals, its place as subreaper, its
 // working directory, the run's environment and program.
 void set_up(runner_t& r) {
@@ -366,6 +377,7 @@ void set_up(runner_t& r) {
   }
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   prctl(PR_SET_DUMPABLE, 0);
+  if (r.cfg.fresh_pids) hide_others_in_proc();
   sigset_t chld;
   sigemptyset(&chld);
   sigaddset(&chld, SIGCHLD);
