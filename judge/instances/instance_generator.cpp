@@ -107,11 +107,93 @@ int generator_scale(uint64_t index) {
   return index >= 29 * 16 ? 30 : static_cast<int>(1 + index / 16);
 }
 
+// The white space of an instance: blanks, gaps inside the brackets,
+// before operators; the plainest where the instance is not varied.
+struct spacing_t {
+  rng_t* r;
+  bool varied;
+
+  // Blanks: spaces and tabs, where only they are allowed.
+  std::string blanks() const {
+    if (!varied || r->chance(60)) return "";
+    static const std::vector<std::string> blank_runs = {" ", "\t", "  ", " \t ", "\t\t"};
+    return r->pick(blank_runs);
+  }
+
+  // White space inside the brackets, where "%d" passes over every kind;
+  // `needed` when it separates two numbers.
+  std::string gap(bool needed) const {
+    if (!varied) return needed ? " " : "";
+    if (!needed && r->chance(60)) return "";
+    if (r->chance(70)) return " ";
+    static const std::vector<std::string> spaces = {"\t", "  ", "\n", " \n",  "\n  ",
+                                                    "\r", "\v", "\f", "\n\n", " \r\n\t"};
+    return r->pick(spaces);
+  }
+
+  // White space before an operator or after the last name.
+  std::string before_operator() const {
+    if (!varied || r->chance(50)) return "";
+    static const std::vector<std::string> spaces = {" ", "\t", "\n", " \n", "\n\t ", "\n\n"};
+    return r->pick(spaces);
+  }
+};
+
+// The text of one definition, with the definition fault f (none but in the
+// faulty definition).
+std::string definition_text(rng_t& r, const spacing_t& sp, const gen_matrix_t& m, def_fault_t f) {
+  std::string s = sp.blanks();
+  if (f == def_fault_t::name_above_127)
+    s += '\xc1';
+  else
+    s += f == def_fault_t::lowercase_name ? static_cast<char>(m.name - 'A' + 'a') : m.name;
+  if (f == def_fault_t::two_letter_name) s += m.name == 'Z' ? 'A' : static_cast<char>(m.name + 1);
+  if (f == def_fault_t::newline_before_equals) s += '\n';
+  s += sp.blanks();
+  if (f != def_fault_t::no_equals) s += '=';
+  if (f == def_fault_t::double_equals) s += '=';
+  s += sp.blanks();
+  if (f != def_fault_t::no_bracket) s += '[';
+  if (f == def_fault_t::leading_semicolon) s += ';';
+  if (m.rows == 0 || m.cols == 0) {
+    static const std::vector<std::string> empty_spellings = {"", " ", ";", ";;", " ; ", "\n"};
+    s += sp.varied ? r.pick(empty_spellings) : "";
+  } else {
+    const int rows = m.rows, cols = m.cols;
+    const int comma_at = static_cast<int>(r.below(static_cast<uint64_t>(rows * cols)));
+    for (int i = 0; i < rows; ++i) {
+      int row_cols = cols;
+      if (i == rows - 1 && f == def_fault_t::short_row && rows > 1) --row_cols;
+      if (i == rows - 1 && f == def_fault_t::long_row) ++row_cols;
+      for (int j = 0; j < row_cols; ++j) {
+        const int k = i * cols + (j < cols ? j : cols - 1);
+        if (f == def_fault_t::comma && k == comma_at && j > 0)
+          s += ",";
+        else
+          s += sp.gap(j > 0);
+        s += m.numbers[static_cast<size_t>(k)];
+        if (f == def_fault_t::decimal_point && k == comma_at) s += ".5";
+      }
+      if (i + 1 < rows) {
+        s += sp.gap(false) + ";" + sp.gap(false);
+        if (f == def_fault_t::empty_row && i == 0) s += ";" + sp.gap(false);
+      }
+    }
+  }
+  if (f == def_fault_t::trailing_semicolon) s += ";";
+  s += sp.gap(false) + "]";
+  if (f == def_fault_t::double_bracket) s += "]";
+  s += sp.blanks();
+  if (f == def_fault_t::text_after_bracket) s += r.chance(50) ? " x" : ";";
+  if (f == def_fault_t::carriage_return_after_bracket) s += '\r';
+  return s + "\n";
+}
+
 class builder_t {
  public:
   builder_t(rng_t& r, uint64_t index) : r_(r), scale_(generator_scale(index)) {
     if (index >= 100 && r_.chance(2)) scale_ = static_cast<int>(r_.between(31, 60));
-    varied_ = !r_.chance(35);
+    spacing_ = {&r_, !r_.chance(35)};
     for (char c = 'A'; c <= 'Z'; ++c) letters_.push_back(c);
     for (size_t i = letters_.size(); i > 1; --i) std::swap(letters_[i - 1], letters_[r_.below(i)]);
   }
@@ -135,13 +217,15 @@ class builder_t {
     faulty_def_ = order.empty() ? -1 : order[r_.below(order.size())];
 
     std::string text;
-    for (int i : order) text += definition(mats_[static_cast<size_t>(i)], i == faulty_def_);
+    for (int i : order)
+      text += definition_text(r_, spacing_, mats_[static_cast<size_t>(i)],
+                              i == faulty_def_ ? def_fault_ : def_fault_t::none);
     if (tf == text_fault_t::ends_after_bracket) {
       if (!text.empty()) text.pop_back();
       return text;
     }
-    if (tf != text_fault_t::no_separator) text += blanks() + "\n";
-    if (tf == text_fault_t::second_empty_line) text += blanks() + "\n";
+    if (tf != text_fault_t::no_separator) text += spacing_.blanks() + "\n";
+    if (tf == text_fault_t::second_empty_line) text += spacing_.blanks() + "\n";
     text += expression();
     if (tf == text_fault_t::truncated && !text.empty())
       text.resize(static_cast<size_t>(r_.below(text.size())));
@@ -219,80 +303,6 @@ class builder_t {
     }
   }
 
-  // Blanks: spaces and tabs, where only they are allowed.
-  std::string blanks() {
-    if (!varied_ || r_.chance(60)) return "";
-    static const std::vector<std::string> blank_runs = {" ", "\t", "  ", " \t ", "\t\t"};
-    return r_.pick(blank_runs);
-  }
-
-  // White space inside the brackets, where "%d" passes over every kind;
-  // `needed` when it separates two numbers.
-  std::string gap(bool needed) {
-    if (!varied_) return needed ? " " : "";
-    if (!needed && r_.chance(60)) return "";
-    if (r_.chance(70)) return " ";
-    static const std::vector<std::string> spaces = {"\t", "  ", "\n", " \n",  "\n  ",
-                                                    "\r", "\v", "\f", "\n\n", " \r\n\t"};
-    return r_.pick(spaces);
-  }
-
-  // White space before an operator or after the last name.
-  std::string before_operator() {
-    if (!varied_ || r_.chance(50)) return "";
-    static const std::vector<std::string> spaces = {" ", "\t", "\n", " \n", "\n\t ", "\n\n"};
-    return r_.pick(spaces);
-  }
-
-  std::string definition(const gen_matrix_t& m, bool faulty) {
-    const def_fault_t f = faulty ? def_fault_ : def_fault_t::none;
-    std::string s = blanks();
-    if (f == def_fault_t::name_above_127)
-      s += '\xc1';
-    else
-      s += f == def_fault_t::lowercase_name ? static_cast<char>(m.name - 'A' + 'a') : m.name;
-    if (f == def_fault_t::two_letter_name) s += m.name == 'Z' ? 'A' : static_cast<char>(m.name + 1);
-    if (f == def_fault_t::newline_before_equals) s += '\n';
-    s += blanks();
-    if (f != def_fault_t::no_equals) s += '=';
-    if (f == def_fault_t::double_equals) s += '=';
-    s += blanks();
-    if (f != def_fault_t::no_bracket) s += '[';
-    if (f == def_fault_t::leading_semicolon) s += ';';
-    if (m.rows == 0 || m.cols == 0) {
-      static const std::vector<std::string> empty_spellings = {"", " ", ";", ";;", " ; ", "\n"};
-      s += varied_ ? r_.pick(empty_spellings) : "";
-    } else {
-      const int rows = m.rows, cols = m.cols;
-      const int comma_at = static_cast<int>(r_.below(static_cast<uint64_t>(rows * cols)));
-      for (int i = 0; i < rows; ++i) {
-        int row_cols = cols;
-        if (i == rows - 1 && f == def_fault_t::short_row && rows > 1) --row_cols;
-        if (i == rows - 1 && f == def_fault_t::long_row) ++row_cols;
-        for (int j = 0; j < row_cols; ++j) {
-          const int k = i * cols + (j < cols ? j : cols - 1);
-          if (f == def_fault_t::comma && k == comma_at && j > 0)
-            s += ",";
-          else
-            s += gap(j > 0);
-          s += m.numbers[static_cast<size_t>(k)];
-          if (f == def_fault_t::decimal_point && k == comma_at) s += ".5";
-        }
-        if (i + 1 < rows) {
-          s += gap(false) + ";" + gap(false);
-          if (f == def_fault_t::empty_row && i == 0) s += ";" + gap(false);
-        }
-      }
-    }
-    if (f == def_fault_t::trailing_semicolon) s += ";";
-    s += gap(false) + "]";
-    if (f == def_fault_t::double_bracket) s += "]";
-    s += blanks();
-    if (f == def_fault_t::text_after_bracket) s += r_.chance(50) ? " x" : ";";
-    if (f == def_fault_t::carriage_return_after_bracket) s += '\r';
-    return s + "\n";
-  }
-
   char name_of(int factor) { return mats_[static_cast<size_t>(factor)].name; }
 
   char undefined_letter() {
@@ -317,7 +327,7 @@ class builder_t {
     for (size_t t = 0; t < terms_.size(); ++t) {
       for (size_t j = 0; j < terms_[t].factors.size(); ++j, ++n) {
         if (t > 0 || j > 0) {
-          s += before_operator();
+          s += spacing_.before_operator();
           if (f == expr_fault_t::carriage_return && n == at) s += '\r';
           s += j == 0 ? terms_[t].op : '*';
           if (f == expr_fault_t::double_operator && n == at) s += r_.chance(50) ? '*' : '-';
@@ -325,7 +335,7 @@ class builder_t {
         } else if (f == expr_fault_t::leading_sign) {
           s += r_.chance(50) ? '-' : '+';
         }
-        s += blanks();
+        s += spacing_.blanks();
         char name = name_of(terms_[t].factors[j]);
         if (n == at) {
           if (f == expr_fault_t::undefined_name) name = undefined_letter();
@@ -338,15 +348,15 @@ class builder_t {
     }
     if (f == expr_fault_t::parenthesis) s += ')';
     if (f == expr_fault_t::operator_at_end) s += r_.chance(50) ? "+" : "*";
-    s += before_operator();
+    s += spacing_.before_operator();
     if (f == expr_fault_t::second_line) s += std::string("\n") + name_of(terms_[0].factors[0]);
-    if (!varied_ || r_.chance(85)) s += '\n';
+    if (!spacing_.varied || r_.chance(85)) s += '\n';
     return s;
   }
 
   rng_t& r_;
   int scale_;
-  bool varied_;
+  spacing_t spacing_{};
   std::vector<char> letters_;
   size_t next_letter_ = 0;
   std::vector<gen_matrix_t> mats_;
