@@ -99,7 +99,8 @@ package)
 lintian)
   # No error (an override says why the judge is linked statically).
   (cd "$build" && cpack -G DEB -B "$tmp/pkg" >/dev/null)
-  report=$(lintian "$tmp"/pkg/*.deb 2>&1 | grep -v 'running with root privileges' || true)
+  # Its own temporary files in the test's folder (it leaves one behind).
+  report=$(TMPDIR=$tmp lintian "$tmp"/pkg/*.deb 2>&1 | grep -v 'running with root privileges' || true)
   echo "$report"
   ! grep -q '^E: ' <<<"$report"
   ;;
