@@ -294,5 +294,6 @@ int run_judge(const options_t& given) {
 std::string check_sandbox_text(const options_t& o, bool& complete) {
   std::vector<std::string> dirs;
   for (const auto& d : o.bind_dirs) dirs.push_back(real_path(d).empty() ? d : real_path(d));
-  return check_isolation(limits_of(o), dirs, o.run_uid ? o.run_uid : default_run_uid, complete);
+  return check_isolation(limits_of(o), dirs, o.run_uid ? o.run_uid : default_run_uid, o.sandbox,
+                         complete);
 }

@@ -544,7 +544,7 @@ std::string limit_lines(const limits_t& limits, const worker_setup_t& setup, boo
 }  // namespace
 
 std::string check_isolation(const limits_t& limits, const std::vector<std::string>& bind_dirs,
-                            uint32_t run_uid, bool& complete) {
+                            uint32_t run_uid, sandbox_kind_t want, bool& complete) {
   complete = true;
   worker_setup_t setup;
   setup.limits = limits;
@@ -554,8 +554,13 @@ std::string check_isolation(const limits_t& limits, const std::vector<std::strin
   setup.tmp_dir = temp_dir();
   std::vector<std::string> missing;
   std::string error;
-  choose_isolation(sandbox_kind_t::automatic, setup, missing, error);
-  std::string t = bwrap_lines(limits, bind_dirs, setup, complete);
+  if (!choose_isolation(want, setup, missing, error)) {
+    complete = false;
+    return "sandbox: " + error + "\nnot sealed: see above for what is missing\n";
+  }
+  // bwrap's lines where it was asked for or is the judge's own choice.
+  const bool by_level = want == sandbox_kind_t::user || want == sandbox_kind_t::none;
+  std::string t = by_level ? "" : bwrap_lines(limits, bind_dirs, setup, complete);
   t += user_lines(limits, setup);
   t += limit_lines(limits, setup, complete);
   t += protection_text(setup, limits, complete);

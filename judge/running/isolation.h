@@ -63,8 +63,8 @@ bool bind_directories(const std::vector<std::string>& dirs, sandbox_setup_t& san
 // cause and what to do about it.
 std::string bwrap_hint(const std::string& what_bwrap_wrote);
 
-// The report of --check-sandbox: what is in effect here, and for each
-// missing piece why and how to get it. `complete` tells whether every piece
-// works.
+// The report of --check-sandbox: what is in effect here at the level
+// asked for (`want`, as --sandbox names it), and for each missing piece
+// why and how to get it. `complete` tells whether every piece works.
 std::string check_isolation(const limits_t& limits, const std::vector<std::string>& bind_dirs,
-                            uint32_t run_uid, bool& complete);
+                            uint32_t run_uid, sandbox_kind_t want, bool& complete);

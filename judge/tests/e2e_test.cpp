@@ -1030,6 +1030,18 @@ TEST(Sealed, CheckSandbox) {
   // Strict judging refuses what the check calls incomplete, and judges otherwise.
   result s = judge({"--sandbox", "strict", "--count", "5", program("correct")});
   EXPECT_EQ(s.status, j.status == 0 ? 0 : 2) << s.out << s.err;
+  // The level asked for is the one checked.
+  result none = judge({"--check-sandbox", "--sandbox", "none"});
+  EXPECT_EQ(none.status, 1) << none.out;
+  EXPECT_EQ(none.out.rfind("sandbox: none\n", 0), 0u) << none.out;
+  EXPECT_NE(none.out.find("\nnot sealed: "), std::string::npos) << none.out;
+  result user = judge({"--check-sandbox", "--sandbox", "user"});
+  if (geteuid() == 0) {
+    EXPECT_EQ(user.out.rfind("sandbox: user: each run as a user of its own", 0), 0u) << user.out;
+  } else {
+    EXPECT_EQ(user.status, 1) << user.out;
+    EXPECT_EQ(user.out.rfind("sandbox: --sandbox user: ", 0), 0u) << user.out;
+  }
 }
 
 // A script named by a relative path, as `python3 sol.py` names it, is run
