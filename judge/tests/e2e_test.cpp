@@ -1266,8 +1266,10 @@ TEST(Judge, NondeterministicProgramIsFlagged) {
       << "/in.$$ | cut -c1-32)\nif [ -e " << dir << "/seen.$key ]; then echo '[0]'; exit 0; fi\n"
       << "touch " << dir << "/seen.$key\nexec " << program("correct") << " < " << dir << "/in.$$\n";
   chmod((dir + "/flaky.sh").c_str(), 0755);
-  result j = judge(
-      {"--sandbox", "none", "--count", "0", "--no-corpus", "--per-group", "1", dir + "/flaky.sh"});
+  // A seed whose graded instances are all different inputs: two runs of
+  // one input are then the two runs of one instance.
+  result j = judge({"--sandbox", "none", "--seed", "1", "--count", "0", "--no-corpus",
+                    "--per-group", "1", dir + "/flaky.sh"});
   EXPECT_EQ(j.status, 1) << j.out << j.err;
   EXPECT_NE(j.out.find("nondeterministic: two runs of one input gave different outcomes, on 3 "
                        "graded instances"),
