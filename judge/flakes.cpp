@@ -2,8 +2,6 @@
 
 #include <climits>
 
-#include "analysis/catalogue.h"
-#include "analysis/layers.h"
 #include "util/clock.h"
 #include "util/interrupt.h"
 
@@ -47,10 +45,8 @@ bool check_flakes(const judging_t& judging, pool_t& pool, double cap_deadline, r
     r.flakes.push_back({judging.instances.id(i), texts[k], first.verdict, second[k].verdict});
     if (first.verdict != verdict_t::ok) continue;
     // Passed once and failed once: it counts as failed, on the failing run.
-    const layers_t l = judge_layers(second[k]);
-    runs.scores[i] = {true, l.accepted, l.content, l.form};
-    runs.scores[i].faults = explaining_faults(texts[k], second[k].expected, second[k].run);
-    if (!l.content) runs.scores[i].fault = first_fault(runs.scores[i].faults);
+    runs.scores[i] = score_of(second[k]);
+    add_faults(runs.scores[i], texts[k], second[k]);
     first = second[k];
   }
   return true;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <iterator>
 
+#include "analysis/catalogue.h"
 #include "analysis/layers.h"
 
 std::vector<std::pair<size_t, const judged_t*>> runs_t::failing() const {
@@ -12,6 +13,16 @@ std::vector<std::pair<size_t, const judged_t*>> runs_t::failing() const {
     if (done[i] && all[i].verdict != verdict_t::ok) f.emplace_back(i, &all[i]);
   for (const auto& [i, j] : random_failures) f.emplace_back(i, &j);
   return f;
+}
+
+instance_score_t score_of(const judged_t& j) {
+  const layers_t l = judge_layers(j);
+  return {true, l.accepted, l.content, l.form};
+}
+
+void add_faults(instance_score_t& score, const std::string& input, const judged_t& j) {
+  if (!score.content || !score.form) score.faults = explaining_faults(input, j.expected, j.run);
+  if (!score.content) score.fault = first_fault(score.faults);
 }
 
 kept_runs_t::kept_runs_t(const judging_t& judging, runs_t& runs) : judging_(judging), runs_(runs) {
@@ -28,8 +39,7 @@ void kept_runs_t::keep(size_t i, const judged_t& j) {
   ++judged_;
   failed_ += failed;
   if (named) {
-    const layers_t l = judge_layers(j);
-    runs_.scores[i] = {true, l.accepted, l.content, l.form};
+    runs_.scores[i] = score_of(j);
     runs_.all[i] = j;
     if (!failed) runs_.all[i].expected = runs_.all[i].run.outcome = outcome_t{};
     runs_.done[i] = 1;

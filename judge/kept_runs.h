@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,12 @@ struct runs_t {
   // Every failing instance kept, in the order of the list.
   std::vector<std::pair<size_t, const judged_t*>> failing() const;
 };
+
+// How a run scores, by its layers (analysis/layers.h).
+instance_score_t score_of(const judged_t& j);
+// Adds to a graded instance's score the faults of the catalogue that
+// explain its wrong content or form exactly, while its outputs are whole.
+void add_faults(instance_score_t& score, const std::string& input, const judged_t& j);
 
 // Keeps the runs of one judging into a runs_t, one run at a time.
 class kept_runs_t {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "analysis/budget.h"
-#include "analysis/catalogue.h"
 #include "flakes.h"
 #include "reports/progress.h"
 #include "reports/text_report.h"
@@ -123,13 +122,7 @@ class instance_runs_t {
   // Keeps the run of instance i; false when the judging stops here.
   bool record(size_t i, const std::string& input, const judged_t& j) {
     kept_.keep(i, j);
-    // The faults of the catalogue that explain a wrong content or form,
-    // while the outputs are there in full.
-    if (graded(i)) {
-      instance_score_t& score = runs_.scores[i];
-      if (!score.content || !score.form) score.faults = explaining_faults(input, j.expected, j.run);
-      if (!score.content) score.fault = first_fault(score.faults);
-    }
+    if (graded(i)) add_faults(runs_.scores[i], input, j);
     if (judged_count_) judged_count_->store(kept_.judged());
     if (o_.budget > 0) sizes_.add(input.size(), j.run.time_exceeded);
     if (j.run.time_exceeded && !graded(i) && o_.budget > 0 &&

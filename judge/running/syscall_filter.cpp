@@ -100,6 +100,19 @@ sock_filter jump(uint16_t code, uint32_t k, uint8_t jt, uint8_t jf) {
 const uint32_t allow_action = SECCOMP_RET_ALLOW;
 const uint32_t eperm_action = SECCOMP_RET_ERRNO | EPERM;
 
+// For each of `calls`: `when_true` where its first argument passes the
+// test (`test`, BPF_JEQ or BPF_JSET, against `k`), else `when_false`.
+void first_argument_rule(std::vector<sock_filter>& p, std::initializer_list<long> calls,
+                         uint16_t test, uint32_t k, uint32_t when_true, uint32_t when_false) {
+  for (long nr : calls) {
+    p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(nr), 0, 4));
+    p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(0)));
+    p.push_back(jump(BPF_JMP | test | BPF_K, k, 0, 1));
+    p.push_back(stmt(BPF_RET | BPF_K, when_true));
+    p.push_back(stmt(BPF_RET | BPF_K, when_false));
+  }
+}
+
 // The calls allowed only with some arguments: keyctl, socket and
 // socketpair.
 void argument_rules(std::vector<sock_filter>& p) {
@@ -118,13 +131,8 @@ void argument_rules(std::vector<sock_filter>& p) {
   ret(eperm_action);
   ret(allow_action);
   // socket and socketpair: AF_UNIX alone.
-  for (long nr : {static_cast<long>(__NR_socket), static_cast<long>(__NR_socketpair)}) {
-    p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(nr), 0, 4));
-    p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(0)));
-    p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, allowed_family, 1, 0));
-    ret(eperm_action);
-    ret(allow_action);
-  }
+  first_argument_rule(p, {__NR_socket, __NR_socketpair}, BPF_JEQ, allowed_family, allow_action,
+                      eperm_action);
 }
 
 }  // namespace
@@ -152,13 +160,8 @@ std::vector<sock_filter> syscall_filter_program() {
   ret(SECCOMP_RET_ERRNO | ENOSYS);
   // clone and unshare: not with a new user namespace (the flags are the
   // first argument of both).
-  for (long nr : {static_cast<long>(__NR_clone), static_cast<long>(__NR_unshare)}) {
-    p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(nr), 0, 4));
-    p.push_back(stmt(BPF_LD | BPF_W | BPF_ABS, arg_low(0)));
-    p.push_back(jump(BPF_JMP | BPF_JSET | BPF_K, CLONE_NEWUSER, 0, 1));
-    ret(eperm_action);
-    ret(allow_action);
-  }
+  first_argument_rule(p, {__NR_clone, __NR_unshare}, BPF_JSET, CLONE_NEWUSER, eperm_action,
+                      allow_action);
   // personality: asking (0xffffffff) is allowed, turning off address
   // randomisation is not.
   p.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, __NR_personality, 0, 5));

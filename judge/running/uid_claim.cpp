@@ -55,6 +55,13 @@ bool status_names(const char* pid, uint32_t uid) {
   return found;
 }
 
+// Ends the holder `pid` and reaps it.
+void end_holder(pid_t pid) {
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 // A child that shows `uid` in the process table until `fd` (the write end
 // of its pipe) closes; -1 when it cannot be started. It returns once the
 // child shows the number: a claimer that looks after that sees it.
@@ -92,11 +99,7 @@ pid_t start_holder(uint32_t uid, int& fd) {
   close(ready[0]);
   if (pid < 0 || n != 1) {
     close(p[1]);
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
+    if (pid > 0) end_holder(pid);
     return -1;
   }
   fd = p[1];
@@ -105,11 +108,7 @@ pid_t start_holder(uint32_t uid, int& fd) {
 
 void stop_holder(uid_claim_t& c) {
   if (c.holder_fd >= 0) close(c.holder_fd);
-  if (c.holder > 0) {
-    kill(c.holder, SIGKILL);
-    while (waitpid(c.holder, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (c.holder > 0) end_holder(c.holder);
   c.holder = -1;
   c.holder_fd = -1;
 }
