@@ -27,6 +27,7 @@
 #include "reports/shell_quote.h"
 #include "reports/text_report.h"
 #include "running/isolation.h"
+#include "running/processor_claim.h"
 #include "running/processors.h"
 #include "running/program_path.h"
 #include "runs.h"
@@ -186,8 +187,8 @@ std::unique_ptr<pool_t> start_workers(const options_t& o, size_t instance_count,
     jobs = static_cast<int>(std::max<size_t>(instance_count, 1));
     r.jobs_by = "one per instance";
   }
-  std::unique_ptr<pool_t> pool =
-      start_pool(setup, jobs, o.sandbox == sandbox_kind_t::automatic, missing, error);
+  std::unique_ptr<pool_t> pool = start_pool(setup, jobs, o.spread ? "" : processor_claims_folder(),
+                                            o.sandbox == sandbox_kind_t::automatic, missing, error);
   if (!pool) return nullptr;
   pool->share_runs(o.run_tokens_read, o.run_tokens_write);
   r.jobs = jobs;

@@ -147,6 +147,10 @@ const option_row_t judging_options[] = {
      nullptr, false, true, 8, 9, false},
     {"--jobs", nullptr, takes_value, "N", COUNT_FIELD(jobs, 1, 256, "a number from 1 to 256"),
      "runs in parallel (default: the processors it may use)", nullptr, false, false, 0, 0, false},
+    {"--spread", nullptr, takes_none, nullptr, SWITCH_FIELD(spread),
+     "let each run use every processor the judge may use\n(default: each job keeps to a free one "
+     "of its own)",
+     nullptr, false, false, 0, 0, false},
     {"--time-limit", nullptr, takes_value, "S", SECONDS_FIELD(time_limit, 3600),
      "processor time per run in seconds (default %D); a run\nends after %W times as long in wall "
      "time all the same",

@@ -23,6 +23,7 @@ struct options_t {
   bool seed_given = false;
   std::string seed_file;  // --seed-file: where the seed is kept, never shown
   int jobs = 0;           // 0: the processors the judge may use (running/processors.h)
+  bool spread = false;    // runs anywhere, not each worker on a processor of its own
   bool stop_on_first = false;
   bool no_shrink = false;
   // The run limits (running/run_limits.h has their defaults).

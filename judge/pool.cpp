@@ -1,5 +1,6 @@
 #include "pool.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,19 +14,30 @@
 #include "util/interrupt.h"
 #include "util/messages.h"
 
-pool_t::pool_t(const worker_setup_t& setup, int jobs) {
+pool_t::pool_t(const worker_setup_t& setup, int jobs, const std::string& claims) {
+  cpu_set_t allowed;
+  const bool keep = !claims.empty() && sched_getaffinity(0, sizeof allowed, &allowed) == 0;
   for (int i = 0; i < jobs; ++i) {
     slot_t s;
     s.worker = std::make_unique<worker_t>(setup);
     s.reference = std::make_unique<reference_t>(setup.limits.memory_bytes);
+    if (keep) s.processor = processor_claim_t::claim(allowed, claims);
     workers_.push_back(std::move(s));
   }
 }
 
 bool pool_t::start(std::string& error) {
-  for (auto& s : workers_)
-    if (!s.worker->start(error)) return false;
-  return true;
+  // Each runner starts on its worker's processor, and keeps to it.
+  cpu_set_t mine;
+  const bool restore = sched_getaffinity(0, sizeof mine, &mine) == 0;
+  bool started = true;
+  for (auto& s : workers_) {
+    s.processor.keep_to();
+    started = s.worker->start(error);
+    if (!started) break;
+  }
+  if (restore) sched_setaffinity(0, sizeof mine, &mine);
+  return started;
 }
 
 bool pool_t::judge_one(slot_t& slot, const std::string& input, judged_t& j, std::string& error,
@@ -89,6 +101,8 @@ bool pool_t::judge_all(size_t n, const std::function<std::string(size_t)>& make,
   std::string first_error;
   int start_errno = 0;
   auto work = [&](slot_t& slot) {
+    // The worker's reference server, and a runner started again, start here.
+    slot.processor.keep_to();
     for (;;) {
       if (ended || no_more || interrupted()) return;
       size_t i = next++;
@@ -149,10 +163,11 @@ bool pool_t::judge_batch(const std::vector<std::string>& inputs, std::vector<jud
   return ok && judged == inputs.size();
 }
 
-std::unique_ptr<pool_t> start_pool(worker_setup_t& s, int jobs, bool fall_back,
-                                   std::vector<std::string>& missing, std::string& error) {
+std::unique_ptr<pool_t> start_pool(worker_setup_t& s, int jobs, const std::string& claims,
+                                   bool fall_back, std::vector<std::string>& missing,
+                                   std::string& error) {
   if (s.sandbox.kind == sandbox_kind_t::user && !keep_from_runs(s, error)) return nullptr;
-  auto pool = std::make_unique<pool_t>(s, jobs);
+  auto pool = std::make_unique<pool_t>(s, jobs, claims);
   if (pool->start(error)) return pool;
   if (s.sandbox.kind != sandbox_kind_t::bwrap || !fall_back) {
     error = "cannot start the runner: " +
@@ -160,6 +175,7 @@ std::unique_ptr<pool_t> start_pool(worker_setup_t& s, int jobs, bool fall_back,
     return nullptr;
   }
   // Without bwrap: each run as a user of its own where the judge is root.
+  pool.reset();  // its workers and their processors' claims
   s.sandbox.kind = without_bwrap();
   print_error(std::string("warning: bwrap cannot start here, running ") +
               (s.sandbox.kind == sandbox_kind_t::user ? "each run as a user of its own instead"
@@ -167,7 +183,7 @@ std::unique_ptr<pool_t> start_pool(worker_setup_t& s, int jobs, bool fall_back,
               ": " + bwrap_hint(error));
   missing.insert(missing.begin(), "bwrap cannot start here: " + error);
   if (s.sandbox.kind == sandbox_kind_t::user && !keep_from_runs(s, error)) return nullptr;
-  pool = std::make_unique<pool_t>(s, jobs);
+  pool = std::make_unique<pool_t>(s, jobs, claims);
   if (pool->start(error)) return pool;
   error = "cannot start the runner: " + error;
   return nullptr;

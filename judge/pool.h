@@ -13,6 +13,7 @@
 #include "analysis/verdict.h"
 #include "oracles/reference.h"
 #include "running/outcome.h"
+#include "running/processor_claim.h"
 #include "running/worker.h"
 
 class pool_t;
@@ -21,15 +22,20 @@ class pool_t;
 // was not taken yet (the runs under way are finished and passed on).
 enum class take_t { run, skip, skip_rest };
 
-// Starts `jobs` workers as `setup` says. Where bwrap cannot start (no
-// namespaces allowed here, say) and `fall_back` allows, warns, notes it in
-// `missing` and starts them without it; null with the reason otherwise.
-std::unique_ptr<pool_t> start_pool(worker_setup_t& setup, int jobs, bool fall_back,
-                                   std::vector<std::string>& missing, std::string& error);
+// Starts `jobs` workers as `setup` says, each kept to a processor of its
+// own that it claims in `claims` (running/processor_claim.h; none where
+// empty). Where bwrap cannot start (no namespaces allowed here, say) and
+// `fall_back` allows, warns, notes it in `missing` and starts them without
+// it; null with the reason otherwise.
+std::unique_ptr<pool_t> start_pool(worker_setup_t& setup, int jobs, const std::string& claims,
+                                   bool fall_back, std::vector<std::string>& missing,
+                                   std::string& error);
 
 class pool_t {
  public:
-  pool_t(const worker_setup_t& setup, int jobs);
+  // Each worker keeps to a processor that it claims in the folder
+  // `claims` where one of those the judge may use is free; "": none does.
+  pool_t(const worker_setup_t& setup, int jobs, const std::string& claims = "");
 
   // Starts every worker; false with the reason when one cannot start.
   bool start(std::string& error);
@@ -53,6 +59,8 @@ class pool_t {
                    std::string& error);
 
   int jobs() const { return static_cast<int>(workers_.size()); }
+  // The processor worker `i` keeps to, or -1.
+  int processor(size_t i) const { return workers_[i].processor.cpu(); }
   // Each run takes a byte from `read_fd` first and gives it back to
   // `write_fd` after: a pipe shared with other judgings, holding one byte
   // for each run that may go at once among them all.
@@ -68,6 +76,7 @@ class pool_t {
   struct slot_t {
     std::unique_ptr<worker_t> worker;
     std::unique_ptr<reference_t> reference;
+    processor_claim_t processor;
   };
   // False with the reason; `no_start` tells a program that could not be executed.
   bool judge_one(slot_t& slot, const std::string& input, judged_t& j, std::string& error,

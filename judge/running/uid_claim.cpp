@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "util/files.h"
+
 namespace {
 
 // The folder of the locks: root's alone, under /run where there is one.
@@ -22,11 +24,7 @@ std::string lock_folder() {
   struct stat st;
   const char* top = stat("/run", &st) == 0 && S_ISDIR(st.st_mode) ? "/run" : "/tmp";
   const std::string dir = std::string(top) + "/tamrilo8-hw12k-judge-uids";
-  mkdir(dir.c_str(), 0700);
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 ||
-      (st.st_mode & 022) != 0)
-    return "";
-  return dir;
+  return geteuid() == 0 && own_folder(dir) ? dir : "";
 }
 
 // Whether the "Uid:" line of /proc/PID/status names `uid` in any field,

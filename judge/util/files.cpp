@@ -122,3 +122,10 @@ std::string temp_dir() {
   const char* tmp = getenv("TMPDIR");
   return tmp && *tmp ? tmp : "/tmp";
 }
+
+bool own_folder(const std::string& path) {
+  mkdir(path.c_str(), 0700);
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & 022) == 0;
+}

@@ -15,6 +15,11 @@ bool write_file(const std::string& path, const std::string& bytes, std::string& 
 // when `path` is something other than a folder.
 bool make_folder(const std::string& path, std::string& error);
 
+// The folder `path` as a place of this user's alone: made (mode 0700)
+// where missing; false where it is not a folder, is another user's or
+// others may write to it.
+bool own_folder(const std::string& path);
+
 // Writes `bytes` as the file at `path` by a new file renamed into its
 // place: a reader sees the old file or the new one whole, and a link that
 // stood at `path` is replaced, never followed. False with the reason
