@@ -8,6 +8,7 @@
 #include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,9 +117,33 @@ void remove_directory(const std::string& path) {
   rmdir(path.c_str());
 }
 
+bool holds_nothing(int fd) {
+  // Two reads of the entries: "." and "..", then the end (an entry that
+  // does not fit shows as more than those two).
+  alignas(8) char buf[256];
+  for (int read = 0; read < 2; ++read) {
+    const long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
+    if (n < 0) return false;
+    for (long at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) return false;
+      at += e->d_reclen;
+    }
+    if (n == 0) return true;
+  }
+  return false;
+}
+
 void empty_directory_at(const char* path) {
   int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) empty_directory(fd);
+  if (fd < 0) return;
+  // Most runs leave nothing: a look that costs two reads.
+  if (holds_nothing(fd)) {
+    close(fd);
+    return;
+  }
+  lseek(fd, 0, SEEK_SET);
+  empty_directory(fd);
 }
 
 namespace {

@@ -73,4 +73,9 @@ std::string private_folder(const std::string& dir, const std::string& name);
 // Removes everything inside the directory `path` (which must not be a
 // symbolic link), or the directory with it.
 void empty_directory_at(const char* path);
+
+// Whether the directory open at fd, read from its start, holds nothing but
+// "." and ".." (false also where it cannot be read); the read position is
+// left anywhere. The fast path of empty_directory_at.
+bool holds_nothing(int fd);
 void remove_directory(const std::string& path);

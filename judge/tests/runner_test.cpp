@@ -95,6 +95,12 @@ TEST_P(Runner, InputCannotBeChanged) {
   EXPECT_EQ(run(*w, "abc").outcome.out, "refused\nabc");
 }
 
+TEST_P(Runner, RunsGoFirstWhenMemoryRunsOut) {
+  // Every process of every run, the program's children too.
+  WORKER(w, "cat /proc/self/oom_score_adj; sh -c 'cat /proc/self/oom_score_adj'");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(run(*w, "").outcome.out, "1000\n1000\n");
+}
+
 TEST_P(Runner, TimeLimit) {
   limits_t l;
   l.time_seconds = 0.3;

@@ -4,6 +4,7 @@
 // an earlier version is touched.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,4 +48,40 @@ TEST(Sweep, PrivateFoldersOfEndedProcessesGo) {
   for (const auto& d : {live, other_namespace, other, earlier})
     EXPECT_EQ(stat(d.c_str(), &st), 0) << d;
   remove_directory(dir);
+}
+
+// The quick look and the full emptying agree: whatever a directory holds,
+// the look says "nothing" only where the emptying has nothing to do, and
+// after the emptying it says "nothing".
+TEST(Sweep, EmptyingAndItsQuickLookAgree) {
+  const struct {
+    const char* what;
+    const char* script;  // run in the directory
+  } table[] = {
+      {"nothing", "true"},
+      {"a file", "echo x > f"},
+      {"a hidden file", "echo x > .f"},
+      {"an empty folder", "mkdir d"},
+      {"a link", "ln -s / l"},
+      {"names beyond the first read",
+       "for i in 1 2 3 4 5 6 7 8 9; do : > aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa$i; "
+       "done"},
+      {"a folder closed to its owner", "mkdir -p d/e; echo x > d/e/f; chmod 0 d/e d"},
+  };
+  for (const auto& t : table) {
+    char top[] = "/tmp/judge-empty-test-XXXXXX";
+    ASSERT_TRUE(mkdtemp(top));
+    ASSERT_EQ(system(("cd " + std::string(top) + " && " + t.script).c_str()), 0) << t.what;
+    const bool empty = std::string(t.what) == "nothing";
+    int fd = open(top, O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(holds_nothing(fd), empty) << t.what;
+    close(fd);
+    empty_directory_at(top);
+    fd = open(top, O_RDONLY | O_DIRECTORY);
+    EXPECT_TRUE(holds_nothing(fd)) << t.what;
+    close(fd);
+    remove_directory(top);
+    struct stat st;
+    EXPECT_NE(stat(top, &st), 0) << t.what;
+  }
 }

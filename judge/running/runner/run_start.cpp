@@ -73,12 +73,10 @@ int enter_run(const start_t& s) {
   if (!s.r->cfg.namespace_init) setsid();
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (s.check_parent && getppid() != s.runner) _exit(127);  // the runner ended before
-  // The run goes before the runner when memory runs out.
-  const int adj = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
-  if (adj >= 0) {
-    write_all(adj, "1000", 4);
-    close(adj);
-  }
+  // The run goes before the runner when memory runs out (where the run's
+  // first process shares the runner's memory, the runner took the value
+  // for both: set_up).
+  if (!s.r->cfg.fresh_pids) first_to_end_without_memory();
   // A key store of its own: nothing the runner's session holds.
   syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr);
   return chdir(s.r->dir.c_str()) != 0 ? errno : 0;
@@ -294,6 +292,14 @@ pid_t start_run(runner_t& r, run_fds_t& fds) {
   for (int fd : {fds.input, fds.out, fds.err, fds.report})
     if (fd >= 0) fcntl(fd, F_SETFL, O_NONBLOCK);
   return pid;
+}
+
+void first_to_end_without_memory() {
+  const int adj = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+  if (adj >= 0) {
+    write_all(adj, "1000", 4);
+    close(adj);
+  }
 }
 
 bool fresh_directory(const std::string& dir, uid_t owner) {

@@ -59,6 +59,11 @@ struct run_fds_t {
 // errno when it cannot be made).
 pid_t start_run(runner_t& r, run_fds_t& fds);
 
+// The kernel's first choice when memory runs out: the calling process and
+// every process it starts from then on (oom_score_adj 1000, which they
+// cannot lower).
+void first_to_end_without_memory();
+
 // The working directory, empty, mode 0700, owned by `owner` (0: the
 // caller). Whatever a run left in its place (a file, a link) is removed first.
 bool fresh_directory(const std::string& dir, uid_t owner);

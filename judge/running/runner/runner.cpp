@@ -377,7 +377,14 @@ void set_up(runner_t& r) {
   }
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   prctl(PR_SET_DUMPABLE, 0);
-  if (r.cfg.fresh_pids) hide_others_in_proc();
+  if (r.cfg.fresh_pids) {
+    hide_others_in_proc();
+    // Each run's first process shares the runner's memory, and the kernel
+    // keeps one such value for all the processes of one memory: the runner
+    // takes the runs' value, once, and every run inherits it. Of the two,
+    // the kernel still takes the larger, the program, first.
+    first_to_end_without_memory();
+  }
   sigset_t chld;
   sigemptyset(&chld);
   sigaddset(&chld, SIGCHLD);
