@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -27,17 +28,41 @@ pool_t::pool_t(const worker_setup_t& setup, int jobs, const std::string& claims)
 }
 
 bool pool_t::start(std::string& error) {
-  // Each runner starts on its worker's processor, and keeps to it.
-  cpu_set_t mine;
-  const bool restore = sched_getaffinity(0, sizeof mine, &mine) == 0;
-  bool started = true;
-  for (auto& s : workers_) {
-    s.processor.keep_to();
-    started = s.worker->start(error);
-    if (!started) break;
+  // The workers start side by side, each from a thread of its own on its
+  // worker's processor, which then waits for the pool's end: a runner's
+  // keeper ends with the thread that started it.
+  std::vector<std::string> errors(workers_.size());
+  size_t started = 0;
+  for (size_t i = 0; i < workers_.size(); ++i) {
+    starters_.emplace_back([this, i, &errors, &started] {
+      slot_t& s = workers_[i];
+      s.processor.keep_to();
+      std::string e;
+      const bool ok = s.worker->start(e);
+      std::unique_lock<std::mutex> g(start_lock_);
+      if (!ok) errors[i] = e.empty() ? "the runner did not start" : e;
+      ++started;
+      start_changed_.notify_all();
+      start_changed_.wait(g, [this] { return ending_; });
+    });
   }
-  if (restore) sched_setaffinity(0, sizeof mine, &mine);
-  return started;
+  std::unique_lock<std::mutex> g(start_lock_);
+  start_changed_.wait(g, [&] { return started == workers_.size(); });
+  for (const std::string& e : errors)
+    if (!e.empty()) {
+      error = e;
+      return false;
+    }
+  return true;
+}
+
+pool_t::~pool_t() {
+  {
+    std::lock_guard<std::mutex> g(start_lock_);
+    ending_ = true;
+  }
+  start_changed_.notify_all();
+  for (auto& t : starters_) t.join();
 }
 
 bool pool_t::judge_one(slot_t& slot, const std::string& input, judged_t& j, std::string& error,

@@ -4,10 +4,13 @@
 // program's run on it are both made on the worker that took it.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/verdict.h"
@@ -36,8 +39,12 @@ class pool_t {
   // Each worker keeps to a processor that it claims in the folder
   // `claims` where one of those the judge may use is free; "": none does.
   pool_t(const worker_setup_t& setup, int jobs, const std::string& claims = "");
+  ~pool_t();
+  pool_t(const pool_t&) = delete;
+  pool_t& operator=(const pool_t&) = delete;
 
-  // Starts every worker; false with the reason when one cannot start.
+  // Starts every worker, all at once; false with the reason when one
+  // cannot start.
   bool start(std::string& error);
 
   // Judges the instances make(0) to make(n - 1), in parallel; done(i,
@@ -83,4 +90,9 @@ class pool_t {
                  bool& no_start);
   std::vector<slot_t> workers_;
   int tokens_read_ = -1, tokens_write_ = -1;
+  // The threads that started the workers, until the pool ends.
+  std::vector<std::thread> starters_;
+  std::mutex start_lock_;
+  std::condition_variable start_changed_;
+  bool ending_ = false;
 };

@@ -209,6 +209,7 @@ bool create_v1(const sizes_t& z, cgroup_t& g, std::string& why_not,
   helpers = {m, p};
   runs = {rm, rp};
   g.oom_file = rm + "/memory.oom_control";
+  g.oom_fd = open(g.oom_file.c_str(), O_RDONLY | O_CLOEXEC);
   g.pids_events_file = rp + "/pids.events";
   // Processor time, where the cpuacct hierarchy is there to count it.
   const std::string cpu_parent = own_group("cpuacct");
@@ -264,6 +265,7 @@ bool create_v2(const sizes_t& z, cgroup_t& g, std::string& why_not,
   helpers = {h};
   runs = {r};
   g.oom_file = r + "/memory.events";
+  g.oom_fd = open(g.oom_file.c_str(), O_RDONLY | O_CLOEXEC);
   g.pids_events_file = r + "/pids.events";
   g.cpu_fd = open((r + "/cpu.stat").c_str(), O_RDONLY | O_CLOEXEC);
   return true;
@@ -312,6 +314,7 @@ void cgroup_remove(cgroup_t& group) {
   for (int fd : group.join_fds) close(fd);
   for (int fd : group.run_join_fds) close(fd);
   if (group.cpu_fd >= 0) close(group.cpu_fd);
+  if (group.oom_fd >= 0) close(group.oom_fd);
   for (auto d = group.dirs.rbegin(); d != group.dirs.rend(); ++d) remove_group(*d);
   group = cgroup_t{};
 }
@@ -330,20 +333,37 @@ double cgroup_cpu_seconds(int cpu_fd) {
 
 namespace {
 
-// The number after `key` in a file of "key number" lines, or 0.
-uint64_t counter(const std::string& file, const std::string& key) {
-  std::ifstream f(file);
-  for (std::string k; f >> k;) {
-    unsigned long long n = 0;
-    if (!(f >> n)) break;
-    if (k == key) return n;
+// The number after `key` in the file of "key number" lines open at fd
+// (read from its start), or 0.
+uint64_t counter(int fd, const char* key) {
+  char buf[1024];
+  const ssize_t n = fd < 0 ? -1 : pread(fd, buf, sizeof buf - 1, 0);
+  if (n <= 0) return 0;
+  buf[n] = 0;
+  const size_t len = strlen(key);
+  for (const char* line = buf; *line;) {
+    if (strncmp(line, key, len) == 0 && line[len] == ' ')
+      return strtoull(line + len + 1, nullptr, 10);
+    const char* end = strchr(line, '\n');
+    if (!end) break;
+    line = end + 1;
   }
   return 0;
 }
 
+uint64_t counter(const std::string& file, const char* key) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const uint64_t n = counter(fd, key);
+  if (fd >= 0) close(fd);
+  return n;
+}
+
 }  // namespace
 
-uint64_t cgroup_oom_kills(const cgroup_t& group) { return counter(group.oom_file, "oom_kill"); }
+uint64_t cgroup_oom_kills(const cgroup_t& group) {
+  return group.oom_fd >= 0 ? counter(group.oom_fd, "oom_kill")
+                           : counter(group.oom_file, "oom_kill");
+}
 
 uint64_t cgroup_process_refusals(const cgroup_t& group) {
   return counter(group.pids_events_file, "max");
