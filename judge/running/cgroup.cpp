@@ -208,8 +208,7 @@ bool create_v1(const sizes_t& z, cgroup_t& g, std::string& why_not,
   if (rp.empty() || !set_limits(rm, rp, 1, z.memory, z.processes, why_not)) return false;
   helpers = {m, p};
   runs = {rm, rp};
-  g.oom_file = rm + "/memory.oom_control";
-  g.oom_fd = open(g.oom_file.c_str(), O_RDONLY | O_CLOEXEC);
+  g.oom_fd = open((rm + "/memory.oom_control").c_str(), O_RDONLY | O_CLOEXEC);
   g.pids_events_file = rp + "/pids.events";
   // Processor time, where the cpuacct hierarchy is there to count it.
   const std::string cpu_parent = own_group("cpuacct");
@@ -264,8 +263,7 @@ bool create_v2(const sizes_t& z, cgroup_t& g, std::string& why_not,
   if (r.empty() || !set_limits(r, r, 2, z.memory, z.processes, why_not)) return false;
   helpers = {h};
   runs = {r};
-  g.oom_file = r + "/memory.events";
-  g.oom_fd = open(g.oom_file.c_str(), O_RDONLY | O_CLOEXEC);
+  g.oom_fd = open((r + "/memory.events").c_str(), O_RDONLY | O_CLOEXEC);
   g.pids_events_file = r + "/pids.events";
   g.cpu_fd = open((r + "/cpu.stat").c_str(), O_RDONLY | O_CLOEXEC);
   return true;
@@ -360,10 +358,7 @@ uint64_t counter(const std::string& file, const char* key) {
 
 }  // namespace
 
-uint64_t cgroup_oom_kills(const cgroup_t& group) {
-  return group.oom_fd >= 0 ? counter(group.oom_fd, "oom_kill")
-                           : counter(group.oom_file, "oom_kill");
-}
+uint64_t cgroup_oom_kills(const cgroup_t& group) { return counter(group.oom_fd, "oom_kill"); }
 
 uint64_t cgroup_process_refusals(const cgroup_t& group) {
   return counter(group.pids_events_file, "max");

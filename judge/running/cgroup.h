@@ -24,8 +24,7 @@ struct cgroup_t {
   std::vector<int> join_fds;      // the helpers' cgroup.procs files, open for writing
   std::vector<int> run_join_fds;  // the runs' cgroup.procs files, open for writing
   int cpu_fd = -1;                // the runs' processor time (read by cgroup_cpu_seconds), or -1
-  std::string oom_file;           // where the kernel counts the runs' out-of-memory kills
-  int oom_fd = -1;                // that file, open for reading, or -1
+  int oom_fd = -1;                // where the kernel counts the runs' out-of-memory kills, or -1
   std::string pids_events_file;   // where it counts the runs' refused forks
   std::vector<std::string> run_dirs;  // the runs' group in each hierarchy
 };

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -51,10 +50,4 @@ bool processor_claim_t::keep_to() const {
   return sched_setaffinity(0, sizeof one, &one) == 0;
 }
 
-std::string processor_claims_folder() {
-  const uid_t me = geteuid();
-  struct stat st;
-  if (me == 0 && stat("/run", &st) == 0 && S_ISDIR(st.st_mode))
-    return "/run/tamrilo8-hw12k-judge-cpus";
-  return "/tmp/tamrilo8-hw12k-judge-cpus-" + std::to_string(me);
-}
+std::string processor_claims_folder() { return lock_folder("tamrilo8-hw12k-judge-cpus"); }

@@ -36,6 +36,6 @@ class processor_claim_t {
   int lock_fd_ = -1;
 };
 
-// Where the judges of this machine keep their claims: root's under /run,
-// another user's under /tmp, one folder per user.
+// Where the judges of this machine keep their claims (util/files.h's
+// lock_folder); "" where there is none.
 std::string processor_claims_folder();

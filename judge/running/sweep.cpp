@@ -118,10 +118,10 @@ void remove_directory(const std::string& path) {
 }
 
 bool holds_nothing(int fd) {
-  // Two reads of the entries: "." and "..", then the end (an entry that
-  // does not fit shows as more than those two).
+  // Two reads of the entries: "." and ".." (any other entry, also one
+  // that the first read cannot fit, shows in one of them), then the end.
   alignas(8) char buf[256];
-  for (int read = 0; read < 2; ++read) {
+  for (int pass = 0; pass < 2; ++pass) {
     const long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
     if (n < 0) return false;
     for (long at = 0; at < n;) {

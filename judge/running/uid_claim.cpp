@@ -19,12 +19,9 @@
 
 namespace {
 
-// The folder of the locks: root's alone, under /run where there is one.
-std::string lock_folder() {
-  struct stat st;
-  const char* top = stat("/run", &st) == 0 && S_ISDIR(st.st_mode) ? "/run" : "/tmp";
-  const std::string dir = std::string(top) + "/tamrilo8-hw12k-judge-uids";
-  return geteuid() == 0 && own_folder(dir) ? dir : "";
+// The folder of the locks: root's alone (only root gives runs a user).
+std::string uid_lock_folder() {
+  return geteuid() == 0 ? lock_folder("tamrilo8-hw12k-judge-uids") : "";
 }
 
 // Whether the "Uid:" line of /proc/PID/status names `uid` in any field,
@@ -132,7 +129,7 @@ bool uid_in_use(uint32_t uid, pid_t except) {
 
 uid_claim_t claim_run_uid(uint32_t base) {
   uid_claim_t c;
-  const std::string dir = lock_folder();
+  const std::string dir = uid_lock_folder();
   if (dir.empty()) return c;
   for (uint32_t i = 0; i < run_uids && i < base; ++i) {
     const uint32_t uid = base - i;

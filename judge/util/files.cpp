@@ -123,6 +123,15 @@ std::string temp_dir() {
   return tmp && *tmp ? tmp : "/tmp";
 }
 
+std::string lock_folder(const std::string& name) {
+  const uid_t me = geteuid();
+  struct stat st;
+  const bool run = me == 0 && stat("/run", &st) == 0 && S_ISDIR(st.st_mode);
+  const std::string dir =
+      (run ? "/run/" : "/tmp/") + name + (me == 0 ? "" : "-" + std::to_string(me));
+  return own_folder(dir) ? dir : "";
+}
+
 bool own_folder(const std::string& path) {
   mkdir(path.c_str(), 0700);
   struct stat st;

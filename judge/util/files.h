@@ -20,6 +20,12 @@ bool make_folder(const std::string& path, std::string& error);
 // others may write to it.
 bool own_folder(const std::string& path);
 
+// Where the judges of this machine keep the locks named `name`: root's
+// under /run where there is one (else /tmp), another user's under /tmp,
+// one folder per user ("NAME-UID"); "" where that folder is not the
+// user's alone (own_folder).
+std::string lock_folder(const std::string& name);
+
 // Writes `bytes` as the file at `path` by a new file renamed into its
 // place: a reader sees the old file or the new one whole, and a link that
 // stood at `path` is replaced, never followed. False with the reason

@@ -60,8 +60,8 @@ struct run_fds_t {
 pid_t start_run(runner_t& r, run_fds_t& fds);
 
 // The kernel's first choice when memory runs out: the calling process and
-// every process it starts from then on (oom_score_adj 1000, which they
-// cannot lower).
+// every process it starts from then on, which inherit its oom_score_adj
+// of 1000.
 void first_to_end_without_memory();
 
 // The working directory, empty, mode 0700, owned by `owner` (0: the
