@@ -73,12 +73,13 @@ inline size_t convert_each(const unsigned char* p, uint64_t starts, uint64_t end
   return e;
 }
 
-// The window loop; `short_numbers` and `long_numbers` convert the numbers
-// of a window whose runs all have at most 8 and at most 16 digits, as
-// convert_each<false> and convert_each<true> do.
-template <typename ShortNumbers, typename LongNumbers>
-size_t scan_with(input_t& in, int32_t* out, size_t room, ShortNumbers short_numbers,
-                 LongNumbers long_numbers) {
+// The window loop; `tiny_numbers`, `short_numbers` and `long_numbers`
+// convert the numbers of a window whose runs all have at most 4, at most 8
+// and at most 16 digits, as convert_each<false> (the first two) and
+// convert_each<true> do.
+template <typename TinyNumbers, typename ShortNumbers, typename LongNumbers>
+size_t scan_with(input_t& in, int32_t* out, size_t room, TinyNumbers tiny_numbers,
+                 ShortNumbers short_numbers, LongNumbers long_numbers) {
   const unsigned char* const buf = in.buf;
   const size_t end = in.end;
   size_t pos = in.pos, count = 0;
@@ -90,8 +91,9 @@ size_t scan_with(input_t& in, int32_t* out, size_t room, ShortNumbers short_numb
     const uint64_t digit = c.digit & data;
     uint64_t cut_mask =
         ~((digit | c.space | c.sign) & data) | (c.sign & ~(digit >> 1) & (data >> 1));
-    uint64_t run = digit & (digit >> 1);  // runs of 2, 4, 8, 9, 16 and 17 digits
+    uint64_t run = digit & (digit >> 1);  // runs of 2, 4, 5, 8, 9, 16 and 17 digits
     run &= run >> 2;
+    const bool has_five = (run & (digit >> 4)) != 0;
     run &= run >> 4;
     const bool has_long = (run & (digit >> 8)) != 0;
     run &= run >> 8;
@@ -103,8 +105,12 @@ size_t scan_with(input_t& in, int32_t* out, size_t room, ShortNumbers short_numb
     size_t n = static_cast<size_t>(__builtin_popcountll(ends));
     if (n > room - count) n = room - count;
     if (n == 0) break;
-    pos += has_long ? long_numbers(p, starts, ends, c.minus, n, out + count)
-                    : short_numbers(p, starts, ends, c.minus, n, out + count);
+    if (has_long)
+      pos += long_numbers(p, starts, ends, c.minus, n, out + count);
+    else if (has_five)
+      pos += short_numbers(p, starts, ends, c.minus, n, out + count);
+    else
+      pos += tiny_numbers(p, starts, ends, c.minus, n, out + count);
     count += n;
     if (cut_mask) break;
   }
@@ -113,7 +119,7 @@ size_t scan_with(input_t& in, int32_t* out, size_t room, ShortNumbers short_numb
 }
 
 size_t scan(input_t& in, int32_t* out, size_t room) {
-  return scan_with(in, out, room, convert_each<false>, convert_each<true>);
+  return scan_with(in, out, room, convert_each<false>, convert_each<false>, convert_each<true>);
 }
 
 }  // namespace

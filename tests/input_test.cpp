@@ -42,8 +42,8 @@ std::vector<std::string> with_reader(const std::string& text, size_t chunk, size
   std::vector<std::string> seen;
   for (;;) {
     if (bulk) {
-      int32_t values[40];
-      size_t got = bulk->scan(src.in, values, room);
+      std::vector<int32_t> values(room);
+      size_t got = bulk->scan(src.in, values.data(), room);
       EXPECT_LE(got, room);
       for (size_t i = 0; i < got; ++i) seen.push_back(std::to_string(values[i]));
     }
@@ -178,6 +178,38 @@ TEST(NumberReader, BulkReadingMatchesTheCLibrary) {
     std::vector<std::string> want = with_libc(text);
     EXPECT_EQ(with_bulk_reader(text, 1 << 20, 4096), want) << text;
     EXPECT_EQ(with_bulk_reader(text, 1 + next() % 300, 512), want) << text;
+  }
+}
+
+// Long stretches of numbers of up to 8 digits, short ones mostly, which the
+// bulk readers take 64 bytes at a time: every separator and sign, a number
+// across every block boundary (the text is shifted by 0 to 63 blanks), and
+// now and then a byte that stops the stretch (a stray character, a sign
+// without a digit, a long number), read into rooms small and large.
+TEST(NumberReader, EveryBulkReaderMatchesTheCLibraryOnLongStretches) {
+  const char* const gaps[] = {" ",  " ", " ", "\n",   "\t",   " -",
+                              " +", "-", "+", "\r\n", "\v\f", "  "};
+  const char* const breaks[] = {"x", ";", "]", "- ", "+\n", "-+", " 123456789", "0000000001"};
+  test_rng next{20270102u};
+  for (const in_bulk_variant_t* bulk : runnable_bulk_readers()) {
+    for (int round = 0; round < 256; ++round) {
+      std::string text(static_cast<size_t>(round % 64), ' ');
+      const uint32_t break_odds = round % 4 == 0 ? 0 : 20 + next() % 400;  // none in a quarter
+      const uint32_t long_odds = 1 + round % 3 * 4;  // numbers of 5 to 8 digits: 1 in 1, 5, 9
+      while (text.size() < 1500) {
+        text += gaps[next() % (sizeof gaps / sizeof *gaps)];
+        const size_t digits = next() % long_odds == 0 ? 5 + next() % 4 : 1 + next() % 4;
+        for (size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + next() % 10);
+        if (break_odds && next() % break_odds == 0)
+          text += breaks[next() % (sizeof breaks / sizeof *breaks)];
+      }
+      const std::vector<std::string> want = with_libc(text);
+      for (size_t room : {size_t{1}, size_t{33}, size_t{100}, size_t{2000}}) {
+        EXPECT_EQ(with_reader(text, 1 << 20, 4096, bulk, room), want) << bulk->name << " " << text;
+        EXPECT_EQ(with_reader(text, 1 + next() % 700, 1024, bulk, room), want)
+            << bulk->name << " " << text;
+      }
+    }
   }
 }
 
