@@ -34,7 +34,7 @@ struct zmm_regs_t {
   }
 };
 
-constexpr kernel_blocks_t kBlocks8 = {12, 32, 512, 96, 2048, 4};
+constexpr kernel_blocks_t kBlocks8 = {12, 32, 1024, 96, 2048, 4};
 constexpr kernel_blocks_t kBlocks16 = {8, 32, 256, 96, 2048, 2};
 using panels8 = vector_panels_t<dpbusd_op_t<zmm_regs_t>, kBlocks8>;
 using panels16 = vector_panels_t<dpwssd_op_t<zmm_regs_t>, kBlocks16>;

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "kernel_variants.h"
 
@@ -72,15 +73,35 @@ struct vector_panels_t {
     return w;
   }
 
+  // The word of kG values, from their low kBits bits as stored in v.
+  template <class T>
+  static uint32_t narrow_word(const T* v) {
+    uint32_t w = 0;
+    for (size_t t = 0; t < kG; ++t) w |= static_cast<uint32_t>(v[t]) << (t * kBits);
+    return w;
+  }
+
+  // A row's words go kMR apart into the panel. Where a word holds several
+  // values, the row's whole groups are first cut to their low bits in one
+  // pass (a loop the compiler turns into vector narrowing), then each word
+  // is read off that as one load.
   static void pack_a(size_t h, size_t kc, const uint32_t* a, size_t lda, mat_range_t,
                      unsigned char* out) {
     auto* o = reinterpret_cast<uint32_t*>(out);
-    const size_t g_end = groups(kc);
-    for (size_t g = 0; g < g_end; ++g) {
-      const size_t k0 = g * kG, count = kc - k0 < kG ? kc - k0 : kG;
-      size_t r = 0;
-      for (; r < h; ++r) o[g * kMR + r] = word(a + r * lda + k0, 1, count, 0);
-      for (; r < kMR; ++r) o[g * kMR + r] = 0;
+    const size_t g_end = groups(kc), g_full = kc / kG;
+    for (size_t r = 0; r < kMR; ++r) {
+      if (r >= h) {
+        for (size_t g = 0; g < g_end; ++g) o[g * kMR + r] = 0;
+      } else if constexpr (kG == 1) {
+        for (size_t g = 0; g < g_end; ++g) o[g * kMR + r] = a[r * lda + g];
+      } else {
+        const uint32_t* row = a + r * lda;
+        using part_t = std::conditional_t<kBits == 8, uint8_t, uint16_t>;
+        part_t parts[B.kc];
+        for (size_t p = 0; p < g_full * kG; ++p) parts[p] = static_cast<part_t>(row[p]);
+        for (size_t g = 0; g < g_full; ++g) o[g * kMR + r] = narrow_word(parts + g * kG);
+        if (g_full < g_end) o[g_full * kMR + r] = word(row + g_full * kG, 1, kc - g_full * kG, 0);
+      }
     }
     if (kSums) {
       uint32_t* sums = o + g_end * kMR;
