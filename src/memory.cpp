@@ -30,6 +30,13 @@ struct tag_t {
 size_t g_page = 0;
 int g_limited = -1;  // whether an address-space limit is set; -1: not asked yet
 
+// The last large block released, kept mapped (its pages already faulted
+// in and zeroed once) for the next large block that fits: the product's
+// packing room, say, becomes the output buffer. Dropped before any other
+// mapping is made, so that memory in use never exceeds what it would be
+// without it; none is kept under an address-space limit.
+tag_t g_spare = {nullptr, 0};
+
 size_t page_size() {
   if (g_page == 0) g_page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   return g_page;
@@ -74,6 +81,11 @@ void leak_roots_remove(void* base, size_t map_bytes) {
 size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
 tag_t* tag_of(void* p) { return static_cast<tag_t*>(p) - 1; }
+
+void drop_spare() {
+  if (g_spare.base) munmap(g_spare.base, g_spare.map_bytes);
+  g_spare = {nullptr, 0};
+}
 
 // The mapping length for a large block of `bytes`.
 size_t map_bytes_for(size_t bytes) {
@@ -122,6 +134,12 @@ void fault_in(void* p, size_t from, size_t to) {
 
 void* alloc_large(size_t bytes) {
   const size_t map_bytes = map_bytes_for(bytes);
+  if (g_spare.base && g_spare.map_bytes >= map_bytes) {
+    const tag_t spare = g_spare;
+    g_spare = {nullptr, 0};
+    return enter_mapping(spare.base, spare.map_bytes);
+  }
+  drop_spare();
   if (void* base = map_aligned(map_bytes)) {
     pages_advise(base, map_bytes);
     pages_touch_small(base);  // the header: the huge page around it is not all mapped
@@ -145,6 +163,7 @@ const tag_t& checked_tag(void* p) {
 void* grow_large(void* p, size_t bytes) {
   const tag_t t = checked_tag(p);
   if (bytes <= t.map_bytes - page_size()) return p;
+  drop_spare();
   leak_roots_remove(t.base, t.map_bytes);
 #if defined(MREMAP_MAYMOVE) && defined(MREMAP_FIXED)
   const size_t map_bytes = map_bytes_for(bytes);
@@ -202,8 +221,14 @@ void mem_free(void* p, size_t bytes) {
   if (mem_is_large(bytes)) {
     const tag_t t = checked_tag(p);
     leak_roots_remove(t.base, t.map_bytes);
-    munmap(t.base, t.map_bytes);
+    drop_spare();
+    if (address_space_limited())
+      munmap(t.base, t.map_bytes);
+    else
+      g_spare = t;
   } else {
     free(p);
   }
 }
+
+void mem_drop_spare() { drop_spare(); }

@@ -9,6 +9,11 @@
 // for when it grows or releases the block. Small blocks thus cost what a
 // bare malloc costs, and under an address-space limit a large block takes
 // no more than the pages its bytes need.
+//
+// The last large block released stays mapped for the next large block that
+// fits it, whose pages are then already there; it is unmapped before any
+// other mapping is made, so the memory in use never exceeds what it would
+// be without it. A block's bytes are therefore not zero when it is made.
 #pragma once
 
 #include <cstddef>
@@ -24,3 +29,7 @@ void* mem_grow(void* p, size_t old_bytes, size_t bytes);
 
 // Releases a block of `bytes` (nullptr is fine).
 void mem_free(void* p, size_t bytes);
+
+// Unmaps the large block kept for reuse, if any (tests that need fresh
+// mappings start with this).
+void mem_drop_spare();

@@ -331,6 +331,7 @@ int solve(input_t& in, output_t& out) {
   }
   if (solve_sum(in, res) != 0) goto fail;
   in_give_back(in);
+  mat_multiply_release();  // the output buffer may take the packing room's pages
   write_value(out, res);
   release(res);
   matFreeAll();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "memory.h"
 
@@ -41,6 +42,36 @@ TEST(Memory, EmptyAndImpossibleRequests) {
   mem_free(p, 0);
   EXPECT_EQ(mem_alloc(SIZE_MAX), nullptr);
   EXPECT_EQ(mem_alloc(size_t{1} << 62), nullptr);
+}
+
+// A large block released serves the next large block that fits, with its
+// pages (and its old bytes) still there; the block kept is always the last
+// released, and one that does not fit gets a mapping of its own.
+TEST(Memory, AReleasedLargeBlockServesTheNextThatFits) {
+  const size_t mib = size_t{1} << 20;
+  mem_drop_spare();
+  auto* first = static_cast<uint32_t*>(mem_alloc(mib));
+  ASSERT_NE(first, nullptr);
+  first[0] = 0x5eed;
+  mem_free(first, mib);
+
+  auto* again = static_cast<uint32_t*>(mem_alloc(mib / 2));
+  ASSERT_EQ(again, first);
+  EXPECT_EQ(again[0], 0x5eedu);  // not cleared: a block's bytes start out as anything
+  auto* other = static_cast<uint32_t*>(mem_alloc(mib));  // the kept one is in use
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, again);
+  mem_free(again, mib / 2);
+
+  auto* larger = static_cast<uint32_t*>(mem_alloc(8 * mib));  // does not fit: a new mapping
+  ASSERT_NE(larger, nullptr);
+  EXPECT_NE(larger, again);
+  larger[8 * mib / 4 - 1] = 1;
+  mem_free(larger, 8 * mib);
+  mem_free(other, mib);  // the last released: kept, the larger one unmapped
+  EXPECT_EQ(mem_alloc(mib), other);
+  mem_free(other, mib);
+  mem_drop_spare();
 }
 
 }  // namespace

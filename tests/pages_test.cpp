@@ -37,6 +37,7 @@ void script_touches(std::vector<uint64_t> durations) {
   g_durations = std::move(durations);
   g_readings = 0;
   pages_reset_for_test(scripted_ns);
+  mem_drop_spare();  // every block made from here on is a fresh mapping
 }
 
 // The mapping that holds `p`, as /proc/self/smaps has it: its advice flags
