@@ -52,13 +52,14 @@ inline __m512i word_digits(__m512i w) {
   return _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
 }
 
-char* format8(char* w, __m256i values, const slot_patterns_t& k) {
-  const __m512i v = _mm512_cvtepi32_epi64(values);
-  const __mmask8 negative = _mm512_cmplt_epi64_mask(v, _mm512_setzero_si512());
-  const __m512i u = _mm512_abs_epi64(v);
+// With kTop the magnitudes may have ten digits, else at most eight (the
+// top two digits are then 0 and not worked out).
+template <bool kTop>
+char* format8(char* w, __mmask8 negative, __m512i u, const slot_patterns_t& k) {
   // top = u / 10^8 (exact below 2^32), low = u % 10^8
-  const __m512i top = _mm512_srli_epi64(_mm512_mul_epu32(u, set64(1441151881)), 57);
-  const __m512i low = _mm512_sub_epi64(u, _mm512_mul_epu32(top, set64(100000000)));
+  const __m512i top =
+      kTop ? _mm512_srli_epi64(_mm512_mul_epu32(u, set64(1441151881)), 57) : _mm512_setzero_si512();
+  const __m512i low = kTop ? _mm512_sub_epi64(u, _mm512_mul_epu32(top, set64(100000000))) : u;
   // low as the 32-bit halves low / 10^4, low % 10^4, then 16-bit quarters
   const __m512i a = _mm512_srli_epi64(_mm512_mul_epu32(low, set64(109951163)), 40);
   const __m512i b = _mm512_sub_epi64(low, _mm512_mul_epu32(a, set64(10000)));
@@ -68,7 +69,7 @@ char* format8(char* w, __m256i values, const slot_patterns_t& k) {
   const __m512i rest =
       _mm512_sub_epi16(halves, _mm512_mullo_epi16(hundreds, _mm512_set1_epi16(100)));
   const __m512i digits = word_digits(_mm512_or_si512(hundreds, _mm512_slli_epi32(rest, 16)));
-  const __m512i tops = word_digits(top);
+  const __m512i tops = kTop ? word_digits(top) : _mm512_setzero_si512();
   // The digit count: the bit length times log10(2) gives it or one less.
   const __m512i u1 = _mm512_or_si512(u, set64(1));  // 0 has one digit, as 1 has
   const __m512i bits = _mm512_sub_epi64(set64(64), _mm512_lzcnt_epi64(u1));
@@ -98,6 +99,16 @@ char* format8(char* w, __m256i values, const slot_patterns_t& k) {
     w += __builtin_popcountll(masks[half]);
   }
   return w;
+}
+
+// Eight numbers: their magnitudes checked for ten digits once, for the
+// shorter work where none has more than eight.
+char* format8(char* w, __m256i values, const slot_patterns_t& k) {
+  const __m512i v = _mm512_cvtepi32_epi64(values);
+  const __mmask8 negative = _mm512_cmplt_epi64_mask(v, _mm512_setzero_si512());
+  const __m512i u = _mm512_abs_epi64(v);
+  if (_mm512_cmpge_epu64_mask(u, set64(100000000))) return format8<true>(w, negative, u, k);
+  return format8<false>(w, negative, u, k);
 }
 
 char* format_vectors(char* w, const int32_t* v, size_t n) {

@@ -64,6 +64,14 @@ TEST(Formatter, EveryBulkWriterMatchesPrintf) {
     const uint32_t r = next();
     values.push_back(static_cast<int32_t>(r % 3 ? r >> (next() % 32) : r) * (next() % 2 ? -1 : 1));
   }
+  // Long stretches of at most eight digits (which a writer may take a
+  // shorter way), now and then a nine-digit one at the edge.
+  while (values.size() < 6000) {
+    const uint32_t r = next();
+    const int32_t x = r % 50 ? static_cast<int32_t>((r >> 3) % 100000000 >> (next() % 27))
+                             : 99999999 + static_cast<int32_t>(next() % 2);
+    values.push_back(next() % 2 ? -x : x);
+  }
   variant_each_here(out_bulk_variant_list(), [&](const out_bulk_variant_t& bulk) {
     for (size_t start = 0; start < values.size();) {
       const size_t n = std::min<size_t>(next() % 40, values.size() - start);
