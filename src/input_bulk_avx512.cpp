@@ -112,7 +112,7 @@ void convert_fours(Fetch fetch, const found_t& found, size_t n, int32_t* out) {
   const __m512i lane = _mm512_load_si512(kLanes.lane4), offset = _mm512_load_si512(kLanes.offset4);
   const __m512i zero = _mm512_set1_epi8('0');
   const uint64_t stored = n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
-  for (size_t i = 0; kBoth ? i < 32 : i < n; i += 16) {
+  for (size_t i = 0; kBoth ? i == 0 || (i < 32 && n > 16) : i < n; i += 16) {
     const __m512i number = _mm512_add_epi8(lane, _mm512_set1_epi8(static_cast<char>(i)));
     const __m512i at = _mm512_add_epi8(_mm512_permutexvar_epi8(number, found.end_at), offset);
     const __m512i len = _mm512_permutexvar_epi8(number, found.length);
@@ -196,21 +196,20 @@ size_t scan_blocks(input_t& in, int32_t* out, size_t room) {
     const uint64_t ends = ~digit & shift_in(digit, digit_before, 1);
     const uint64_t starts = digit & ~shift_in(digit, digit_before, 1);
     // A number whose first digits ended the block before pairs with the
-    // first end; its start lies `carried` bytes before this block. Chosen
-    // without a branch: whether there is one follows the text.
+    // first end; its start lies `carried` bytes before this block. It is
+    // entered as a start at byte 0 (never a start of its own then), and
+    // `carried` added to its length. Without a branch: whether there is
+    // one follows the text.
     const int carried = __builtin_clzll(~digit_before);
     const uint64_t has_carried = carried != 0;
-    const uint64_t negative_starts = _pext_u64(starts & shift_in(c.minus, minus_before, 1), starts);
+    const uint64_t paired = starts | has_carried;
     const uint64_t carried_negative = (minus_before >> (63 - carried)) & has_carried;
-    const __m512i start_at = _mm512_maskz_compress_epi8(starts, iota);
-    const __m512i carried_start = _mm512_mask_set1_epi8(
-        _mm512_permutexvar_epi8(_mm512_sub_epi8(iota, _mm512_set1_epi8(1)), start_at), 1,
-        static_cast<char>(-carried));
     const __m512i end_at = _mm512_maskz_compress_epi8(ends, iota);
+    const __m512i length = _mm512_sub_epi8(end_at, _mm512_maskz_compress_epi8(paired, iota));
     const found_t found = {
         end_at,
-        _mm512_sub_epi8(end_at, _mm512_mask_blend_epi8(0 - has_carried, start_at, carried_start)),
-        negative_starts << has_carried | carried_negative};
+        _mm512_mask_add_epi8(length, 1, length, _mm512_set1_epi8(static_cast<char>(carried))),
+        _pext_u64(paired & shift_in(c.minus, minus_before, 1), paired) | carried_negative};
     const size_t n = static_cast<size_t>(__builtin_popcountll(ends));
     const __m512i low = _mm512_loadu_si512(p - 8), high = _mm512_loadu_si512(p + 56);
     auto fetch = [low, high](__m512i at) {
