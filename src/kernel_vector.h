@@ -81,20 +81,28 @@ struct vector_panels_t {
     return w;
   }
 
-  // A row's words go kMR apart into the panel. Where a word holds several
-  // values, the row's whole groups are first cut to their low bits in one
-  // pass (a loop the compiler turns into vector narrowing), then each word
-  // is read off that as one load.
+  // A row's words go kMR apart into the panel. Words of one value each are
+  // laid down a group of k at a time, the rows side by side; where a word
+  // holds several values, each row's whole groups are first cut to their
+  // low bits in one pass (a loop the compiler turns into vector
+  // narrowing), then each word is read off that as one load.
   static void pack_a(size_t h, size_t kc, const uint32_t* a, size_t lda, mat_range_t,
                      unsigned char* out) {
     auto* o = reinterpret_cast<uint32_t*>(out);
-    const size_t g_end = groups(kc), g_full = kc / kG;
-    for (size_t r = 0; r < kMR; ++r) {
-      if (r >= h) {
-        for (size_t g = 0; g < g_end; ++g) o[g * kMR + r] = 0;
-      } else if constexpr (kG == 1) {
-        for (size_t g = 0; g < g_end; ++g) o[g * kMR + r] = a[r * lda + g];
-      } else {
+    const size_t g_end = groups(kc);
+    if constexpr (kG == 1) {
+      for (size_t g = 0; g < g_end; ++g) {
+        size_t r = 0;
+        for (; r < h; ++r) o[g * kMR + r] = a[r * lda + g];
+        for (; r < kMR; ++r) o[g * kMR + r] = 0;
+      }
+    } else {
+      const size_t g_full = kc / kG;
+      for (size_t r = 0; r < kMR; ++r) {
+        if (r >= h) {
+          for (size_t g = 0; g < g_end; ++g) o[g * kMR + r] = 0;
+          continue;
+        }
         const uint32_t* row = a + r * lda;
         using part_t = std::conditional_t<kBits == 8, uint8_t, uint16_t>;
         part_t parts[B.kc];
