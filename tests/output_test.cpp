@@ -72,6 +72,13 @@ TEST(Formatter, EveryBulkWriterMatchesPrintf) {
                              : 99999999 + static_cast<int32_t>(next() % 2);
     values.push_back(next() % 2 ? -x : x);
   }
+  // And of at most four digits, now and then one of five at the edge.
+  while (values.size() < 9000) {
+    const uint32_t r = next();
+    const int32_t x = r % 40 ? static_cast<int32_t>((r >> 3) % 10000 >> (next() % 14))
+                             : 9999 + static_cast<int32_t>(next() % 2);
+    values.push_back(next() % 2 ? -x : x);
+  }
   variant_each_here(out_bulk_variant_list(), [&](const out_bulk_variant_t& bulk) {
     for (size_t start = 0; start < values.size();) {
       const size_t n = std::min<size_t>(next() % 40, values.size() - start);
