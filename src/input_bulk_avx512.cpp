@@ -126,12 +126,13 @@ void convert_fours(Fetch fetch, const found_t& found, size_t n, int32_t* out) {
   }
 }
 
+// The most digits that the numbers of a window may have.
+enum class digits_t { kFour, kEight, kSixteen };
+
 // The first n numbers of a window: the run starts and ends compressed into
 // byte vectors of positions, the k-th start paired with the k-th end, and
 // the digits fetched from the window's one register. Returns the end of
 // the last.
-enum class digits_t { kFour, kEight, kSixteen };
-
 template <digits_t kDigits>
 size_t convert_window(const unsigned char* p, uint64_t starts, uint64_t ends, uint64_t minus,
                       size_t n, int32_t* out) {

@@ -56,6 +56,22 @@ inline __m512i word_digits(__m512i w) {
   return _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
 }
 
+// Writes the kept bytes of two registers of slots, with the fixed bytes
+// (sign, blank) of `fixed` in place: byte i of slots[h] is kept where bit
+// i of the h-th 64-bit half of `keep` is set. Returns the end.
+char* write_kept(char* w, __m128i keep, const unsigned char* fixed, const __m512i (&slots)[2]) {
+  const __mmask64 masks[2] = {static_cast<__mmask64>(_mm_cvtsi128_si64(keep)),
+                              static_cast<__mmask64>(_mm_extract_epi64(keep, 1))};
+  const __m512i fixed_bytes = _mm512_load_si512(fixed);
+  const __mmask64 fixed_at = _mm512_test_epi8_mask(fixed_bytes, fixed_bytes);
+  for (int half = 0; half < 2; ++half) {
+    const __m512i kept = _mm512_mask_blend_epi8(fixed_at, slots[half], fixed_bytes);
+    _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(masks[half], kept));
+    w += __builtin_popcountll(masks[half]);
+  }
+  return w;
+}
+
 // With kTop the magnitudes may have ten digits, else at most eight (the
 // top two digits are then 0 and not worked out).
 template <bool kTop>
@@ -89,20 +105,12 @@ char* format8(char* w, __mmask8 negative, __m512i u, const slot_patterns_t& k) {
       _mm512_sllv_epi64(set64(0xffff), _mm512_sub_epi64(set64(11), count)), set64(0x07fe));
   keep = _mm512_or_si512(keep, set64(1u << kBlankAt));
   keep = _mm512_mask_or_epi64(keep, negative, keep, set64(1));
-  const __m128i keep16 = _mm512_cvtepi64_epi16(keep);
-  const __mmask64 masks[2] = {static_cast<__mmask64>(_mm_cvtsi128_si64(keep16)),
-                              static_cast<__mmask64>(_mm_extract_epi64(keep16, 1))};
-  const __m512i fixed = _mm512_load_si512(k.fixed);
-  const __mmask64 fixed_bytes = _mm512_test_epi8_mask(fixed, fixed);
-  for (int half = 0; half < 2; ++half) {
-    const __m512i index = _mm512_load_si512(half ? k.high : k.low);
-    __m512i slots =
-        _mm512_add_epi8(_mm512_permutex2var_epi8(digits, index, tops), _mm512_set1_epi8('0'));
-    slots = _mm512_mask_blend_epi8(fixed_bytes, slots, fixed);
-    _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(masks[half], slots));
-    w += __builtin_popcountll(masks[half]);
-  }
-  return w;
+  const __m512i zero_digit = _mm512_set1_epi8('0');
+  const __m512i slots[2] = {
+      _mm512_add_epi8(_mm512_permutex2var_epi8(digits, _mm512_load_si512(k.low), tops), zero_digit),
+      _mm512_add_epi8(_mm512_permutex2var_epi8(digits, _mm512_load_si512(k.high), tops),
+                      zero_digit)};
+  return write_kept(w, _mm512_cvtepi64_epi16(keep), k.fixed, slots);
 }
 
 // Eight numbers: their magnitudes checked for ten digits once, for the
@@ -154,18 +162,9 @@ char* format16_short(char* w, __m512i x, const short_patterns_t& k) {
       _mm512_set1_epi32(0x1e));
   keep = _mm512_or_si512(keep, _mm512_set1_epi32(0x20));
   keep = _mm512_mask_or_epi32(keep, negative, keep, one);
-  const __m128i keep8 = _mm512_cvtepi32_epi8(keep);
-  const __mmask64 masks[2] = {static_cast<__mmask64>(_mm_cvtsi128_si64(keep8)),
-                              static_cast<__mmask64>(_mm_extract_epi64(keep8, 1))};
-  const __m512i fixed = _mm512_load_si512(k.fixed);
-  const __mmask64 fixed_bytes = _mm512_test_epi8_mask(fixed, fixed);
-  for (int half = 0; half < 2; ++half) {
-    const __m512i slots = _mm512_mask_blend_epi8(
-        fixed_bytes, _mm512_permutexvar_epi8(_mm512_load_si512(k.spread[half]), digits), fixed);
-    _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(masks[half], slots));
-    w += __builtin_popcountll(masks[half]);
-  }
-  return w;
+  const __m512i slots[2] = {_mm512_permutexvar_epi8(_mm512_load_si512(k.spread[0]), digits),
+                            _mm512_permutexvar_epi8(_mm512_load_si512(k.spread[1]), digits)};
+  return write_kept(w, _mm512_cvtepi32_epi8(keep), k.fixed, slots);
 }
 
 char* format_vectors(char* w, const int32_t* v, size_t n) {
