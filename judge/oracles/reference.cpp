@@ -58,10 +58,25 @@ long read_request(void* ctx, unsigned char* buf, size_t cap) {
   return got;
 }
 
-bool write_reply(void*, const char* data, size_t len) {
-  std::string m(1, output_message);
-  m.append(data, len);
-  return send_message(1, m);
+// The reply of one instance. Output goes to the judge as it comes, as the
+// program's would; its last piece is held and sent with the status, so
+// that the judge wakes once for a small instance.
+struct reply_t {
+  bool holding = false;
+  std::string held;
+
+  bool add(char kind, const char* data, size_t len) {
+    std::string m(1, kind);
+    m.append(data, len);
+    if (!holding) return send_message(1, m);
+    append_message(held, m);
+    return true;
+  }
+  bool send_held() { return write_all(1, held.data(), held.size()); }
+};
+
+bool write_reply(void* ctx, const char* data, size_t len) {
+  return static_cast<reply_t*>(ctx)->add(output_message, data, len);
 }
 
 std::string read_file(int fd) {
@@ -102,9 +117,11 @@ int reference_server_main(int argc, char** argv) {
     if (ftruncate(2, 0) != 0 || lseek(2, 0, SEEK_SET) != 0) return 3;
     input_t in;
     in_open(in, read_request, &request, in_buf.data(), request_buffer_bytes);
+    reply_t reply;
     output_t out;
-    out_open(out, write_reply, nullptr, out_buf.data(), reply_buffer_bytes);
+    out_open(out, write_reply, &reply, out_buf.data(), reply_buffer_bytes);
     int status = solve(in, out);
+    reply.holding = true;
     out_finish(out);
     matFreeAll();  // solve keeps the table after unacceptable input
     // The rest of an instance that was rejected before its end.
@@ -115,9 +132,8 @@ int reference_server_main(int argc, char** argv) {
       request.left -= n;
     }
     packer_t end;
-    end.bytes = std::string(1, end_message);
     end.i64(status);
-    if (!send_message(1, end.bytes)) return 0;
+    if (!reply.add(end_message, end.bytes.data(), end.bytes.size()) || !reply.send_held()) return 0;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "running/channel.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,10 +48,28 @@ uint64_t get_u64(const char* p) {
 
 }  // namespace
 
+// The length and the bytes go in one call where the pipe takes them, so
+// that the reader wakes once for the message, not for its length first.
 bool send_message(int fd, const std::string& message) {
   char head[8];
   put_u64(head, message.size());
-  return write_all(fd, head, 8) && write_all(fd, message.data(), message.size());
+  struct iovec iov[2] = {{head, 8}, {const_cast<char*>(message.data()), message.size()}};
+  ssize_t n;
+  do n = writev(fd, iov, 2);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return false;
+  size_t done = static_cast<size_t>(n);
+  if (done < 8)
+    return write_all(fd, head + done, 8 - done) && write_all(fd, message.data(), message.size());
+  done -= 8;
+  return write_all(fd, message.data() + done, message.size() - done);
+}
+
+void append_message(std::string& stream, const std::string& message) {
+  char head[8];
+  put_u64(head, message.size());
+  stream.append(head, 8);
+  stream += message;
 }
 
 bool recv_message_length(int fd, uint64_t& length) {

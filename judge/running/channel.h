@@ -20,6 +20,9 @@ int recv_fd(int sock);
 // message = length (8 bytes, little-endian) bytes
 bool send_message(int fd, const std::string& message);
 bool recv_message(int fd, std::string& message);
+// Frames `message` onto the end of `stream`, for a writer that sends
+// several messages in one write.
+void append_message(std::string& stream, const std::string& message);
 // The length of the next message alone, for a reader that takes its bytes
 // from fd piecemeal.
 bool recv_message_length(int fd, uint64_t& length);
